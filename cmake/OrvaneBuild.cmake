@@ -1,0 +1,36 @@
+# Build settings shared by every target of the project.
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(ORVANE_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(ORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Where tests find their fixtures and the shared corpus of real messages
+# (the corpus may be absent; tests that read it skip then).
+set(ORVANE_TEST_DATA_DIR "${PROJECT_SOURCE_DIR}/tests/data")
+get_filename_component(ORVANE_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# orvane_add_gtest(<name> SOURCES ... LIBS ... [ENV VAR=value ...])
+# One GoogleTest executable whose cases ctest runs one by one.
+function(orvane_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ORVANE_TEST_DATA_DIR="${ORVANE_TEST_DATA_DIR}"
+    ORVANE_CORPUS_DIR="${ORVANE_CORPUS_DIR}"
+    ORVANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  set(env TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 ${T_ENV})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
