@@ -1,0 +1,50 @@
+// Character classes of the MIME parsers: a fixed table over 0x00-0x7F; bytes
+// 0x80-0xFF belong to no class except "token character".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+enum MimeCharClass : std::uint8_t {
+    MimeCharSpace = 1,     // SP, HT, LF, VT, FF, CR
+    MimeCharSpecial = 2,   // " ( ) , . : ; < = > [ \ ] @
+    MimeCharToken = 4,     // 0x21-0x7F that is not a special, and every byte 0x80-0xFF
+    MimeCharHexDigit = 8,  // 0-9 and upper-case A-F only
+    MimeCharAlnum = 16     // A-Z a-z 0-9
+};
+
+constexpr std::array<std::uint8_t, 256> BuildMimeCharTable()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0x09; c <= 0x0D; ++c) table[c] |= MimeCharSpace;
+    table[0x20] |= MimeCharSpace;
+    for (char c : {'"', '(', ')', ',', '.', ':', ';', '<', '=', '>', '[', '\\', ']', '@'})
+        table[static_cast<unsigned char>(c)] |= MimeCharSpecial;
+    for (int c = 0x21; c <= 0x7F; ++c)
+        if (!(table[c] & MimeCharSpecial)) table[c] |= MimeCharToken;
+    for (int c = 0x80; c <= 0xFF; ++c) table[c] |= MimeCharToken;
+    for (int c = '0'; c <= '9'; ++c) table[c] |= MimeCharHexDigit | MimeCharAlnum;
+    for (int c = 'A'; c <= 'F'; ++c) table[c] |= MimeCharHexDigit;
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] |= MimeCharAlnum;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] |= MimeCharAlnum;
+    return table;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kMimeCharTable = BuildMimeCharTable();
+
+inline constexpr bool IsMimeClass(char c, MimeCharClass cls)
+{
+    return (kMimeCharTable[static_cast<unsigned char>(c)] & cls) != 0;
+}
+inline constexpr bool IsMimeSpace(char c) { return IsMimeClass(c, MimeCharSpace); }
+inline constexpr bool IsMimeSpecial(char c) { return IsMimeClass(c, MimeCharSpecial); }
+inline constexpr bool IsMimeToken(char c) { return IsMimeClass(c, MimeCharToken); }
+inline constexpr bool IsMimeHexDigit(char c) { return IsMimeClass(c, MimeCharHexDigit); }
+inline constexpr bool IsMimeAlnum(char c) { return IsMimeClass(c, MimeCharAlnum); }
+
+// ASCII-only helpers shared by the parsers; no locale is consulted.
+inline constexpr char ToMimeLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+bool EqualsNoCase(std::string_view a, std::string_view b);        // whole strings
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+std::string_view TrimMimeSpace(std::string_view text);             // white space, CR LF included, at both ends

@@ -1,0 +1,1 @@
+#include "mime_field_code.h"

@@ -1,0 +1,70 @@
+// Header-field coders: RFC 2047 encoded words and the field coders that apply
+// them to a whole field value. Decoding is the same for every field coder;
+// the subclasses differ only in how they cut a value when encoding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mime_code.h"
+
+// Decodes "=?charset?b|q?text?=" words; records the charset and letter of the
+// first encoded word seen (later words do not change them). The decoded bytes
+// stay in their charset: nothing is converted here.
+class CMimeEncodedWord : public CMimeCodeBase {
+public:
+    void SetEncoding(int nEncoding, std::string strCharset);   // for encoding: 'b'/'B' or 'q'/'Q'
+    int GetEncoding() const { return m_nEncoding; }
+    const std::string& GetCharset() const { return m_strCharset; }
+
+    int64_t GetEncodedLength() const override;
+    int64_t Encode(char* pOutput, int64_t nCapacity) override;
+    int64_t Decode(char* pOutput, int64_t nCapacity) override;
+
+private:
+    int m_nEncoding = 0;
+    std::string m_strCharset;
+};
+
+class CFieldCodeBase : public CMimeCodeBase {
+public:
+    void SetCharset(std::string strCharset) { m_strCharset = std::move(strCharset); }
+    const std::string& GetCharset() const { return m_strCharset; }   // after decoding: the first word's charset
+
+    // The registry's settings, handed to every coder it makes.
+    void SetAutoFolding(bool bAutoFolding) { m_bAutoFolding = bAutoFolding; }
+    void SetDefaultCharset(std::string strCharset) { m_strDefaultCharset = std::move(strCharset); }
+
+    int64_t GetEncodedLength() const override;
+    int64_t Encode(char* pOutput, int64_t nCapacity) override;
+    int64_t Decode(char* pOutput, int64_t nCapacity) override;
+
+    virtual bool IsFoldPoint(char c) const;   // base: never
+    virtual int GetInitialQuote() const;      // base: 0 (outside quotes)
+
+private:
+    std::string EncodeToString() const;
+
+    std::string m_strCharset;
+    std::string m_strDefaultCharset;
+    bool m_bAutoFolding = false;
+};
+
+// Unstructured texts (Subject, Comments, Content-Description): one run, never closes.
+class CFieldCodeText : public CFieldCodeBase {
+public:
+    int GetInitialQuote() const override { return 255; }
+};
+
+// Address lists: folds after ',' and ':'.
+class CFieldCodeAddress : public CFieldCodeBase {
+public:
+    bool IsFoldPoint(char c) const override { return c == ',' || c == ':'; }
+};
+
+// Fields with parameters (Content-Type, Content-Disposition): folds after ';'.
+class CFieldCodeParameter : public CFieldCodeBase {
+public:
+    bool IsFoldPoint(char c) const override { return c == ';'; }
+};

@@ -1,0 +1,1 @@
+#include "mime_header.h"

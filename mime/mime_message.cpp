@@ -1,0 +1,6 @@
+#include "mime_message.h"
+
+CMimeMessage::~CMimeMessage()
+{
+    Clear();
+}
