@@ -1,0 +1,30 @@
+// Folder listing for the fill of the folder tree only; no other layer includes it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Device and inode of a folder: two paths that reach one folder (through a
+// symbolic link, a bind mount) give the same identity.
+struct CFolderIdentity {
+    dev_t m_nDevice = 0;
+    ino_t m_nInode = 0;
+    auto operator<=>(const CFolderIdentity&) const = default;
+};
+
+struct CSubfolderEntry {
+    std::string m_strName;
+    CFolderIdentity m_identity;
+};
+
+// The identity of the folder at strFolderPath (symbolic links followed); false
+// when it cannot be found or is no folder.
+[[nodiscard]] bool GetFolderIdentity(const std::string& strFolderPath, CFolderIdentity& identity);
+
+// The folders directly inside strFolderPath, hidden ones included, "." and ".."
+// left out, sorted by their names' bytes. An entry that is a symbolic link to a
+// folder is listed as a folder. Returns false, with vecFolders empty, when the
+// folder cannot be listed.
+[[nodiscard]] bool ListSubfolders(const std::string& strFolderPath, std::vector<CSubfolderEntry>& vecFolders);

@@ -1,0 +1,358 @@
+#include "folder_tree.h"
+
+#include "folder_listing.h"
+#include "folder_listing_p.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <utility>
+
+struct CFolderTreeItem {
+    std::string m_strText;
+    int m_nData = 0;
+    CFolderTreeItem* m_pParent = nullptr;
+    CFolderTreeItem* m_pFirstChild = nullptr;
+    CFolderTreeItem* m_pPrevSibling = nullptr;
+    CFolderTreeItem* m_pNextSibling = nullptr;
+    bool m_bChecked = false;
+    std::size_t m_nItemsBelow = 0;
+    std::size_t m_nCheckedBelow = 0;
+};
+
+struct CFolderTree::CScannedFolder {
+    std::string m_strName;
+    int m_nData = 0;
+    std::vector<CScannedFolder> m_vecChildren;  // in listing order
+};
+
+struct CFolderTree::CVisitedFolders {
+    std::set<CFolderIdentity> m_setEntered;
+};
+
+namespace {
+
+bool IsCheckedItem(const CFolderTreeItem& item) {
+    return item.m_nItemsBelow == 0 ? item.m_bChecked : item.m_nCheckedBelow == item.m_nItemsBelow;
+}
+
+ECheckState ShownCheckState(const CFolderTreeItem& item) {
+    if (item.m_nItemsBelow == 0)
+        return item.m_bChecked ? ECheckState::Checked : ECheckState::Unchecked;
+    if (item.m_nCheckedBelow == item.m_nItemsBelow)
+        return ECheckState::Checked;
+    return item.m_nCheckedBelow == 0 ? ECheckState::Unchecked : ECheckState::PartlyChecked;
+}
+
+// Pre-order successor of pItem that stays inside the subtree of pTop (pTop
+// itself excluded); nullptr when the subtree is done.
+CFolderTreeItem* NextInSubtree(const CFolderTreeItem* pItem, const CFolderTreeItem* pTop) {
+    if (pItem->m_pFirstChild)
+        return pItem->m_pFirstChild;
+    for (; pItem && pItem != pTop; pItem = pItem->m_pParent) {
+        if (pItem->m_pNextSibling)
+            return pItem->m_pNextSibling;
+    }
+    return nullptr;
+}
+
+// An item's share in its parent's counts changed by nCheckedDelta checked items
+// and nItemsDelta items: carry that up, as each ancestor's own flag follows its
+// counts and may itself flip.
+void UpdateAncestors(CFolderTreeItem* pItem, std::int64_t nCheckedDelta, std::int64_t nItemsDelta) {
+    for (CFolderTreeItem* pAncestor = pItem->m_pParent; pAncestor; pAncestor = pAncestor->m_pParent) {
+        const bool bWasChecked = pAncestor->m_bChecked;
+        pAncestor->m_nItemsBelow = static_cast<std::size_t>(static_cast<std::int64_t>(pAncestor->m_nItemsBelow) + nItemsDelta);
+        pAncestor->m_nCheckedBelow =
+            static_cast<std::size_t>(static_cast<std::int64_t>(pAncestor->m_nCheckedBelow) + nCheckedDelta);
+        pAncestor->m_bChecked = pAncestor->m_nItemsBelow > 0 && pAncestor->m_nCheckedBelow == pAncestor->m_nItemsBelow;
+        nCheckedDelta += static_cast<std::int64_t>(pAncestor->m_bChecked) - static_cast<std::int64_t>(bWasChecked);
+    }
+}
+
+}  // namespace
+
+CFolderTree::CFolderTree() = default;
+CFolderTree::~CFolderTree() = default;
+
+template <typename Call>
+void CFolderTree::Notify(const std::vector<CFolderTreeListener*>& vecListeners, Call call) {
+    for (CFolderTreeListener* pListener : vecListeners)
+        call(*pListener);
+}
+
+void CFolderTree::AddListener(CFolderTreeListener* pListener) {
+    const std::lock_guard lock(m_mutex);
+    m_vecListeners.push_back(pListener);
+}
+
+void CFolderTree::RemoveListener(CFolderTreeListener* pListener) {
+    const std::lock_guard lock(m_mutex);
+    std::erase(m_vecListeners, pListener);
+}
+
+void CFolderTree::ClearTree() {
+    std::vector<CFolderTreeListener*> vecListeners;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pFirstTop = nullptr;
+        m_pLastTop = nullptr;
+        m_vecItems.clear();
+        vecListeners = m_vecListeners;
+    }
+    Notify(vecListeners, [](CFolderTreeListener& listener) { listener.OnTreeCleared(); });
+}
+
+CFolderTreeItem* CFolderTree::FillFolderTree(const std::string& strRootPath) {
+    const std::string strFolder = TrimFolderPath(strRootPath);
+    const int nHas = FolderHasEmlFiles(strFolder, std::string());
+    CFolderTreeItem* pRoot = nullptr;
+    std::vector<CFolderTreeListener*> vecListeners;
+    {
+        const std::lock_guard lock(m_mutex);
+        pRoot = InsertItemLocked(strRootPath, nHas, nullptr, false);
+        vecListeners = m_vecListeners;
+    }
+    Notify(vecListeners, [pRoot](CFolderTreeListener& listener) { listener.OnItemInserted(pRoot); });
+
+    CVisitedFolders visited;
+    CFolderIdentity identity;
+    if (GetFolderIdentity(strFolder, identity))
+        visited.m_setEntered.insert(identity);
+    AddSubfolderItemsFrom(strFolder, visited, pRoot);
+    return pRoot;
+}
+
+void CFolderTree::AddSubfolderItems(const std::string& strFolderPath, CFolderTreeItem* pParent) {
+    if (!pParent)
+        return;
+    const std::string strFolder = TrimFolderPath(strFolderPath);
+    CVisitedFolders visited;
+    CFolderIdentity identity;
+    if (GetFolderIdentity(strFolder, identity))
+        visited.m_setEntered.insert(identity);
+    AddSubfolderItemsFrom(strFolder, visited, pParent);
+}
+
+void CFolderTree::AddSubfolderItemsFrom(const std::string& strFolderPath, CVisitedFolders& visited,
+                                        CFolderTreeItem* pParent) {
+    std::vector<CScannedFolder> vecFound;
+    ScanSubfolders(strFolderPath, visited, vecFound);
+    AddScannedItems(vecFound, pParent);
+}
+
+void CFolderTree::ScanSubfolders(const std::string& strFolderPath, CVisitedFolders& visited,
+                                 std::vector<CScannedFolder>& vecFound) {
+    std::vector<CSubfolderEntry> vecFolders;
+    if (!ListSubfolders(strFolderPath, vecFolders))
+        return;
+    for (CSubfolderEntry& entry : vecFolders) {
+        if (!visited.m_setEntered.insert(entry.m_identity).second)
+            continue;
+        const std::string strPath = JoinFolderPath(strFolderPath, entry.m_strName);
+        CScannedFolder folder;
+        folder.m_nData = FolderHasEmlFiles(strPath, std::string());
+        ScanSubfolders(strPath, visited, folder.m_vecChildren);
+        if (folder.m_nData == 0 && folder.m_vecChildren.empty())
+            continue;
+        folder.m_strName = std::move(entry.m_strName);
+        vecFound.push_back(std::move(folder));
+    }
+}
+
+void CFolderTree::AddScannedItems(const std::vector<CScannedFolder>& vecFolders, CFolderTreeItem* pParent) {
+    for (const CScannedFolder& folder : vecFolders) {
+        CFolderTreeItem* pItem = nullptr;
+        std::vector<CFolderTreeListener*> vecListeners;
+        {
+            const std::lock_guard lock(m_mutex);
+            pItem = InsertItemLocked(folder.m_strName, folder.m_nData, pParent, true);
+            vecListeners = m_vecListeners;
+        }
+        Notify(vecListeners, [pItem](CFolderTreeListener& listener) { listener.OnItemInserted(pItem); });
+        AddScannedItems(folder.m_vecChildren, pItem);
+    }
+}
+
+CFolderTreeItem* CFolderTree::InsertItemLocked(std::string strText, int nData, CFolderTreeItem* pParent,
+                                               bool bFirst) {
+    auto pOwned = std::make_unique<CFolderTreeItem>();
+    CFolderTreeItem* pItem = pOwned.get();
+    pItem->m_strText = std::move(strText);
+    pItem->m_nData = nData;
+    pItem->m_pParent = pParent;
+    m_vecItems.push_back(std::move(pOwned));
+
+    CFolderTreeItem*& pFirst = pParent ? pParent->m_pFirstChild : m_pFirstTop;
+    if (bFirst || !pFirst) {
+        pItem->m_pNextSibling = pFirst;
+        if (pFirst)
+            pFirst->m_pPrevSibling = pItem;
+        pFirst = pItem;
+    } else {
+        CFolderTreeItem* pLast = pParent ? pFirst : m_pLastTop;
+        while (pLast->m_pNextSibling)
+            pLast = pLast->m_pNextSibling;
+        pLast->m_pNextSibling = pItem;
+        pItem->m_pPrevSibling = pLast;
+    }
+    if (!pParent && !pItem->m_pNextSibling)
+        m_pLastTop = pItem;
+
+    UpdateAncestors(pItem, 0, 1);
+    return pItem;
+}
+
+std::size_t CFolderTree::GetItemCount() const {
+    const std::lock_guard lock(m_mutex);
+    return m_vecItems.size();
+}
+
+CFolderTreeItem* CFolderTree::GetRootItem() const {
+    const std::lock_guard lock(m_mutex);
+    return m_pFirstTop;
+}
+
+CFolderTreeItem* CFolderTree::GetParentItem(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return pItem ? pItem->m_pParent : nullptr;
+}
+
+CFolderTreeItem* CFolderTree::GetChildItem(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return pItem ? pItem->m_pFirstChild : nullptr;
+}
+
+CFolderTreeItem* CFolderTree::GetNextSiblingItem(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return pItem ? pItem->m_pNextSibling : nullptr;
+}
+
+CFolderTreeItem* CFolderTree::GetPrevSiblingItem(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return pItem ? pItem->m_pPrevSibling : nullptr;
+}
+
+bool CFolderTree::ItemHasChildren(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return pItem && pItem->m_pFirstChild;
+}
+
+CFolderTreeItem* CFolderTree::NextItemLocked(const CFolderTreeItem* pItem) const {
+    return pItem ? NextInSubtree(pItem, nullptr) : nullptr;
+}
+
+CFolderTreeItem* CFolderTree::GetNextItem(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return NextItemLocked(pItem);
+}
+
+std::string CFolderTree::GetItemText(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return pItem ? pItem->m_strText : std::string();
+}
+
+int CFolderTree::GetItemData(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return pItem ? pItem->m_nData : 0;
+}
+
+void CFolderTree::SetItemCheck(CFolderTreeItem* pItem, bool bChecked) {
+    if (!pItem)
+        return;
+    std::vector<std::pair<CFolderTreeItem*, ECheckState>> vecBefore;
+    std::vector<CFolderTreeListener*> vecListeners;
+    {
+        const std::lock_guard lock(m_mutex);
+        vecListeners = m_vecListeners;
+        const bool bChanged = pItem->m_bChecked != bChecked;
+        if (!vecListeners.empty()) {
+            vecBefore.emplace_back(pItem, ShownCheckState(*pItem));
+            if (bChanged) {
+                for (CFolderTreeItem* p = NextInSubtree(pItem, pItem); p; p = NextInSubtree(p, pItem))
+                    vecBefore.emplace_back(p, ShownCheckState(*p));
+            }
+            for (CFolderTreeItem* p = pItem->m_pParent; p; p = p->m_pParent)
+                vecBefore.emplace_back(p, ShownCheckState(*p));
+        }
+
+        const auto nOldShare = static_cast<std::int64_t>(pItem->m_bChecked) + static_cast<std::int64_t>(pItem->m_nCheckedBelow);
+        pItem->m_bChecked = bChecked;
+        if (bChanged) {
+            pItem->m_nCheckedBelow = bChecked ? pItem->m_nItemsBelow : 0;
+            for (CFolderTreeItem* p = NextInSubtree(pItem, pItem); p; p = NextInSubtree(p, pItem)) {
+                p->m_bChecked = bChecked;
+                p->m_nCheckedBelow = bChecked ? p->m_nItemsBelow : 0;
+            }
+        }
+        const auto nNewShare = static_cast<std::int64_t>(pItem->m_bChecked) + static_cast<std::int64_t>(pItem->m_nCheckedBelow);
+        UpdateAncestors(pItem, nNewShare - nOldShare, 0);
+
+        std::erase_if(vecBefore, [](const auto& before) { return ShownCheckState(*before.first) == before.second; });
+    }
+    for (const auto& changed : vecBefore)
+        Notify(vecListeners, [&changed](CFolderTreeListener& listener) { listener.OnItemCheckChanged(changed.first); });
+}
+
+bool CFolderTree::IsItemChecked(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return pItem && IsCheckedItem(*pItem);
+}
+
+ECheckState CFolderTree::GetItemCheckState(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    return pItem ? ShownCheckState(*pItem) : ECheckState::Unchecked;
+}
+
+CFolderTreeCheckInfo CFolderTree::GetItemCheckInfo(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    if (!pItem)
+        return {};
+    return CFolderTreeCheckInfo{pItem->m_bChecked, pItem->m_nItemsBelow, pItem->m_nCheckedBelow};
+}
+
+CFolderTreeItem* CFolderTree::NextCheckedItem(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    CFolderTreeItem* pNext = NextItemLocked(pItem);
+    while (pNext && !IsCheckedItem(*pNext))
+        pNext = NextItemLocked(pNext);
+    return pNext;
+}
+
+std::size_t CFolderTree::CountCheckedItems() const {
+    const std::lock_guard lock(m_mutex);
+    std::size_t nCount = 0;
+    for (const CFolderTreeItem* p = m_pFirstTop; p; p = NextItemLocked(p))
+        nCount += IsCheckedItem(*p) ? 1 : 0;
+    return nCount;
+}
+
+std::string CFolderTree::GetItemFolderPath(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mutex);
+    if (!pItem)
+        return std::string();
+    std::vector<const std::string*> vecTexts;
+    for (; pItem; pItem = pItem->m_pParent)
+        vecTexts.push_back(&pItem->m_strText);
+    std::string strPath = TrimFolderPath(*vecTexts.back());
+    for (auto it = vecTexts.rbegin() + 1; it != vecTexts.rend(); ++it)
+        strPath = JoinFolderPath(strPath, **it);
+    return strPath;
+}
+
+bool CFolderTree::GetItemTextChain(CFolderTreeItem* pItem, std::vector<std::string>& vecTexts,
+                                   std::vector<CFolderTreeItem*>& vecItems) const {
+    const std::lock_guard lock(m_mutex);
+    vecTexts.clear();
+    vecItems.clear();
+    CFolderTreeItem* p = pItem ? pItem : m_pFirstTop;
+    if (!p)
+        return false;
+    for (; p; p = p->m_pParent) {
+        vecTexts.push_back(p->m_strText);
+        vecItems.push_back(p);
+    }
+    std::reverse(vecTexts.begin(), vecTexts.end());
+    std::reverse(vecItems.begin(), vecItems.end());
+    return true;
+}
