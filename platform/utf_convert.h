@@ -1,0 +1,30 @@
+#pragma once
+// UTF-8 and UTF-16 conversions with the replacement behaviour of the Windows converter
+// the message list was first written against: every byte that does not start a
+// well-formed UTF-8 sequence becomes one U+FFFD, and conversion never fails.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// What a single pass over bytes read as UTF-8 finds.
+struct CUtf8Scan {
+    bool Valid = true;          // no ill-formed byte anywhere (NUL bytes are well formed)
+    bool HasMultiByte = false;  // at least one well-formed sequence of two to four bytes
+    int64_t Utf16Units = 0;     // code units Utf8ToUtf16 gives for the same bytes
+};
+
+[[nodiscard]] CUtf8Scan ScanUtf8(std::string_view bytes);
+
+// Every byte of the input is converted, NUL bytes included; ill-formed bytes become
+// one U+FFFD each.
+[[nodiscard]] std::u16string Utf8ToUtf16(std::string_view bytes);
+
+// Appends the conversion to out (out is not cleared).
+void AppendUtf8AsUtf16(std::string_view bytes, std::u16string& out);
+
+// Unpaired surrogates become U+FFFD, so the result is always well-formed UTF-8.
+[[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);
+
+// Appends the UTF-8 form of one code point (surrogate code points become U+FFFD).
+void AppendCodePointAsUtf8(char32_t cp, std::string& out);

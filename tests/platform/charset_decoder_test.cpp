@@ -1,0 +1,102 @@
+#include "platform/charset_decoder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CharsetCase {
+    const char* name;
+    std::string label;
+    std::string in;
+    std::u16string out;
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.name; }
+
+class DeclaredCharset : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(DeclaredCharset, Decodes)
+{
+    std::u16string out = u"stale";
+    ASSERT_TRUE(DecodeCharset(GetParam().in, GetParam().label, out));
+    EXPECT_EQ(out, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DeclaredCharset,
+    ::testing::Values(
+        CharsetCase{"latin1_label_is_1252", "ISO-8859-1", "\x80 \xE9", u"\u20AC \u00E9"},
+        CharsetCase{"latin1_alias", "latin1", "\x93q\x94", u"\u201Cq\u201D"},
+        CharsetCase{"us_ascii_is_1252", "us-ascii", "caf\xE9", u"caf\u00E9"},
+        CharsetCase{"label_trimmed_and_case_folded", " Windows-1252\r\n", "\x80", u"\u20AC"},
+        CharsetCase{"rfc2231_language_dropped", "utf-8*en", "\xC3\xA4", u"\u00E4"},
+        CharsetCase{"utf8_invalid_replaced", "UTF-8", "a\xFF", u"a\uFFFD"},
+        CharsetCase{"koi8r", "koi8-r", "\xF0\xD2\xC9\xD7\xC5\xD4",
+                    u"\u041F\u0440\u0438\u0432\u0435\u0442"},
+        CharsetCase{"iso_8859_2", "iso-8859-2", "\xB1\xE6", u"\u0105\u0107"},
+        CharsetCase{"iso_8859_7", "ISO-8859-7", "\xE1\xE2", u"\u03B1\u03B2"},
+        CharsetCase{"windows_1251", "windows-1251", "\xCF\xF0", u"\u041F\u0440"},
+        CharsetCase{"shift_jis", "Shift_JIS", "\x93\xFA\x96\x7B", u"\u65E5\u672C"},
+        CharsetCase{"iso_2022_jp_stateful", "iso-2022-jp", "\x1B$BF|K\\\x1B(B!",
+                    u"\u65E5\u672C!"},
+        CharsetCase{"gb2312_as_superset", "gb2312", "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"},
+        CharsetCase{"euc_kr", "euc-kr", "\xC7\xD1", u"\uD55C"},
+        CharsetCase{"big5", "big5", "\xA4\xA4", u"\u4E2D"},
+        CharsetCase{"invalid_byte_replaced_and_decoding_goes_on", "shift_jis", "a\xFF" "b",
+                    u"a\uFFFDb"},
+        CharsetCase{"truncated_multibyte_at_end", "euc-kr", "a\xC7", u"a\uFFFD"},
+        CharsetCase{"utf16_le_mark", "utf-16", std::string("\xFF\xFE" "a\0\xE4\0", 6), u"a\u00E4"},
+        CharsetCase{"utf16_be_mark", "UTF-16", std::string("\xFE\xFF\0a\0\xE4", 6), u"a\u00E4"},
+        CharsetCase{"utf16_without_mark_is_le", "utf-16", std::string("a\0b\0", 4), u"ab"},
+        CharsetCase{"utf16le_whole_content_past_nul", "utf-16le", std::string("a\0\0\0b\0", 6),
+                    std::u16string(u"a\0b", 3)},
+        CharsetCase{"utf16be", "utf-16be", std::string("\0a\x04\x1F", 4), u"a\u041F"},
+        CharsetCase{"utf16_odd_byte", "utf-16le", std::string("a\0b", 3), u"a\uFFFD"},
+        CharsetCase{"utf16_pair", "utf-16le", std::string("\x3D\xD8\x00\xDE", 4), u"\U0001F600"},
+        CharsetCase{"utf16_unpaired_surrogate", "utf-16le", std::string("\x3D\xD8" "a\0", 4),
+                    u"\uFFFDa"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnknownCase {
+    const char* name;
+    std::string label;
+};
+
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
+
+class UnknownCharset : public ::testing::TestWithParam<UnknownCase> {};
+
+TEST_P(UnknownCharset, IsRefused)
+{
+    std::u16string out = u"stale";
+    EXPECT_FALSE(DecodeCharset("abc", GetParam().label, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(ResolveCharset(GetParam().label).Kind, CharsetKind::Unknown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnknownCharset,
+    ::testing::Values(UnknownCase{"empty", ""}, UnknownCase{"blank", "  "},
+                      UnknownCase{"made_up", "x-no-such-charset"},
+                      UnknownCase{"iconv_suffix", "utf-7//TRANSLIT"},
+                      UnknownCase{"path", "../../etc/passwd"},
+                      UnknownCase{"too_long", std::string(200, 'a')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CharsetLabel, IsNormalised)
+{
+    EXPECT_EQ(NormalizeCharsetLabel("\t UTF-8*EN-us "), "utf-8");
+    EXPECT_EQ(NormalizeCharsetLabel("ISO-8859-15"), "iso-8859-15");
+}
+
+TEST(CharsetLabel, ResolvesBrowserAliases)
+{
+    EXPECT_EQ(ResolveCharset("ISO-8859-1").Kind, CharsetKind::Windows1252);
+    EXPECT_EQ(ResolveCharset("US-ASCII").Kind, CharsetKind::Windows1252);
+    EXPECT_EQ(ResolveCharset("utf8").Kind, CharsetKind::Utf8);
+    const CResolvedCharset koi = ResolveCharset("KOI8-R");
+    EXPECT_EQ(koi.Kind, CharsetKind::Iconv);
+    EXPECT_EQ(koi.IconvName, "koi8-r");
+}
+
+} // namespace
