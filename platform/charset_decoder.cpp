@@ -37,27 +37,27 @@ struct CLabelAlias {
 // Labels whose browser meaning differs from the C library's, or that the C library
 // does not know. Everything else is handed to iconv under its own name.
 constexpr std::array kAliases = {
-    CLabelAlias{"ansi_x3.4-1968", CharsetKind::Windows1252, {}},
-    CLabelAlias{"ascii", CharsetKind::Windows1252, {}},
+    CLabelAlias{"ansi_x3.4-1968", CharsetKind::UsAscii, {}},
+    CLabelAlias{"ascii", CharsetKind::UsAscii, {}},
     CLabelAlias{"cp1252", CharsetKind::Windows1252, {}},
-    CLabelAlias{"cp367", CharsetKind::Windows1252, {}},
+    CLabelAlias{"cp367", CharsetKind::UsAscii, {}},
     CLabelAlias{"cp819", CharsetKind::Windows1252, {}},
-    CLabelAlias{"csascii", CharsetKind::Windows1252, {}},
+    CLabelAlias{"csascii", CharsetKind::UsAscii, {}},
     CLabelAlias{"csisolatin1", CharsetKind::Windows1252, {}},
-    CLabelAlias{"ibm367", CharsetKind::Windows1252, {}},
+    CLabelAlias{"ibm367", CharsetKind::UsAscii, {}},
     CLabelAlias{"ibm819", CharsetKind::Windows1252, {}},
     CLabelAlias{"iso-8859-1", CharsetKind::Windows1252, {}},
     CLabelAlias{"iso-ir-100", CharsetKind::Windows1252, {}},
-    CLabelAlias{"iso-ir-6", CharsetKind::Windows1252, {}},
-    CLabelAlias{"iso646-us", CharsetKind::Windows1252, {}},
+    CLabelAlias{"iso-ir-6", CharsetKind::UsAscii, {}},
+    CLabelAlias{"iso646-us", CharsetKind::UsAscii, {}},
     CLabelAlias{"iso8859-1", CharsetKind::Windows1252, {}},
     CLabelAlias{"iso88591", CharsetKind::Windows1252, {}},
     CLabelAlias{"iso_8859-1", CharsetKind::Windows1252, {}},
     CLabelAlias{"iso_8859-1:1987", CharsetKind::Windows1252, {}},
     CLabelAlias{"l1", CharsetKind::Windows1252, {}},
     CLabelAlias{"latin1", CharsetKind::Windows1252, {}},
-    CLabelAlias{"us", CharsetKind::Windows1252, {}},
-    CLabelAlias{"us-ascii", CharsetKind::Windows1252, {}},
+    CLabelAlias{"us", CharsetKind::UsAscii, {}},
+    CLabelAlias{"us-ascii", CharsetKind::UsAscii, {}},
     CLabelAlias{"windows-1252", CharsetKind::Windows1252, {}},
     CLabelAlias{"x-cp1252", CharsetKind::Windows1252, {}},
     CLabelAlias{"unicode-1-1-utf-8", CharsetKind::Utf8, {}},
@@ -232,6 +232,7 @@ bool DecodeCharset(std::string_view bytes, const CResolvedCharset& charset, std:
     case CharsetKind::Unknown:
         return false;
     case CharsetKind::Windows1252:
+    case CharsetKind::UsAscii:
         AppendWindows1252AsUtf16(bytes, out);
         return true;
     case CharsetKind::Utf8:

@@ -13,7 +13,8 @@
 
 enum class CharsetKind {
     Unknown,      // empty, malformed, or a charset the C library does not have
-    Windows1252,  // windows-1252 and the labels decoded as it (iso-8859-1, us-ascii...)
+    Windows1252,  // windows-1252 and the labels decoded as it (iso-8859-1, latin1...)
+    UsAscii,      // the labels of US-ASCII; decoded as Windows-1252 too
     Utf8,
     Utf16,        // byte-order mark decides; little-endian without one
     Utf16LE,

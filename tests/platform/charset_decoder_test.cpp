@@ -92,7 +92,7 @@ TEST(CharsetLabel, IsNormalised)
 TEST(CharsetLabel, ResolvesBrowserAliases)
 {
     EXPECT_EQ(ResolveCharset("ISO-8859-1").Kind, CharsetKind::Windows1252);
-    EXPECT_EQ(ResolveCharset("US-ASCII").Kind, CharsetKind::Windows1252);
+    EXPECT_EQ(ResolveCharset("US-ASCII").Kind, CharsetKind::UsAscii);
     EXPECT_EQ(ResolveCharset("utf8").Kind, CharsetKind::Utf8);
     const CResolvedCharset koi = ResolveCharset("KOI8-R");
     EXPECT_EQ(koi.Kind, CharsetKind::Iconv);

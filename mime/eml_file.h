@@ -1,0 +1,44 @@
+// Reading an .eml file into memory, with its line ends made usable for the parser.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A message in memory: nLength bytes followed by one NUL byte (pData is null only
+// in a buffer that was never filled).
+struct CEmlBuffer {
+    std::unique_ptr<char[]> pData;
+    int64_t nLength = 0;
+
+    std::string_view View() const { return {pData.get(), static_cast<size_t>(nLength)}; }
+};
+
+enum class EmlReadStatus {
+    Ok,
+    NotFound,        // no such file (or a path component is missing)
+    IsDirectory,
+    NotRegularFile,  // FIFO, socket, device...: never read, so a FIFO cannot block us
+    Unreadable,      // permission denied or an I/O error
+    TooLarge,        // larger than kMaxEmlFileSize, or its memory could not be had
+};
+
+// Files above this size are refused rather than risking the memory of the machine.
+inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;
+
+// Reads a regular file whole. When its bytes before the first NUL hold no CR LF pair,
+// every LF whose preceding byte is not CR (a LF at the very start included) gets a CR
+// inserted before it, over the whole file, NUL bytes and all; otherwise the bytes are
+// used unchanged, even if some lines end in a bare LF. No temp file is written.
+// On failure out is left empty and *pError (when given) receives a short reason
+// without the path, for a message that names the file.
+[[nodiscard]] EmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out,
+                                        std::string* pError = nullptr);
+
+// The same line-end rule on bytes already in memory. Fails (TooLarge) only when the
+// memory cannot be had.
+[[nodiscard]] EmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out);
+
+// A short English reason for a status ("is a directory", ...).
+[[nodiscard]] const char* DescribeEmlReadStatus(EmlReadStatus status);
