@@ -1,1 +1,295 @@
 #include "mime_code.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "mime_char.h"
+
+void CMimeCodeBase::SetInput(const char* pInput, int64_t nLength, bool bEncode)
+{
+    m_pInput = pInput;
+    m_nInputLength = (pInput && nLength > 0) ? nLength : 0;
+    m_bEncode = bEncode;
+}
+
+int64_t CMimeCodeBase::GetOutputLength() const
+{
+    return m_bEncode ? GetEncodedLength() : GetDecodedLength();
+}
+
+int64_t CMimeCodeBase::GetOutput(char* pOutput, int64_t nCapacity)
+{
+    if (!pOutput || nCapacity <= 0) return 0;
+    return m_bEncode ? Encode(pOutput, nCapacity) : Decode(pOutput, nCapacity);
+}
+
+int64_t CMimeCodeBase::GetEncodedLength() const
+{
+    return m_nInputLength;
+}
+
+int64_t CMimeCodeBase::GetDecodedLength() const
+{
+    return m_nInputLength;
+}
+
+int64_t CMimeCodeBase::Encode(char* pOutput, int64_t nCapacity)
+{
+    const int64_t nCopy = std::min(nCapacity, m_nInputLength);
+    if (nCopy > 0) std::memcpy(pOutput, m_pInput, static_cast<size_t>(nCopy));
+    return std::max<int64_t>(nCopy, 0);
+}
+
+int64_t CMimeCodeBase::Decode(char* pOutput, int64_t nCapacity)
+{
+    return CMimeCodeBase::Encode(pOutput, nCapacity);
+}
+
+// ---------------------------------------------------------------- quoted-printable
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The first digit of an escape must be 0-9 or A-F; the second is taken as it comes
+// (code minus '0' up to '9', else minus 0x37, low four bits), so "=3d" still gives '='.
+inline unsigned QpDigitValue(unsigned char c)
+{
+    return (c <= '9' ? c - 0x30u : c - 0x37u) & 0x0Fu;
+}
+
+} // namespace
+
+int64_t CMimeCodeQP::DecodeBytes(const char* pInput, int64_t nLength, char* pOutput, int64_t nCapacity,
+                                 bool bUnderscoreIsSpace)
+{
+    if (!pInput || !pOutput || nLength <= 0 || nCapacity <= 0) return 0;
+    const char* in = pInput;
+    const char* const inEnd = pInput + nLength;
+    char* out = pOutput;
+    char* const outEnd = pOutput + nCapacity;
+
+    while (in < inEnd && out < outEnd) {
+        // Copy the run up to the next '=' in one go.
+        const size_t nAvail = static_cast<size_t>(std::min<int64_t>(inEnd - in, outEnd - out));
+        const char* pEq = static_cast<const char*>(std::memchr(in, '=', nAvail));
+        const size_t nRun = pEq ? static_cast<size_t>(pEq - in) : nAvail;
+        if (nRun) {
+            std::memcpy(out, in, nRun);
+            if (bUnderscoreIsSpace) std::replace(out, out + nRun, '_', ' ');
+            in += nRun;
+            out += nRun;
+        }
+        if (!pEq) continue;   // either side is exhausted now, or the loop copies on
+        if (out >= outEnd) break;
+
+        // in points at '='
+        if (inEnd - in < 3) break;   // fewer than two bytes follow: drop the rest
+        const char c1 = in[1];
+        if (IsMimeHexDigit(c1)) {
+            const unsigned hi = QpDigitValue(static_cast<unsigned char>(c1));
+            const unsigned lo = QpDigitValue(static_cast<unsigned char>(in[2]));
+            *out++ = static_cast<char>((hi << 4) | lo);
+            in += 3;
+        } else if (c1 == '\r' && in[2] == '\n') {
+            in += 3;   // soft line break
+        } else {
+            *out++ = c1;   // the '=' is dropped; the byte after c1 is read normally
+            in += 2;
+        }
+    }
+    return out - pOutput;
+}
+
+int64_t CMimeCodeQP::Decode(char* pOutput, int64_t nCapacity)
+{
+    return DecodeBytes(m_pInput, m_nInputLength, pOutput, nCapacity, false);
+}
+
+int64_t CMimeCodeQP::GetEncodedLength() const
+{
+    int64_t nLength = m_nInputLength;
+    for (int64_t i = 0; i < m_nInputLength; ++i)
+        if (!IsMimeAlnum(m_pInput[i])) nLength += 2;
+    return nLength + nLength / 74 * 6;
+}
+
+int64_t CMimeCodeQP::Encode(char* pOutput, int64_t nCapacity)
+{
+    constexpr size_t kMaxLine = 75;
+    std::string out;
+    out.reserve(static_cast<size_t>(std::min(GetEncodedLength(), nCapacity)));
+    size_t nLineStart = 0;
+    size_t nBreakAt = std::string::npos;   // just after the last SP/HT written on this line
+
+    const char* in = m_pInput;
+    const int64_t n = m_nInputLength;
+    for (int64_t i = 0; i < n && static_cast<int64_t>(out.size()) < nCapacity; ++i) {
+        const char c = in[i];
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!m_bQuoteLineBreaks && (c == '\r' || c == '\n')) {
+            out += c;
+            nLineStart = out.size();
+            nBreakAt = std::string::npos;
+            continue;
+        }
+        bool bEscape;
+        if (c == ' ' || c == '\t') {
+            bEscape = (i + 1 == n) || (!m_bQuoteLineBreaks && in[i + 1] == '\r');
+        } else if (c == '.' && !m_bQuoteLineBreaks) {
+            // a lone "." line would end an SMTP transfer
+            const bool bLineStart = i == 0 || (i >= 2 && in[i - 2] == '\r' && in[i - 1] == '\n');
+            const bool bLineEnd = i + 2 < n && in[i + 1] == '\r' && in[i + 2] == '\n';
+            bEscape = bLineStart && bLineEnd;
+        } else {
+            bEscape = !(u >= '!' && u <= '~') || c == '=';
+        }
+        char piece[3];
+        size_t nPiece = 1;
+        if (bEscape) {
+            piece[0] = '=';
+            piece[1] = kHexDigits[u >> 4];
+            piece[2] = kHexDigits[u & 0x0F];
+            nPiece = 3;
+        } else {
+            piece[0] = c;
+        }
+        if (out.size() - nLineStart + nPiece > kMaxLine) {
+            const size_t nAt = nBreakAt != std::string::npos ? nBreakAt : out.size();
+            out.insert(nAt, "=\r\n");
+            nLineStart = nAt + 3;
+            nBreakAt = std::string::npos;
+        }
+        out.append(piece, nPiece);
+        if (!bEscape && (c == ' ' || c == '\t')) nBreakAt = out.size();
+    }
+    const int64_t nCopy = std::min<int64_t>(nCapacity, static_cast<int64_t>(out.size()));
+    std::memcpy(pOutput, out.data(), static_cast<size_t>(nCopy));
+    return nCopy;
+}
+
+// ---------------------------------------------------------------- base64
+
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::uint8_t kSkip = 0x80;   // passed over
+constexpr std::uint8_t kStop = 0x40;   // ends decoding
+
+constexpr std::array<std::uint8_t, 256> BuildBase64Table(bool bSkipStrayBytes)
+{
+    std::array<std::uint8_t, 256> table{};
+    for (auto& v : table) v = bSkipStrayBytes ? kSkip : kStop;
+    table['\r'] = kSkip;
+    table['\n'] = kSkip;
+    table['='] = kStop;
+    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::uint8_t>(i);
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kBase64Lenient = BuildBase64Table(true);
+constexpr std::array<std::uint8_t, 256> kBase64Strict = BuildBase64Table(false);
+
+} // namespace
+
+int64_t CMimeCodeBase64::DecodeBytes(const char* pInput, int64_t nLength, char* pOutput, int64_t nCapacity,
+                                     bool bSkipStrayBytes)
+{
+    if (!pInput || !pOutput || nLength <= 0 || nCapacity <= 0) return 0;
+    const std::uint8_t* table = bSkipStrayBytes ? kBase64Lenient.data() : kBase64Strict.data();
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(pInput);
+    const unsigned char* const inEnd = in + nLength;
+    unsigned char* out = reinterpret_cast<unsigned char*>(pOutput);
+    unsigned char* const outEnd = out + nCapacity;
+    unsigned nCount = 0;   // accepted characters, modulo 4
+    unsigned nAccum = 0;
+
+    while (in < inEnd && out < outEnd) {
+        // Whole groups of four alphabet bytes, the bulk of any real input.
+        if (nCount == 0) {
+            while (inEnd - in >= 4 && outEnd - out >= 3) {
+                const unsigned a = table[in[0]], b = table[in[1]], c = table[in[2]], d = table[in[3]];
+                if ((a | b | c | d) & (kSkip | kStop)) break;
+                const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
+                out[0] = static_cast<unsigned char>(v >> 16);
+                out[1] = static_cast<unsigned char>(v >> 8);
+                out[2] = static_cast<unsigned char>(v);
+                in += 4;
+                out += 3;
+            }
+            if (in >= inEnd) break;
+        }
+        const unsigned v = table[*in++];
+        if (v == kSkip) continue;
+        if (v == kStop) break;
+        switch (nCount) {
+        case 0:
+            nAccum = (v << 2) & 0xFF;
+            break;
+        case 1:
+            *out++ = static_cast<unsigned char>(nAccum | (v >> 4));
+            nAccum = (v << 4) & 0xFF;
+            break;
+        case 2:
+            *out++ = static_cast<unsigned char>(nAccum | (v >> 2));
+            nAccum = (v << 6) & 0xFF;
+            break;
+        default:
+            *out++ = static_cast<unsigned char>(nAccum | v);
+            break;
+        }
+        nCount = (nCount + 1) & 3;
+    }
+    return out - reinterpret_cast<unsigned char*>(pOutput);
+}
+
+int64_t CMimeCodeBase64::GetDecodedLength() const
+{
+    return DecodedBound(m_nInputLength);
+}
+
+int64_t CMimeCodeBase64::Decode(char* pOutput, int64_t nCapacity)
+{
+    return DecodeBytes(m_pInput, m_nInputLength, pOutput, nCapacity, m_bSkipStrayBytes);
+}
+
+int64_t CMimeCodeBase64::GetEncodedLength() const
+{
+    const int64_t nChars = (m_nInputLength + 2) / 3 * 4;
+    return m_bLineBreaks ? nChars + nChars / 76 * 2 + 2 : nChars;
+}
+
+int64_t CMimeCodeBase64::Encode(char* pOutput, int64_t nCapacity)
+{
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(m_pInput);
+    const int64_t n = m_nInputLength;
+    char* out = pOutput;
+    char* const outEnd = pOutput + nCapacity;
+    int nLine = 0;
+    auto put = [&](char c) {
+        if (out < outEnd) *out++ = c;
+    };
+    for (int64_t i = 0; i < n && out < outEnd; i += 3) {
+        const unsigned b0 = in[i];
+        const unsigned b1 = i + 1 < n ? in[i + 1] : 0;
+        const unsigned b2 = i + 2 < n ? in[i + 2] : 0;
+        const unsigned v = (b0 << 16) | (b1 << 8) | b2;
+        put(kBase64Alphabet[(v >> 18) & 63]);
+        put(kBase64Alphabet[(v >> 12) & 63]);
+        put(i + 1 < n ? kBase64Alphabet[(v >> 6) & 63] : '=');
+        put(i + 2 < n ? kBase64Alphabet[v & 63] : '=');
+        nLine += 4;
+        if (m_bLineBreaks && nLine >= 76) {
+            put('\r');
+            put('\n');
+            nLine = 0;
+        }
+    }
+    if (m_bLineBreaks && nLine > 0) {
+        put('\r');
+        put('\n');
+    }
+    return out - pOutput;
+}

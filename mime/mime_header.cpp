@@ -1,1 +1,439 @@
 #include "mime_header.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "mime_char.h"
+#include "mime_coder_registry.h"
+#include "mime_field_code.h"
+
+namespace {
+
+// First CR LF wholly inside [p, end), or null.
+const char* FindCrLf(const char* p, const char* end)
+{
+    while (end - p >= 2) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p - 1)));
+        if (!cr) return nullptr;
+        if (cr[1] == '\n') return cr;
+        p = cr + 1;
+    }
+    return nullptr;
+}
+
+// One parameter seen by the scan of a field value: where its name starts, where
+// its '=' stands and the span of its value (quotes included), all offsets into the value.
+struct CParameterSpan {
+    size_t nNameStart;
+    size_t nEquals;
+    size_t nValueStart;
+    size_t nValueSize;
+};
+
+// Walks the parameters after the first ';' of a value the way the lookup has always
+// read them; every search stops at the first NUL byte. fn returns true to stop.
+template <class Fn>
+bool ForEachParameter(std::string_view value, Fn&& fn)
+{
+    const char* s = value.data();
+    size_t n = value.size();
+    if (const void* nul = std::memchr(s, '\0', n)) n = static_cast<size_t>(static_cast<const char*>(nul) - s);
+    const void* semi = std::memchr(s, ';', n);
+    if (!semi) return false;
+    size_t p = static_cast<size_t>(static_cast<const char*>(semi) - s);
+    for (;;) {
+        while (p < n && (IsMimeSpace(s[p]) || s[p] == ';')) ++p;
+        const size_t nNameStart = p;
+        const void* eq = std::memchr(s + p, '=', n - p);
+        if (!eq) return false;
+        const size_t nEquals = static_cast<size_t>(static_cast<const char*>(eq) - s);
+        p = nEquals + 1;
+        while (p < n && (s[p] == ' ' || s[p] == '\t' || s[p] == '\r' || s[p] == '\n')) ++p;
+        const size_t nValueStart = p;
+        size_t nValueEnd = p;
+        const void* close = (p < n && s[p] == '"') ? std::memchr(s + p + 1, '"', n - p - 1) : nullptr;
+        if (close) {
+            nValueEnd = static_cast<size_t>(static_cast<const char*>(close) - s) + 1;
+        } else {
+            // an unclosed quote is not a token byte, so its span is empty
+            while (nValueEnd < n && (s[nValueEnd] == '.' || IsMimeToken(s[nValueEnd]))) ++nValueEnd;
+        }
+        if (fn(CParameterSpan{nNameStart, nEquals, nValueStart, nValueEnd - nValueStart})) return true;
+        p = nValueEnd;
+    }
+}
+
+bool FindParameterSpan(std::string_view value, std::string_view name, size_t& nPos, size_t& nSize)
+{
+    const void* nul = std::memchr(value.data(), '\0', value.size());
+    const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - value.data()) : value.size();
+    return ForEachParameter(value, [&](const CParameterSpan& span) {
+        const size_t nAfter = span.nNameStart + name.size();
+        if (nAfter >= n) return false;
+        if (!EqualsNoCase(value.substr(span.nNameStart, name.size()), name)) return false;
+        if (!IsMimeSpace(value[nAfter]) && value[nAfter] != '=') return false;
+        nPos = span.nValueStart;
+        nSize = span.nValueSize;
+        return true;
+    });
+}
+
+std::string_view Unquote(std::string_view span)
+{
+    if (!span.empty() && span.front() == '"') {
+        span.remove_prefix(1);
+        if (!span.empty() && span.back() == '"') span.remove_suffix(1);
+    }
+    return span;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+void AppendPercentDecoded(std::string& out, std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+}
+
+// Splits "charset'language'text" of an RFC 2231 extended value; without both
+// apostrophes the whole value is text.
+std::string_view SplitExtendedValue(std::string_view value, std::string* pCharset)
+{
+    const size_t a1 = value.find('\'');
+    const size_t a2 = a1 == std::string_view::npos ? a1 : value.find('\'', a1 + 1);
+    if (a2 == std::string_view::npos) return value;
+    if (pCharset) pCharset->assign(value.substr(0, a1));
+    return value.substr(a2 + 1);
+}
+
+// The RFC 2231 form of a parameter: "name*=" whole, else the sections "name*0",
+// "name*1"... (each with a trailing '*' when percent-encoded) joined from 0 up to
+// the first missing one. Empty when neither form is present.
+std::string ReadExtendedParameter(std::string_view value, std::string_view name, std::string* pCharset)
+{
+    struct CSection {
+        unsigned nIndex;
+        bool bEncoded;
+        std::string_view text;
+    };
+    std::vector<CSection> sections;
+    std::string_view whole;
+    bool bWhole = false;
+    ForEachParameter(value, [&](const CParameterSpan& span) {
+        const std::string_view key = TrimMimeSpace(value.substr(span.nNameStart, span.nEquals - span.nNameStart));
+        if (key.size() <= name.size() || key[name.size()] != '*' || !StartsWithNoCase(key, name)) return false;
+        const std::string_view text = Unquote(value.substr(span.nValueStart, span.nValueSize));
+        std::string_view rest = key.substr(name.size() + 1);
+        if (rest.empty()) {
+            whole = text;
+            bWhole = true;
+            return true;
+        }
+        const bool bEncoded = rest.back() == '*';
+        if (bEncoded) rest.remove_suffix(1);
+        if (rest.empty() || rest.size() > 6) return false;
+        unsigned nIndex = 0;
+        for (const char c : rest) {
+            if (c < '0' || c > '9') return false;
+            nIndex = nIndex * 10 + static_cast<unsigned>(c - '0');
+        }
+        sections.push_back(CSection{nIndex, bEncoded, text});
+        return false;
+    });
+
+    std::string out;
+    if (bWhole) {
+        AppendPercentDecoded(out, SplitExtendedValue(whole, pCharset));
+        return out;
+    }
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const CSection& a, const CSection& b) { return a.nIndex < b.nIndex; });
+    unsigned nNext = 0;
+    for (const CSection& section : sections) {
+        if (section.nIndex < nNext) continue;   // a repeated section: the first one counts
+        if (section.nIndex > nNext) break;
+        std::string_view text = section.text;
+        if (section.bEncoded) {
+            if (nNext == 0) text = SplitExtendedValue(text, pCharset);
+            AppendPercentDecoded(out, text);
+        } else {
+            out += text;
+        }
+        ++nNext;
+    }
+    return out;
+}
+
+constexpr std::string_view kMediaWords[] = {"text", "image", "audio", "video", "application", "multipart", "message"};
+
+} // namespace
+
+// ---------------------------------------------------------------- CMimeHeaderField
+
+int64_t CMimeHeaderField::Load(const char* pData, int64_t nLength)
+{
+    Clear();
+    if (!pData || nLength <= 0) return 0;
+    const char* p = pData;
+    const char* const end = pData + nLength;
+
+    // Lines that begin with white space before any field are skipped whole.
+    while (p < end && IsMimeSpace(*p)) {
+        if (*p == '\r') return 0;
+        const char* crlf = FindCrLf(p, end);
+        if (!crlf) return 0;
+        p = crlf + 2;
+    }
+    if (p >= end) return 0;
+
+    const char* q = p;
+    while (q < end && *q != ':' && *q != '\0' && *q != '\r' && *q != '\n') ++q;
+    const char* valueStart = p;   // a line without a colon is all value
+    if (q < end && *q == ':') {
+        m_strName.assign(p, static_cast<size_t>(q - p));
+        valueStart = q + 1;
+    }
+    while (valueStart < end && (*valueStart == ' ' || *valueStart == '\t')) ++valueStart;
+
+    const char* search = valueStart;
+    const char* valueEnd;
+    for (;;) {
+        const char* crlf = FindCrLf(search, end);
+        if (!crlf) {
+            m_strName.clear();
+            return 0;
+        }
+        search = crlf + 2;
+        if (search < end && (*search == ' ' || *search == '\t')) continue;
+        valueEnd = crlf;
+        break;
+    }
+
+    std::unique_ptr<CFieldCodeBase> pCoder = CMimeCoderRegistry::Instance().CreateFieldCoder(m_strName);
+    pCoder->SetInput(valueStart, valueEnd - valueStart, false);
+    m_strValue.resize(static_cast<size_t>(pCoder->GetOutputLength()));
+    m_strValue.resize(static_cast<size_t>(pCoder->GetOutput(m_strValue.data(), static_cast<int64_t>(m_strValue.size()))));
+    m_strCharset = pCoder->GetCharset();
+    return search - pData;
+}
+
+std::string_view CMimeHeaderField::GetPlainValue() const
+{
+    std::string_view value(m_strValue);
+    const size_t semi = value.find(';');
+    if (semi == std::string_view::npos) return value;
+    value = value.substr(0, semi);
+    while (!value.empty() && IsMimeSpace(value.back())) value.remove_suffix(1);
+    return value;
+}
+
+void CMimeHeaderField::GetPlainValue(std::string& strOut) const
+{
+    strOut.assign(GetPlainValue());
+}
+
+bool CMimeHeaderField::FindParameter(std::string_view name, int64_t& nPos, int64_t& nSize) const
+{
+    size_t pos = 0, size = 0;
+    if (!FindParameterSpan(m_strValue, name, pos, size)) return false;
+    nPos = static_cast<int64_t>(pos);
+    nSize = static_cast<int64_t>(size);
+    return true;
+}
+
+bool CMimeHeaderField::FindParameter(std::string_view name, int& nPos, int& nSize) const
+{
+    int64_t pos = 0, size = 0;
+    if (!FindParameter(name, pos, size) || pos + size > INT_MAX) return false;
+    nPos = static_cast<int>(pos);
+    nSize = static_cast<int>(size);
+    return true;
+}
+
+bool CMimeHeaderField::GetParameter(std::string_view name, std::string& strOut) const
+{
+    size_t pos = 0, size = 0;
+    if (!FindParameterSpan(m_strValue, name, pos, size)) {
+        strOut.clear();
+        return false;
+    }
+    strOut.assign(Unquote(std::string_view(m_strValue).substr(pos, size)));
+    return true;
+}
+
+void CMimeHeaderField::Clear()
+{
+    m_strName.clear();
+    m_strValue.clear();
+    m_strCharset.clear();
+}
+
+int64_t CMimeHeaderField::GetStoreLength() const
+{
+    std::unique_ptr<CFieldCodeBase> pCoder = CMimeCoderRegistry::Instance().CreateFieldCoder(m_strName);
+    pCoder->SetCharset(m_strCharset);
+    pCoder->SetInput(m_strValue.data(), static_cast<int64_t>(m_strValue.size()), true);
+    return static_cast<int64_t>(m_strName.size()) + pCoder->GetOutputLength() + 4;
+}
+
+int64_t CMimeHeaderField::Store(char* pBuffer, int64_t nCapacity) const
+{
+    const int64_t nName = static_cast<int64_t>(m_strName.size());
+    if (!pBuffer || nName + 4 > nCapacity) return 0;
+    char* p = pBuffer;
+    std::memcpy(p, m_strName.data(), m_strName.size());
+    p += nName;
+    *p++ = ':';
+    *p++ = ' ';
+    std::unique_ptr<CFieldCodeBase> pCoder = CMimeCoderRegistry::Instance().CreateFieldCoder(m_strName);
+    pCoder->SetCharset(m_strCharset);
+    pCoder->SetInput(m_strValue.data(), static_cast<int64_t>(m_strValue.size()), true);
+    p += pCoder->GetOutput(p, nCapacity - nName - 4);
+    *p++ = '\r';
+    *p++ = '\n';
+    return p - pBuffer;
+}
+
+// ---------------------------------------------------------------- CMimeHeader
+
+CMimeHeader::~CMimeHeader() = default;
+
+void CMimeHeader::Clear()
+{
+    m_Fields.clear();
+}
+
+int64_t CMimeHeader::GetStoreLength() const
+{
+    int64_t nLength = 2;
+    for (const CMimeHeaderField& field : m_Fields) nLength += field.GetStoreLength();
+    return nLength;
+}
+
+int64_t CMimeHeader::Store(char* pBuffer, int64_t nCapacity) const
+{
+    if (!pBuffer) return 0;
+    int64_t nOffset = 0;
+    for (const CMimeHeaderField& field : m_Fields) {
+        const int64_t n = field.Store(pBuffer + nOffset, nCapacity - nOffset);
+        if (n == 0) return 0;
+        nOffset += n;
+    }
+    if (nCapacity - nOffset < 2) return 0;
+    pBuffer[nOffset++] = '\r';
+    pBuffer[nOffset++] = '\n';
+    return nOffset;
+}
+
+int64_t CMimeHeader::Load(const char* pData, int64_t nLength)
+{
+    if (!pData || nLength <= 0) return 0;
+    int64_t nOffset = 0;
+    for (;;) {
+        // The data's end closes the header as a NUL does; a blank line is taken as
+        // CR plus one more byte, but never past the end.
+        if (nOffset >= nLength || pData[nOffset] == '\0') return nOffset;
+        if (pData[nOffset] == '\r') return std::min(nOffset + 2, nLength);
+        CMimeHeaderField field;
+        const int64_t n = field.Load(pData + nOffset, nLength - nOffset);
+        if (n == 0) return 0;
+        m_Fields.push_back(std::move(field));
+        nOffset += n;
+    }
+}
+
+const CMimeHeaderField* CMimeHeader::FindField(std::string_view name) const
+{
+    for (const CMimeHeaderField& field : m_Fields)
+        if (EqualsNoCase(field.GetFieldName(), name)) return &field;
+    return nullptr;
+}
+
+const char* CMimeHeader::GetFieldValue(std::string_view name, int64_t* pnLength) const
+{
+    const CMimeHeaderField* pField = FindField(name);
+    if (!pField) return nullptr;
+    if (pnLength) *pnLength = static_cast<int64_t>(pField->GetValue().size());
+    return pField->GetValue().c_str();
+}
+
+std::string CMimeHeader::GetFieldParameter(std::string_view field, std::string_view param) const
+{
+    std::string strValue;
+    if (const CMimeHeaderField* pField = FindField(field)) (void)pField->GetParameter(param, strValue);
+    return strValue;
+}
+
+std::string CMimeHeader::GetBoundary() const
+{
+    return GetFieldParameter("Content-Type", "boundary");
+}
+
+std::string CMimeHeader::GetName() const
+{
+    return GetFieldParameter("Content-Type", "name");
+}
+
+std::string CMimeHeader::GetFilename() const
+{
+    return GetFieldParameter("Content-Disposition", "filename");
+}
+
+MediaType CMimeHeader::GetMediaType() const
+{
+    const CMimeHeaderField* pField = FindField("Content-Type");
+    // a value folded onto its own line starts with CR LF: that must not hide the type
+    const std::string_view type = pField ? TrimMimeSpace(pField->GetValue()) : std::string_view("text");
+    for (size_t i = 0; i < std::size(kMediaWords); ++i)
+        if (StartsWithNoCase(type, kMediaWords[i])) return static_cast<MediaType>(i);
+    return MediaUnknown;
+}
+
+std::string CMimeHeader::GetMainType() const
+{
+    const CMimeHeaderField* pField = FindField("Content-Type");
+    if (!pField) return "text";
+    const std::string_view type = TrimMimeSpace(pField->GetValue());
+    return std::string(type.substr(0, type.find('/')));
+}
+
+std::string CMimeHeader::GetAttachmentName(std::string* pCharset) const
+{
+    if (pCharset) pCharset->clear();
+    for (const auto& [field, param] : {std::pair<std::string_view, std::string_view>{"Content-Type", "name"},
+                                       {"Content-Disposition", "filename"}}) {
+        const CMimeHeaderField* pField = FindField(field);
+        if (!pField) continue;
+        std::string strName;
+        if (pField->GetParameter(param, strName) && !strName.empty()) {
+            if (pCharset) *pCharset = pField->GetCharset();
+            return strName;
+        }
+        std::string strCharset;
+        strName = ReadExtendedParameter(pField->GetValue(), param, &strCharset);
+        if (!strName.empty()) {
+            if (pCharset) *pCharset = std::move(strCharset);
+            return strName;
+        }
+    }
+    return {};
+}
+
+bool CMimeHeader::HasAttachmentDisposition() const
+{
+    const CMimeHeaderField* pField = FindField("Content-Disposition");
+    return pField && EqualsNoCase(TrimMimeSpace(pField->GetPlainValue()), "attachment");
+}
