@@ -1,0 +1,30 @@
+#pragma once
+// The state behind an LNNote handle: a document being built in memory and, once saved,
+// its row id. Copies of a handle share one CNoteData.
+
+#include "notes/lnapi/ln_attachment.h"
+#include "notes/lnapi/ln_datetime.h"
+#include "notes/lnapi/ln_item.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CNotesStore;
+
+struct CNoteAttachment {
+    LNAttachment attachment;
+    int64_t nStoredId = 0;  // 0 until a save wrote it; its bytes are dropped then
+};
+
+struct CNoteData {
+    std::shared_ptr<CNotesStore> pStore;
+    int64_t nNoteId = 0;  // 0: never saved
+    std::string strUnid;
+    LNDatetime created;
+    LNDatetime modified;
+    std::vector<LNItem> vItems;
+    std::vector<CNoteAttachment> vAttachments;
+    int64_t nNextPosition = 1;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The checks a file passes before SQLite is allowed near it. They only read: a file
+// that fails is left exactly as it was, and no -wal or -shm file is made beside it.
+
+#include "notes/lnapi/ln_status.h"
+
+#include <cstdint>
+#include <string>
+
+// "ONSF": the application id every database of this program carries.
+constexpr int32_t kNotesStoreApplicationId = 0x4F4E5346;
+// The schema this program writes; a file with a higher user_version is refused.
+constexpr int32_t kNotesStoreSchemaVersion = 1;
+
+// Reads the file's first 100 bytes (the SQLite header) and its size. Fails with
+// LNERR_FILE_NOT_FOUND, LNERR_IS_DIRECTORY, LNERR_NOT_REGULAR_FILE, LNERR_ACCESS_DENIED,
+// LNERR_FILE_READ_FAILED, LNERR_NOT_SQLITE_FILE, LNERR_FOREIGN_DATABASE,
+// LNERR_NEWER_SCHEMA or LNERR_DAMAGED_DATABASE (truncated or impossible header);
+// *pstrReason then says what was found, without the path.
+[[nodiscard]] LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReason);

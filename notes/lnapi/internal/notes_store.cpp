@@ -1,0 +1,1012 @@
+#include "notes/lnapi/internal/notes_store.h"
+
+#include "notes/lnapi/internal/folder_name_key.h"
+#include "notes/lnapi/internal/note_data.h"
+#include "notes/lnapi/internal/notes_file_check.h"
+#include "notes/lnapi/internal/random_id.h"
+#include "notes/lnapi/internal/unique_fd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kReplicaIdBytes = 8;
+
+constexpr const char* kSchemaSql = R"sql(
+CREATE TABLE database_info (
+    info_id INTEGER PRIMARY KEY CHECK (info_id = 1),
+    title TEXT NOT NULL,
+    replica_id TEXT NOT NULL,
+    created TEXT NOT NULL
+);
+CREATE TABLE design (
+    design_id INTEGER PRIMARY KEY,
+    class TEXT NOT NULL CHECK (class IN ('form', 'folder')),
+    name TEXT NOT NULL,
+    definition TEXT NOT NULL,
+    UNIQUE (class, name)
+);
+CREATE TABLE notes (
+    note_id INTEGER PRIMARY KEY,
+    unid TEXT NOT NULL UNIQUE,
+    created TEXT NOT NULL,
+    modified TEXT NOT NULL
+);
+CREATE TABLE items (
+    item_id INTEGER PRIMARY KEY,
+    note_id INTEGER NOT NULL REFERENCES notes (note_id),
+    position INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    kind TEXT NOT NULL CHECK (kind IN ('text', 'text_list', 'datetimes', 'raw')),
+    raw_type INTEGER,
+    flags INTEGER NOT NULL,
+    UNIQUE (note_id, position)
+);
+CREATE TABLE item_values (
+    item_id INTEGER NOT NULL REFERENCES items (item_id),
+    value_index INTEGER NOT NULL,
+    value BLOB NOT NULL,
+    PRIMARY KEY (item_id, value_index)
+) WITHOUT ROWID;
+CREATE TABLE attachments (
+    attachment_id INTEGER PRIMARY KEY,
+    note_id INTEGER NOT NULL REFERENCES notes (note_id),
+    position INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    created TEXT NOT NULL,
+    modified TEXT NOT NULL,
+    content BLOB NOT NULL,
+    UNIQUE (note_id, position)
+);
+CREATE TABLE folders (
+    folder_id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    name_key TEXT NOT NULL UNIQUE,
+    columns TEXT NOT NULL,
+    created TEXT NOT NULL,
+    modified TEXT NOT NULL
+);
+CREATE TABLE folder_entries (
+    folder_id INTEGER NOT NULL REFERENCES folders (folder_id),
+    note_id INTEGER NOT NULL REFERENCES notes (note_id),
+    PRIMARY KEY (folder_id, note_id)
+) WITHOUT ROWID;
+)sql";
+
+constexpr int kSchemaTableCount = 8;
+constexpr const char* kCountSchemaTablesSql =
+    "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('database_info', "
+    "'design', 'notes', 'items', 'item_values', 'attachments', 'folders', 'folder_entries')";
+
+constexpr const char* kStatementSql[] = {
+    "SELECT title, replica_id FROM database_info WHERE info_id = 1",
+    "UPDATE database_info SET title = ?1 WHERE info_id = 1",
+    "INSERT INTO design (class, name, definition) VALUES (?1, ?2, ?3)",
+    "SELECT folder_id, name FROM folders WHERE name_key = ?1",
+    "SELECT definition FROM design WHERE class = 'folder' ORDER BY design_id LIMIT 1",
+    "INSERT INTO folders (name, name_key, columns, created, modified) VALUES (?1, ?2, ?3, ?4, ?4)",
+    "UPDATE folders SET modified = ?2 WHERE folder_id = ?1",
+    "INSERT OR IGNORE INTO folder_entries (folder_id, note_id) VALUES (?1, ?2)",
+    "INSERT INTO notes (unid, created, modified) VALUES (?1, ?2, ?3)",
+    "UPDATE notes SET modified = ?2 WHERE note_id = ?1",
+    "DELETE FROM item_values WHERE item_id IN (SELECT item_id FROM items WHERE note_id = ?1)",
+    "DELETE FROM items WHERE note_id = ?1",
+    "INSERT INTO items (note_id, position, name, kind, raw_type, flags) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+    "INSERT INTO item_values (item_id, value_index, value) VALUES (?1, ?2, ?3)",
+    "INSERT INTO attachments (note_id, position, name, size, created, modified, content) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+};
+
+const char* KindText(LNITEMKIND nKind)
+{
+    switch (nKind) {
+    case LNITEMKIND_TEXT:
+        return "text";
+    case LNITEMKIND_TEXT_LIST:
+        return "text_list";
+    case LNITEMKIND_DATETIMES:
+        return "datetimes";
+    case LNITEMKIND_RAW:
+        return "raw";
+    case LNITEMKIND_NONE:
+        break;
+    }
+    return "";
+}
+
+// A design definition or a folder's columns: one value per line.
+std::string JoinLines(const std::vector<std::string>& vLines)
+{
+    std::string strJoined;
+    for (size_t i = 0; i < vLines.size(); ++i) {
+        if (i > 0) strJoined += '\n';
+        strJoined += vLines[i];
+    }
+    return strJoined;
+}
+
+LNText SplitLines(const std::string& strJoined)
+{
+    LNText lines;
+    if (strJoined.empty()) return lines;
+    size_t nStart = 0;
+    for (;;) {
+        const size_t nEnd = strJoined.find('\n', nStart);
+        lines << LNString(strJoined.substr(nStart, nEnd - nStart));
+        if (nEnd == std::string::npos) break;
+        nStart = nEnd + 1;
+    }
+    return lines;
+}
+
+LNSTATUS StatusOfSqlite(int nResult, int nSystemErrno)
+{
+    switch (nResult & 0xFF) {
+    case SQLITE_FULL:
+        return LNERR_DISK_FULL;
+    case SQLITE_READONLY:
+        return LNERR_READ_ONLY;
+    case SQLITE_IOERR:
+        return nSystemErrno == ENOSPC ? LNERR_DISK_FULL : LNERR_WRITE_FAILED;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return LNERR_DAMAGED_DATABASE;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return LNERR_DATABASE_BUSY;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return LNERR_ACCESS_DENIED;
+    case SQLITE_TOOBIG:
+        return LNERR_VALUE_TOO_LARGE;
+    case SQLITE_CANTOPEN:
+        if (nSystemErrno == ENOENT) return LNERR_FILE_NOT_FOUND;
+        if (nSystemErrno == EACCES || nSystemErrno == EPERM) return LNERR_ACCESS_DENIED;
+        return LNERR_FILE_READ_FAILED;
+    default:
+        return LNERR_DATABASE_ERROR;
+    }
+}
+
+// Components of a folder key, so that "A\B" sorts right after "A" and before "A B".
+bool FolderKeyLess(const std::string& strLeft, const std::string& strRight)
+{
+    std::string strA = strLeft;
+    std::string strB = strRight;
+    std::replace(strA.begin(), strA.end(), '\\', '\x01');
+    std::replace(strB.begin(), strB.end(), '\\', '\x01');
+    return strA < strB;
+}
+
+} // namespace
+
+std::string CurrentUtcTimeText()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return LNDatetime::FromUnixTime(now.tv_sec, static_cast<int>(now.tv_nsec / 10000000))
+        .GetText();
+}
+
+CNotesStore::CNotesStore(std::string strPath) : m_strPath(std::move(strPath)) {}
+
+CNotesStore::~CNotesStore()
+{
+    (void)Close();
+}
+
+LNSTATUS CNotesStore::Fail(LNSTATUS nStatus, std::string_view strWhat, std::string_view strReason)
+{
+    m_strLastError = std::string(strWhat) + ": " + std::string(strReason) + " (" + m_strPath + ")";
+    return nStatus;
+}
+
+LNSTATUS CNotesStore::FailSqlite(int nResult, std::string_view strWhat)
+{
+    const int nErrno = m_pDb ? sqlite3_system_errno(m_pDb.get()) : 0;
+    std::string strReason = m_pDb ? sqlite3_errmsg(m_pDb.get()) : sqlite3_errstr(nResult);
+    if (nErrno != 0 && (nResult & 0xFF) != SQLITE_FULL) {
+        strReason += std::string(" [") + std::strerror(nErrno) + "]";
+    }
+    return Fail(StatusOfSqlite(nResult, nErrno), strWhat, strReason);
+}
+
+LNSTATUS CNotesStore::RequireOpen(std::string_view strWhat)
+{
+    if (m_pDb) return LNNOERROR;
+    return Fail(LNERR_DATABASE_NOT_OPEN, strWhat, "the database is not open");
+}
+
+LNSTATUS CNotesStore::RequireWritable(std::string_view strWhat)
+{
+    if (const LNSTATUS nStatus = RequireOpen(strWhat)) return nStatus;
+    if (!m_bReadOnly) return LNNOERROR;
+    return Fail(LNERR_READ_ONLY, strWhat, "the database is open for reading only");
+}
+
+LNSTATUS CNotesStore::Prepared(EStatement nWhich, CSqliteStatement** ppStatement)
+{
+    CSqliteStatement& statement = m_statements[nWhich];
+    if (!statement.IsPrepared()) {
+        const int nResult = statement.Prepare(m_pDb.get(), kStatementSql[nWhich]);
+        if (nResult != SQLITE_OK) return FailSqlite(nResult, "Cannot prepare a database query");
+    } else {
+        statement.Reset();
+    }
+    *ppStatement = &statement;
+    return LNNOERROR;
+}
+
+void CNotesStore::CloseConnection()
+{
+    for (CSqliteStatement& statement : m_statements) statement.Finalize();
+    m_pDb.reset();
+    m_bReadOnly = false;
+}
+
+LNSTATUS CNotesStore::VerifyConnection()
+{
+    constexpr std::string_view kWhat = "Cannot open the database";
+    CSqliteStatement query;
+    int nResult = query.Prepare(m_pDb.get(), "PRAGMA application_id");
+    if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
+        return FailSqlite(nResult, kWhat);
+    }
+    if (query.ColumnInt64(0) != kNotesStoreApplicationId) {
+        return Fail(LNERR_FOREIGN_DATABASE, kWhat, "it is another program's SQLite database");
+    }
+    nResult = query.Prepare(m_pDb.get(), "PRAGMA user_version");
+    if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
+        return FailSqlite(nResult, kWhat);
+    }
+    const int64_t nVersion = query.ColumnInt64(0);
+    if (nVersion > kNotesStoreSchemaVersion) {
+        return Fail(LNERR_NEWER_SCHEMA, kWhat,
+                    "its schema version is " + std::to_string(nVersion) +
+                        "; this program reads up to version " +
+                        std::to_string(kNotesStoreSchemaVersion));
+    }
+    nResult = query.Prepare(m_pDb.get(), "PRAGMA quick_check");
+    if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
+        return FailSqlite(nResult, kWhat);
+    }
+    const std::string strCheck = query.ColumnText(0);
+    if (strCheck != "ok") {
+        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the file is damaged: " + strCheck);
+    }
+    nResult = query.Prepare(m_pDb.get(), kCountSchemaTablesSql);
+    if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
+        return FailSqlite(nResult, kWhat);
+    }
+    if (nVersion < 1 || query.ColumnInt64(0) != kSchemaTableCount) {
+        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "tables of the database are missing");
+    }
+    nResult = query.Prepare(m_pDb.get(), "SELECT count(*) FROM database_info");
+    if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
+        return FailSqlite(nResult, kWhat);
+    }
+    if (query.ColumnInt64(0) != 1) {
+        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the database's title record is missing");
+    }
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::ConfigureForWriting()
+{
+    sqlite3_busy_timeout(m_pDb.get(), kBusyTimeoutMs);
+    m_bReadOnly = sqlite3_db_readonly(m_pDb.get(), "main") == 1;
+    if (m_bReadOnly) return LNNOERROR;
+    // WAL: a commit is one append to the log, and a process killed at any moment leaves
+    // every committed transaction readable. synchronous=NORMAL syncs at checkpoints only:
+    // a commit survives the death of the process (it is in the kernel's page cache), but
+    // the last commits before a power loss or kernel crash may be lost (never the
+    // file's consistency). FULL would add an fsync to every document saved.
+    CSqliteStatement query;
+    int nResult = query.Prepare(m_pDb.get(), "PRAGMA journal_mode = WAL");
+    if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
+        return FailSqlite(nResult, "Cannot open the database for writing");
+    }
+    if (query.ColumnText(0) != "wal") {
+        return Fail(LNERR_WRITE_FAILED, "Cannot open the database for writing",
+                    "the write-ahead log cannot be used");
+    }
+    query.Finalize();
+    nResult = ExecSqlText(m_pDb.get(), "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, "Cannot open the database for writing");
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::OpenExisting(bool bReadOnly)
+{
+    constexpr std::string_view kWhat = "Cannot open the database";
+    if (m_pDb) return LNNOERROR;
+    std::string strReason;
+    if (const LNSTATUS nStatus = CheckNotesFileHeader(m_strPath, &strReason)) {
+        return Fail(nStatus, kWhat, strReason);
+    }
+    int nResult = OpenSqliteConnection(m_strPath, SQLITE_OPEN_READONLY, &m_pDb, &strReason);
+    if (nResult != SQLITE_OK) {
+        return Fail(StatusOfSqlite(nResult, 0), kWhat, strReason);
+    }
+    sqlite3_busy_timeout(m_pDb.get(), kBusyTimeoutMs);
+    if (const LNSTATUS nStatus = VerifyConnection()) {
+        CloseConnection();
+        return nStatus;
+    }
+    if (bReadOnly) {
+        m_bReadOnly = true;
+        return LNNOERROR;
+    }
+    CloseConnection();
+    nResult = OpenSqliteConnection(m_strPath, SQLITE_OPEN_READWRITE, &m_pDb, &strReason);
+    if (nResult != SQLITE_OK) {
+        return Fail(StatusOfSqlite(nResult, 0), kWhat, strReason);
+    }
+    // the file could have been replaced since it was checked: check who it is once more
+    // before the first write (the journal mode) touches it
+    LNSTATUS nStatus = CheckNotesFileHeader(m_strPath, &strReason);
+    if (nStatus != LNNOERROR) {
+        Fail(nStatus, kWhat, strReason);
+    } else {
+        nStatus = ConfigureForWriting();
+    }
+    if (nStatus != LNNOERROR) CloseConnection();
+    return nStatus;
+}
+
+LNSTATUS CNotesStore::BuildEmptyDatabase()
+{
+    constexpr std::string_view kWhat = "Cannot create the database";
+    int nResult = ExecSqlText(m_pDb.get(), "BEGIN IMMEDIATE");
+    if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), kSchemaSql);
+    if (nResult == SQLITE_OK) {
+        const std::string strPragmas =
+            "PRAGMA application_id = " + std::to_string(kNotesStoreApplicationId) +
+            "; PRAGMA user_version = " + std::to_string(kNotesStoreSchemaVersion);
+        nResult = ExecSqlText(m_pDb.get(), strPragmas.c_str());
+    }
+    if (nResult == SQLITE_OK) {
+        CSqliteStatement insert;
+        nResult = insert.Prepare(m_pDb.get(),
+                                 "INSERT INTO database_info (info_id, title, replica_id, created) "
+                                 "VALUES (1, '', ?1, ?2)");
+        const std::string strReplicaId = MakeRandomHexId(kReplicaIdBytes);
+        const std::string strNow = CurrentUtcTimeText();
+        if (nResult == SQLITE_OK) {
+            insert.BindText(1, strReplicaId);
+            insert.BindText(2, strNow);
+            nResult = insert.Run() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_pDb.get());
+        }
+    }
+    if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), "COMMIT");
+    if (nResult != SQLITE_OK) {
+        const LNSTATUS nStatus = FailSqlite(nResult, kWhat);
+        (void)ExecSqlText(m_pDb.get(), "ROLLBACK");
+        return nStatus;
+    }
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::CopyFromTemplate(CNotesStore* pTemplate, bool bDesignOnly,
+                                       bool bKeepReplicaId)
+{
+    constexpr std::string_view kWhat = "Cannot copy the template into the new database";
+    sqlite3_backup* pBackup = sqlite3_backup_init(m_pDb.get(), "main", pTemplate->m_pDb.get(), "main");
+    if (pBackup == nullptr) return FailSqlite(sqlite3_errcode(m_pDb.get()), kWhat);
+    const int nStep = sqlite3_backup_step(pBackup, -1);
+    const int nFinish = sqlite3_backup_finish(pBackup);
+    if (nStep != SQLITE_DONE) return FailSqlite(nStep, kWhat);
+    if (nFinish != SQLITE_OK) return FailSqlite(nFinish, kWhat);
+
+    int nResult = ExecSqlText(m_pDb.get(), "BEGIN IMMEDIATE");
+    if (nResult == SQLITE_OK && bDesignOnly) {
+        // children first: the copy is made with foreign keys off (the default), and no
+        // document, item, attachment or folder entry of the template may stay behind
+        nResult = ExecSqlText(m_pDb.get(),
+                              "DELETE FROM folder_entries; DELETE FROM attachments; "
+                              "DELETE FROM item_values; DELETE FROM items; DELETE FROM notes");
+    }
+    if (nResult == SQLITE_OK) {
+        CSqliteStatement update;
+        nResult = update.Prepare(m_pDb.get(),
+                                 "UPDATE database_info SET replica_id = coalesce(?1, replica_id), "
+                                 "created = ?2");
+        const std::string strReplicaId = MakeRandomHexId(kReplicaIdBytes);
+        const std::string strNow = CurrentUtcTimeText();
+        if (nResult == SQLITE_OK) {
+            if (bKeepReplicaId) {
+                update.BindNull(1);
+            } else {
+                update.BindText(1, strReplicaId);
+            }
+            update.BindText(2, strNow);
+            nResult = update.Run() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_pDb.get());
+        }
+    }
+    if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), "COMMIT");
+    // VACUUM rewrites the file, so that nothing of the template's documents remains even
+    // in its free pages
+    if (nResult == SQLITE_OK && bDesignOnly) nResult = ExecSqlText(m_pDb.get(), "VACUUM");
+    if (nResult != SQLITE_OK) {
+        const LNSTATUS nStatus = FailSqlite(nResult, kWhat);
+        (void)ExecSqlText(m_pDb.get(), "ROLLBACK");
+        return nStatus;
+    }
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::CreateExclusive(CNotesStore* pTemplate, bool bDesignOnly,
+                                      bool bKeepReplicaId)
+{
+    constexpr std::string_view kWhat = "Cannot create the database";
+    if (m_pDb) return Fail(LNERR_INVALID_ARGUMENT, kWhat, "the database is already open");
+    // O_EXCL also refuses a symlink at the path, dangling or not
+    const CUniqueFd fd(::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0666));
+    if (!fd.IsValid()) {
+        const int nErrno = errno;
+        LNSTATUS nStatus = LNERR_WRITE_FAILED;
+        if (nErrno == EEXIST) nStatus = LNERR_FILE_EXISTS;
+        if (nErrno == ENOENT || nErrno == ENOTDIR) nStatus = LNERR_FILE_NOT_FOUND;
+        if (nErrno == EACCES || nErrno == EPERM) nStatus = LNERR_ACCESS_DENIED;
+        if (nErrno == EROFS) nStatus = LNERR_READ_ONLY;
+        if (nErrno == ENOSPC) nStatus = LNERR_DISK_FULL;
+        if (nErrno == EISDIR) nStatus = LNERR_IS_DIRECTORY;
+        return Fail(nStatus, kWhat, std::strerror(nErrno));
+    }
+    struct stat created {};
+    (void)::fstat(fd.Get(), &created);
+
+    auto IsStillOurFile = [&]() {
+        struct stat now {};
+        return ::lstat(m_strPath.c_str(), &now) == 0 && now.st_dev == created.st_dev &&
+               now.st_ino == created.st_ino;
+    };
+
+    std::string strReason;
+    LNSTATUS nStatus = LNNOERROR;
+    const int nResult = OpenSqliteConnection(
+        m_strPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, &m_pDb, &strReason);
+    if (nResult != SQLITE_OK) {
+        nStatus = Fail(StatusOfSqlite(nResult, 0), kWhat, strReason);
+    } else if (!IsStillOurFile()) {
+        nStatus = Fail(LNERR_FILE_EXISTS, kWhat, "the new file was replaced while being created");
+        CloseConnection();
+        return nStatus;
+    }
+    if (nStatus == LNNOERROR) {
+        nStatus = pTemplate != nullptr ? CopyFromTemplate(pTemplate, bDesignOnly, bKeepReplicaId)
+                                       : BuildEmptyDatabase();
+    }
+    if (nStatus == LNNOERROR) nStatus = VerifyConnection();
+    if (nStatus == LNNOERROR) nStatus = ConfigureForWriting();
+    if (nStatus == LNNOERROR && m_bReadOnly) {
+        nStatus = Fail(LNERR_READ_ONLY, kWhat, "the new file cannot be written");
+    }
+    if (nStatus != LNNOERROR) {
+        CloseConnection();
+        if (IsStillOurFile()) {
+            ::unlink(m_strPath.c_str());
+            ::unlink((m_strPath + "-journal").c_str());
+        }
+    }
+    return nStatus;
+}
+
+LNSTATUS CNotesStore::Close()
+{
+    if (!m_pDb) return LNNOERROR;
+    for (CSqliteStatement& statement : m_statements) statement.Finalize();
+    if (!m_bReadOnly) {
+        // back to a single self-contained file; with other connections open this fails
+        // (busy) and the last one to close checkpoints instead
+        (void)ExecSqlText(m_pDb.get(), "PRAGMA journal_mode = DELETE");
+    }
+    CloseConnection();
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::SetSizeLimit(int64_t nMaxBytes)
+{
+    constexpr std::string_view kWhat = "Cannot set the size limit";
+    if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
+    if (nMaxBytes <= 0) return Fail(LNERR_INVALID_ARGUMENT, kWhat, "the limit must be positive");
+    CSqliteStatement query;
+    int nResult = query.Prepare(m_pDb.get(), "PRAGMA page_size");
+    if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
+        return FailSqlite(nResult, kWhat);
+    }
+    const int64_t nPages = std::max<int64_t>(1, nMaxBytes / query.ColumnInt64(0));
+    // pragma arguments cannot be bound; this one is a number we formatted ourselves
+    const std::string strSql = "PRAGMA max_page_count = " + std::to_string(nPages);
+    nResult = query.Prepare(m_pDb.get(), strSql);
+    if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
+        return FailSqlite(nResult, kWhat);
+    }
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::GetInfo(std::string* pstrTitle, std::string* pstrReplicaId)
+{
+    constexpr std::string_view kWhat = "Cannot read the database title";
+    if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
+    CSqliteStatement* pQuery = nullptr;
+    if (const LNSTATUS nStatus = Prepared(kGetInfo, &pQuery)) return nStatus;
+    const int nResult = pQuery->Step();
+    if (nResult != SQLITE_ROW) return FailSqlite(nResult, kWhat);
+    if (pstrTitle != nullptr) *pstrTitle = pQuery->ColumnText(0);
+    if (pstrReplicaId != nullptr) *pstrReplicaId = pQuery->ColumnText(1);
+    pQuery->Reset();
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::SetTitle(std::string_view strTitle)
+{
+    constexpr std::string_view kWhat = "Cannot set the database title";
+    if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
+    CSqliteStatement* pUpdate = nullptr;
+    if (const LNSTATUS nStatus = Prepared(kSetTitle, &pUpdate)) return nStatus;
+    pUpdate->BindText(1, strTitle);
+    const int nResult = pUpdate->Run();
+    pUpdate->Reset();
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::AddDesign(std::string_view strClass, std::string_view strName,
+                                const std::vector<std::string>& vDefinition)
+{
+    constexpr std::string_view kWhat = "Cannot add a design element";
+    if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
+    for (const std::string& strLine : vDefinition) {
+        if (strLine.find('\n') != std::string::npos) {
+            return Fail(LNERR_INVALID_ARGUMENT, kWhat, "a definition value holds a line break");
+        }
+    }
+    const std::string strDefinition = JoinLines(vDefinition);
+    CSqliteStatement* pInsert = nullptr;
+    if (const LNSTATUS nStatus = Prepared(kAddDesign, &pInsert)) return nStatus;
+    pInsert->BindText(1, strClass);
+    pInsert->BindText(2, strName);
+    pInsert->BindText(3, strDefinition);
+    const int nResult = pInsert->Run();
+    pInsert->Reset();
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::FindFolder(std::string_view strName, int64_t* pnFolderId,
+                                 std::string* pstrStoredName)
+{
+    constexpr std::string_view kWhat = "Cannot look up a folder";
+    if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
+    const std::string strKey = MakeFolderNameKey(strName);
+    CSqliteStatement* pQuery = nullptr;
+    if (const LNSTATUS nStatus = Prepared(kFindFolder, &pQuery)) return nStatus;
+    pQuery->BindText(1, strKey);
+    const int nResult = pQuery->Step();
+    if (nResult == SQLITE_DONE) {
+        pQuery->Reset();
+        return Fail(LNERR_FOLDER_NOT_FOUND, kWhat, "no folder \"" + std::string(strName) + "\"");
+    }
+    if (nResult != SQLITE_ROW) return FailSqlite(nResult, kWhat);
+    *pnFolderId = pQuery->ColumnInt64(0);
+    if (pstrStoredName != nullptr) *pstrStoredName = pQuery->ColumnText(1);
+    pQuery->Reset();
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::CreateFolder(std::string_view strName, int64_t* pnFolderId)
+{
+    constexpr std::string_view kWhat = "Cannot create a folder";
+    if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
+    CSqliteStatement* pQuery = nullptr;
+    if (const LNSTATUS nStatus = Prepared(kFirstFolderDesign, &pQuery)) return nStatus;
+    int nResult = pQuery->Step();
+    if (nResult != SQLITE_ROW && nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    const std::string strColumns = nResult == SQLITE_ROW ? pQuery->ColumnText(0) : std::string();
+    pQuery->Reset();
+
+    const std::string strKey = MakeFolderNameKey(strName);
+    const std::string strNow = CurrentUtcTimeText();
+    CSqliteStatement* pInsert = nullptr;
+    if (const LNSTATUS nStatus = Prepared(kCreateFolder, &pInsert)) return nStatus;
+    pInsert->BindText(1, strName);
+    pInsert->BindText(2, strKey);
+    pInsert->BindText(3, strColumns);
+    pInsert->BindText(4, strNow);
+    nResult = pInsert->Run();
+    pInsert->Reset();
+    if (nResult == SQLITE_CONSTRAINT_UNIQUE) {
+        return Fail(LNERR_FOLDER_EXISTS, kWhat,
+                    "a folder named \"" + std::string(strName) + "\" (ignoring case) exists");
+    }
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    *pnFolderId = sqlite3_last_insert_rowid(m_pDb.get());
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::TouchFolder(int64_t nFolderId)
+{
+    constexpr std::string_view kWhat = "Cannot save the folder";
+    if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
+    const std::string strNow = CurrentUtcTimeText();
+    CSqliteStatement* pUpdate = nullptr;
+    if (const LNSTATUS nStatus = Prepared(kTouchFolder, &pUpdate)) return nStatus;
+    pUpdate->BindInt64(1, nFolderId);
+    pUpdate->BindText(2, strNow);
+    const int nResult = pUpdate->Run();
+    pUpdate->Reset();
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    if (sqlite3_changes(m_pDb.get()) != 1) {
+        return Fail(LNERR_FOLDER_NOT_FOUND, kWhat, "the folder no longer exists");
+    }
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::AddToFolder(int64_t nFolderId, int64_t nNoteId)
+{
+    constexpr std::string_view kWhat = "Cannot add the document to the folder";
+    if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
+    CSqliteStatement* pInsert = nullptr;
+    if (const LNSTATUS nStatus = Prepared(kAddToFolder, &pInsert)) return nStatus;
+    pInsert->BindInt64(1, nFolderId);
+    pInsert->BindInt64(2, nNoteId);
+    const int nResult = pInsert->Run();
+    pInsert->Reset();
+    if (nResult == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        return Fail(LNERR_NOTE_NOT_FOUND, kWhat, "the folder or the document no longer exists");
+    }
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
+                                    int64_t* pnNoteId, std::vector<int64_t>* pvNewIds)
+{
+    constexpr std::string_view kWhat = "Cannot save the document";
+    CSqliteStatement* pStatement = nullptr;
+    int nResult = SQLITE_DONE;
+    if (pNote->nNoteId == 0) {
+        if (const LNSTATUS nStatus = Prepared(kInsertNote, &pStatement)) return nStatus;
+        const std::string strCreated = pNote->created.GetText();
+        pStatement->BindText(1, pNote->strUnid);
+        pStatement->BindText(2, strCreated);
+        pStatement->BindText(3, strNow);
+        nResult = pStatement->Run();
+        pStatement->Reset();
+        if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+        *pnNoteId = sqlite3_last_insert_rowid(m_pDb.get());
+    } else {
+        *pnNoteId = pNote->nNoteId;
+        for (EStatement nWhich : {kUpdateNote, kDeleteItemValues, kDeleteItems}) {
+            if (const LNSTATUS nStatus = Prepared(nWhich, &pStatement)) return nStatus;
+            pStatement->BindInt64(1, *pnNoteId);
+            if (nWhich == kUpdateNote) pStatement->BindText(2, strNow);
+            nResult = pStatement->Run();
+            pStatement->Reset();
+            if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+        }
+    }
+
+    CSqliteStatement* pInsertItem = nullptr;
+    CSqliteStatement* pInsertValue = nullptr;
+    if (const LNSTATUS nStatus = Prepared(kInsertItem, &pInsertItem)) return nStatus;
+    if (const LNSTATUS nStatus = Prepared(kInsertItemValue, &pInsertValue)) return nStatus;
+    for (const LNItem& item : pNote->vItems) {
+        pInsertItem->BindInt64(1, *pnNoteId);
+        pInsertItem->BindInt64(2, item.GetPosition());
+        pInsertItem->BindText(3, item.GetName().GetBytes());
+        pInsertItem->BindText(4, KindText(item.GetKind()));
+        if (item.GetKind() == LNITEMKIND_RAW) {
+            pInsertItem->BindInt64(5, item.GetRawType());
+        } else {
+            pInsertItem->BindNull(5);
+        }
+        pInsertItem->BindInt64(6, static_cast<int64_t>(item.GetFlags()));
+        nResult = pInsertItem->Run();
+        pInsertItem->Reset();
+        if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+        const int64_t nItemId = sqlite3_last_insert_rowid(m_pDb.get());
+
+        auto InsertValue = [&](int64_t nIndex, std::string_view bytes, bool bText) {
+            pInsertValue->BindInt64(1, nItemId);
+            pInsertValue->BindInt64(2, nIndex);
+            if (bText) {
+                pInsertValue->BindText(3, bytes);
+            } else {
+                pInsertValue->BindBlob(3, bytes);
+            }
+            const int nValueResult = pInsertValue->Run();
+            pInsertValue->Reset();
+            return nValueResult;
+        };
+        int64_t nIndex = 0;
+        nResult = SQLITE_DONE;
+        if (item.GetKind() == LNITEMKIND_RAW) {
+            nResult = InsertValue(0, item.GetRawBytes(), false);
+        } else if (item.GetKind() == LNITEMKIND_DATETIMES) {
+            for (const LNDatetime& value : item.GetDatetimes().GetValues()) {
+                if (nResult != SQLITE_DONE) break;
+                nResult = InsertValue(nIndex++, value.GetText(), true);
+            }
+        } else {
+            for (const LNString& strValue : item.GetText().GetValues()) {
+                if (nResult != SQLITE_DONE) break;
+                nResult = InsertValue(nIndex++, strValue.GetBytes(), true);
+            }
+        }
+        if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    }
+
+    for (const CNoteAttachment& entry : pNote->vAttachments) {
+        if (entry.nStoredId != 0) {
+            pvNewIds->push_back(entry.nStoredId);
+            continue;
+        }
+        const LNAttachment& attachment = entry.attachment;
+        if (const LNSTATUS nStatus = Prepared(kInsertAttachment, &pStatement)) return nStatus;
+        const std::string strCreated = attachment.GetCreated().GetText();
+        const std::string strModified = attachment.GetLastModified().GetText();
+        pStatement->BindInt64(1, *pnNoteId);
+        pStatement->BindInt64(2, attachment.GetPosition());
+        pStatement->BindText(3, attachment.GetAttachmentName().GetBytes());
+        pStatement->BindInt64(4, attachment.GetSize());
+        pStatement->BindText(5, strCreated);
+        pStatement->BindText(6, strModified);
+        pStatement->BindBlob(7, attachment.GetContent());
+        nResult = pStatement->Run();
+        pStatement->Reset();
+        if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+        pvNewIds->push_back(sqlite3_last_insert_rowid(m_pDb.get()));
+    }
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::SaveNote(CNoteData* pNote)
+{
+    constexpr std::string_view kWhat = "Cannot save the document";
+    if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
+    int nResult = ExecSqlText(m_pDb.get(), "BEGIN IMMEDIATE");
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+
+    const std::string strNow = CurrentUtcTimeText();
+    int64_t nNoteId = 0;
+    std::vector<int64_t> vAttachmentIds;
+    LNSTATUS nStatus = WriteNoteRows(pNote, strNow, &nNoteId, &vAttachmentIds);
+    if (nStatus == LNNOERROR) {
+        nResult = ExecSqlText(m_pDb.get(), "COMMIT");
+        if (nResult != SQLITE_OK) nStatus = FailSqlite(nResult, kWhat);
+    }
+    if (nStatus != LNNOERROR) {
+        // SQLite may have rolled back already (a full disk does that)
+        if (sqlite3_get_autocommit(m_pDb.get()) == 0) {
+            (void)ExecSqlText(m_pDb.get(), "ROLLBACK");
+        }
+        return nStatus;
+    }
+
+    pNote->nNoteId = nNoteId;
+    (void)pNote->modified.SetText(strNow);
+    for (size_t i = 0; i < pNote->vAttachments.size(); ++i) {
+        CNoteAttachment& entry = pNote->vAttachments[i];
+        if (entry.nStoredId == 0) {
+            // the bytes are in the database now; keep only what describes them
+            const LNAttachment& old = entry.attachment;
+            LNAttachment described(old.GetAttachmentName(), old.GetSize(), old.GetCreated(),
+                                   old.GetLastModified(), nullptr);
+            described.SetPosition(old.GetPosition());
+            entry.attachment = described;
+        }
+        entry.nStoredId = vAttachmentIds[i];
+    }
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::ListFolders(std::vector<CStoredFolder>* pvFolders)
+{
+    constexpr std::string_view kWhat = "Cannot list the folders";
+    if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
+    CSqliteStatement query;
+    int nResult = query.Prepare(
+        m_pDb.get(),
+        "SELECT f.name, f.name_key, f.columns, f.created, f.modified, "
+        "(SELECT count(*) FROM folder_entries e WHERE e.folder_id = f.folder_id) FROM folders f");
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+    std::vector<std::pair<std::string, CStoredFolder>> vKeyed;
+    while ((nResult = query.Step()) == SQLITE_ROW) {
+        CStoredFolder folder;
+        folder.strName = LNString(query.ColumnText(0));
+        folder.columns = SplitLines(query.ColumnText(2));
+        if (folder.created.SetText(query.ColumnText(3)) != LNNOERROR ||
+            folder.modified.SetText(query.ColumnText(4)) != LNNOERROR) {
+            return Fail(LNERR_DAMAGED_DATABASE, kWhat, "a folder's time stamp is unreadable");
+        }
+        folder.nDocumentCount = query.ColumnInt64(5);
+        vKeyed.emplace_back(query.ColumnText(1), std::move(folder));
+    }
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    std::sort(vKeyed.begin(), vKeyed.end(),
+              [](const auto& a, const auto& b) { return FolderKeyLess(a.first, b.first); });
+    pvFolders->clear();
+    for (auto& entry : vKeyed) pvFolders->push_back(std::move(entry.second));
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::ListDesign(std::vector<CStoredDesign>* pvDesign)
+{
+    constexpr std::string_view kWhat = "Cannot list the design";
+    if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
+    CSqliteStatement query;
+    int nResult = query.Prepare(m_pDb.get(),
+                                "SELECT class, name, definition FROM design ORDER BY design_id");
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+    pvDesign->clear();
+    while ((nResult = query.Step()) == SQLITE_ROW) {
+        pvDesign->push_back(CStoredDesign{query.ColumnText(0), LNString(query.ColumnText(1)),
+                                          SplitLines(query.ColumnText(2))});
+    }
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::ListNoteUnids(const std::string* pstrFolderName,
+                                    std::vector<std::string>* pvUnids)
+{
+    constexpr std::string_view kWhat = "Cannot list the documents";
+    if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
+    CSqliteStatement query;
+    int nResult = SQLITE_OK;
+    if (pstrFolderName == nullptr) {
+        nResult = query.Prepare(m_pDb.get(), "SELECT unid FROM notes ORDER BY note_id");
+    } else {
+        int64_t nFolderId = 0;
+        if (const LNSTATUS nStatus = FindFolder(*pstrFolderName, &nFolderId, nullptr)) {
+            return nStatus;
+        }
+        nResult = query.Prepare(m_pDb.get(),
+                                "SELECT n.unid FROM folder_entries e JOIN notes n "
+                                "ON n.note_id = e.note_id WHERE e.folder_id = ?1 ORDER BY n.note_id");
+        query.BindInt64(1, nFolderId);
+    }
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+    pvUnids->clear();
+    while ((nResult = query.Step()) == SQLITE_ROW) pvUnids->push_back(query.ColumnText(0));
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
+                               CStoredDocument* pDocument)
+{
+    constexpr std::string_view kWhat = "Cannot read the document";
+    if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
+    CSqliteStatement query;
+    int nResult = query.Prepare(m_pDb.get(),
+                                "SELECT note_id, created, modified FROM notes WHERE unid = ?1");
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+    query.BindText(1, strUnid);
+    nResult = query.Step();
+    if (nResult == SQLITE_DONE) {
+        return Fail(LNERR_NOTE_NOT_FOUND, kWhat, "no document " + std::string(strUnid));
+    }
+    if (nResult != SQLITE_ROW) return FailSqlite(nResult, kWhat);
+    CStoredDocument document;
+    document.strUnid = std::string(strUnid);
+    const int64_t nNoteId = query.ColumnInt64(0);
+    if (document.created.SetText(query.ColumnText(1)) != LNNOERROR ||
+        document.modified.SetText(query.ColumnText(2)) != LNNOERROR) {
+        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "a time stamp is unreadable");
+    }
+
+    nResult = query.Prepare(m_pDb.get(),
+                            "SELECT i.item_id, i.position, i.name, i.kind, i.raw_type, i.flags, "
+                            "v.value FROM items i LEFT JOIN item_values v ON v.item_id = i.item_id "
+                            "WHERE i.note_id = ?1 ORDER BY i.position, v.value_index");
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+    query.BindInt64(1, nNoteId);
+    int64_t nCurrentItemId = -1;
+    LNString strName;
+    std::string strKind;
+    LNITEMFLAGS nFlags = 0;
+    int64_t nPosition = 0;
+    LNITEMTYPE nRawType = 0;
+    LNText text;
+    LNDatetimes datetimes;
+    std::string rawBytes;
+    bool bValueError = false;
+    auto FinishItem = [&]() {
+        if (nCurrentItemId < 0) return;
+        LNItem item;
+        if (strKind == "raw") {
+            item = LNItem::MakeRaw(strName, nRawType, std::move(rawBytes), nFlags);
+        } else if (strKind == "datetimes") {
+            item = LNItem::MakeDatetimes(strName, datetimes, nFlags);
+        } else {
+            item = LNItem::MakeText(strName, text, nFlags);
+        }
+        item.SetPosition(nPosition);
+        document.items.push_back(std::move(item));
+        text.DeleteAll();
+        datetimes = LNDatetimes();
+        rawBytes.clear();
+    };
+    while ((nResult = query.Step()) == SQLITE_ROW) {
+        const int64_t nItemId = query.ColumnInt64(0);
+        if (nItemId != nCurrentItemId) {
+            FinishItem();
+            nCurrentItemId = nItemId;
+            nPosition = query.ColumnInt64(1);
+            strName = LNString(query.ColumnText(2));
+            strKind = query.ColumnText(3);
+            nRawType = static_cast<LNITEMTYPE>(query.ColumnInt64(4));
+            nFlags = static_cast<LNITEMFLAGS>(query.ColumnInt64(5));
+        }
+        if (query.ColumnIsNull(6)) continue;
+        if (strKind == "raw") {
+            rawBytes = query.ColumnBlob(6);
+        } else if (strKind == "datetimes") {
+            LNDatetime value;
+            bValueError |= value.SetText(query.ColumnText(6)) != LNNOERROR ||
+                           datetimes.Append(value) != LNNOERROR;
+        } else {
+            text << LNString(query.ColumnBlob(6));
+        }
+    }
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    FinishItem();
+    if (bValueError) return Fail(LNERR_DAMAGED_DATABASE, kWhat, "a date-time value is unreadable");
+
+    nResult = query.Prepare(m_pDb.get(),
+                            "SELECT position, name, size, created, modified, "
+                            "CASE WHEN ?2 THEN content END FROM attachments WHERE note_id = ?1 "
+                            "ORDER BY position");
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+    query.BindInt64(1, nNoteId);
+    query.BindInt64(2, bWithContent ? 1 : 0);
+    while ((nResult = query.Step()) == SQLITE_ROW) {
+        LNDatetime created;
+        LNDatetime modified;
+        if (created.SetText(query.ColumnText(3)) != LNNOERROR ||
+            modified.SetText(query.ColumnText(4)) != LNNOERROR) {
+            return Fail(LNERR_DAMAGED_DATABASE, kWhat, "an attachment's time stamp is unreadable");
+        }
+        std::shared_ptr<const std::string> pContent;
+        if (bWithContent) pContent = std::make_shared<const std::string>(query.ColumnBlob(5));
+        LNAttachment attachment(LNString(query.ColumnText(1)), query.ColumnInt64(2), created,
+                                modified, std::move(pContent));
+        attachment.SetPosition(query.ColumnInt64(0));
+        document.attachments.push_back(std::move(attachment));
+    }
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    *pDocument = std::move(document);
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::CheckIntegrity(std::string* pstrResult)
+{
+    constexpr std::string_view kWhat = "Cannot check the database";
+    if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
+    CSqliteStatement query;
+    int nResult = query.Prepare(m_pDb.get(), "PRAGMA integrity_check");
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+    std::string strResult;
+    while ((nResult = query.Step()) == SQLITE_ROW) {
+        if (!strResult.empty()) strResult += '\n';
+        strResult += query.ColumnText(0);
+    }
+    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    *pstrResult = strResult;
+    if (strResult != "ok") return Fail(LNERR_DAMAGED_DATABASE, kWhat, strResult);
+    return LNNOERROR;
+}

@@ -1,0 +1,224 @@
+#include "notes/lnapi/ln_note.h"
+
+#include "notes/lnapi/internal/note_data.h"
+#include "notes/lnapi/internal/notes_store.h"
+#include "notes/lnapi/internal/throw_status.h"
+#include "notes/lnapi/internal/unique_fd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+bool EqualIgnoringAsciiCase(const std::string& strLeft, const std::string& strRight)
+{
+    return strLeft.size() == strRight.size() &&
+           std::equal(strLeft.begin(), strLeft.end(), strRight.begin(), [](char a, char b) {
+               auto Lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+               return Lower(a) == Lower(b);
+           });
+}
+
+void CheckItemName(const LNString& strName)
+{
+    if (strName.IsEmpty() || strName.GetByteLength() > kMaxItemNameBytes) {
+        ThrowLnStatus(LNERR_INVALID_ITEM_NAME);
+    }
+}
+
+LNDatetime TimeOfStat(const struct statx_timestamp& stamp)
+{
+    return LNDatetime::FromUnixTime(stamp.tv_sec, static_cast<int>(stamp.tv_nsec / 10000000));
+}
+
+LNDatetime CurrentUtcTime()
+{
+    LNDatetime now;
+    (void)now.SetText(CurrentUtcTimeText());
+    return now;
+}
+
+} // namespace
+
+LNSTATUS LNNote::AddItem(LNItem item, LNITEMOPTION nOptions, LNItem* pItem)
+{
+    if ((nOptions & LNITEMOPTION_APPEND) != 0 && (nOptions & LNITEMOPTION_REPLACE) != 0) {
+        ThrowLnStatus(LNERR_INVALID_ARGUMENT);
+    }
+    CNoteData& note = *m_pNote;
+    if ((nOptions & LNITEMOPTION_REPLACE) != 0) {
+        const std::string& strName = item.GetName().GetBytes();
+        std::erase_if(note.vItems, [&](const LNItem& existing) {
+            return EqualIgnoringAsciiCase(existing.GetName().GetBytes(), strName);
+        });
+    }
+    item.SetPosition(note.nNextPosition++);
+    if (pItem != nullptr) *pItem = item;
+    note.vItems.push_back(std::move(item));
+    return LNNOERROR;
+}
+
+LNSTATUS LNNote::CreateItem(const LNString& strName, const LNText& value, LNITEMFLAGS nFlags,
+                            LNITEMOPTION nOptions, LNItem* pItem)
+{
+    if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
+    CheckItemName(strName);
+    return AddItem(LNItem::MakeText(strName, value, nFlags), nOptions, pItem);
+}
+
+LNSTATUS LNNote::CreateItem(const LNString& strName, const LNDatetimes& value,
+                            LNITEMFLAGS nFlags, LNITEMOPTION nOptions, LNItem* pItem)
+{
+    if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
+    CheckItemName(strName);
+    if (value.GetCount() == 0) ThrowLnStatus(LNERR_INVALID_DATETIME);
+    for (const LNDatetime& one : value.GetValues()) {
+        if (one.IsNull()) ThrowLnStatus(LNERR_INVALID_DATETIME);
+    }
+    return AddItem(LNItem::MakeDatetimes(strName, value, nFlags), nOptions, pItem);
+}
+
+LNSTATUS LNNote::CreateItem(const LNString& strName, LNITEMTYPE nType, const void* pData,
+                            int64_t nLength, LNITEMFLAGS nFlags, LNITEMOPTION nOptions,
+                            LNItem* pItem)
+{
+    if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
+    CheckItemName(strName);
+    if (nLength < 0 || (pData == nullptr && nLength > 0) || nType == 0) {
+        ThrowLnStatus(LNERR_INVALID_ARGUMENT);
+    }
+    if (nLength > kMaxStoredValueBytes) ThrowLnStatus(LNERR_VALUE_TOO_LARGE);
+    std::string bytes;
+    if (nLength > 0) bytes.assign(static_cast<const char*>(pData), static_cast<size_t>(nLength));
+    return AddItem(LNItem::MakeRaw(strName, nType, std::move(bytes), nFlags), nOptions, pItem);
+}
+
+LNSTATUS LNNote::CreateAttachment(const LNString& strPath, const LNString& strName,
+                                  LNBOOL bUseFileTimes, LNAttachment* pAttachment)
+{
+    if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
+    CNotesStore& store = *m_pNote->pStore;
+    constexpr std::string_view kWhat = "Cannot attach the file";
+    const std::string& strFile = strPath.GetBytes();
+
+    LNString strAttachmentName = strName;
+    if (strAttachmentName.IsEmpty()) {
+        const size_t nSlash = strFile.rfind('/');
+        strAttachmentName = LNString(nSlash == std::string::npos ? strFile : strFile.substr(nSlash + 1));
+    }
+    if (strAttachmentName.IsEmpty()) {
+        ThrowLnStatus(store.Fail(LNERR_INVALID_ATTACHMENT_NAME, kWhat, "no file name in " + strFile));
+    }
+
+    // O_NOFOLLOW: the bytes stored are those of the file named, never of a link's target
+    const CUniqueFd file(::open(strFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.IsValid()) {
+        const int nErrno = errno;
+        const LNSTATUS nStatus = nErrno == ENOENT ? LNERR_FILE_NOT_FOUND : LNERR_FILE_READ_FAILED;
+        ThrowLnStatus(store.Fail(nStatus, kWhat,
+                                 strFile + ": " + (nErrno == ELOOP ? "it is a symbolic link"
+                                                                   : std::strerror(nErrno))));
+    }
+    struct statx info {};
+    if (::statx(file.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+        ThrowLnStatus(store.Fail(LNERR_FILE_READ_FAILED, kWhat, strFile + ": " + std::strerror(errno)));
+    }
+    if (!S_ISREG(info.stx_mode)) {
+        ThrowLnStatus(store.Fail(LNERR_NOT_REGULAR_FILE, kWhat, strFile + ": not a regular file"));
+    }
+    if (info.stx_size > static_cast<uint64_t>(kMaxStoredValueBytes)) {
+        ThrowLnStatus(store.Fail(LNERR_VALUE_TOO_LARGE, kWhat, strFile + ": the file is too large"));
+    }
+
+    auto pContent = std::make_shared<std::string>();
+    pContent->resize(static_cast<size_t>(info.stx_size));
+    size_t nRead = 0;
+    for (;;) {
+        if (nRead == pContent->size()) {
+            // the file may have grown since fstat: look for more
+            if (pContent->size() >= static_cast<size_t>(kMaxStoredValueBytes)) break;
+            pContent->resize(std::min<size_t>(pContent->size() + 65536,
+                                              static_cast<size_t>(kMaxStoredValueBytes) + 1));
+        }
+        const ssize_t nGot = ::read(file.Get(), pContent->data() + nRead, pContent->size() - nRead);
+        if (nGot < 0 && errno == EINTR) continue;
+        if (nGot < 0) {
+            ThrowLnStatus(store.Fail(LNERR_FILE_READ_FAILED, kWhat, strFile + ": " + std::strerror(errno)));
+        }
+        if (nGot == 0) break;
+        nRead += static_cast<size_t>(nGot);
+    }
+    pContent->resize(nRead);
+    if (pContent->size() > static_cast<size_t>(kMaxStoredValueBytes)) {
+        ThrowLnStatus(store.Fail(LNERR_VALUE_TOO_LARGE, kWhat, strFile + ": the file is too large"));
+    }
+
+    LNDatetime created = CurrentUtcTime();
+    LNDatetime modified = created;
+    if (bUseFileTimes) {
+        modified = TimeOfStat(info.stx_mtime);
+        created = (info.stx_mask & STATX_BTIME) != 0 ? TimeOfStat(info.stx_btime) : modified;
+    }
+    const auto nSize = static_cast<int64_t>(pContent->size());
+    LNAttachment attachment(strAttachmentName, nSize, created, modified, std::move(pContent));
+    attachment.SetPosition(m_pNote->nNextPosition++);
+    if (pAttachment != nullptr) *pAttachment = attachment;
+    m_pNote->vAttachments.push_back(CNoteAttachment{std::move(attachment), 0});
+    return LNNOERROR;
+}
+
+LNSTATUS LNNote::Save(LNINT nFlags)
+{
+    if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
+    if (nFlags != 0) ThrowLnStatus(LNERR_INVALID_ARGUMENT);
+    if (const LNSTATUS nStatus = m_pNote->pStore->SaveNote(m_pNote.get())) ThrowLnStatus(nStatus);
+    return LNNOERROR;
+}
+
+LNSTATUS LNNote::Close()
+{
+    m_pNote.reset();
+    return LNNOERROR;
+}
+
+LNString LNNote::GetUniversalID() const
+{
+    return m_pNote ? LNString(m_pNote->strUnid) : LNString();
+}
+
+bool LNNote::IsNewNote() const
+{
+    return m_pNote && m_pNote->nNoteId == 0;
+}
+
+LNDatetime LNNote::GetCreated() const
+{
+    return m_pNote ? m_pNote->created : LNDatetime();
+}
+
+LNDatetime LNNote::GetLastModified() const
+{
+    return m_pNote ? m_pNote->modified : LNDatetime();
+}
+
+std::vector<LNItem> LNNote::GetItems() const
+{
+    return m_pNote ? m_pNote->vItems : std::vector<LNItem>();
+}
+
+std::vector<LNAttachment> LNNote::GetAttachments() const
+{
+    std::vector<LNAttachment> vAttachments;
+    if (m_pNote) {
+        for (const CNoteAttachment& entry : m_pNote->vAttachments) {
+            vAttachments.push_back(entry.attachment);
+        }
+    }
+    return vAttachments;
+}
