@@ -1,0 +1,22 @@
+#include "orvane_summary.h"
+
+#include "mime/eml_file.h"
+#include "mime/mail_summary.h"
+
+#include <utility>
+
+bool SummarizeWithOrvane(const std::string& path, CBenchSummary& out)
+{
+    out = CBenchSummary{};
+    CEmlBuffer buffer;
+    if (ReadEmlFile(path, buffer) != EmlReadStatus::Ok)
+        return false;
+    CMailSummary summary = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+    // moves, not copies: the comparison record costs ours nothing measurable
+    out.ToText = std::move(summary.ToText);
+    out.FromText = std::move(summary.FromText);
+    out.SubjectText = std::move(summary.SubjectText);
+    out.HasAttachment = summary.HasAttachment;
+    out.DateText = std::move(summary.DateText);
+    return true;
+}
