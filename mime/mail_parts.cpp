@@ -54,8 +54,13 @@ std::optional<CBodyPiece> PickBody(const CMimeBody& part, BodyKind kind)
 
     if (!IsBodyTextPart(part))
         return std::nullopt;
-    const std::u16string declared = GetDeclaredContentType(part);
-    if (!IsDeclaredType(declared, kind == BodyKind::Plain ? "text/plain" : "text/html"))
+    // A part without any Content-Type field is plain text (RFC 2045): an old non-MIME
+    // message must not lose its text.
+    const bool bMatches = part.FindField("Content-Type") == nullptr
+                              ? kind == BodyKind::Plain
+                              : IsDeclaredType(GetDeclaredContentType(part),
+                                               kind == BodyKind::Plain ? "text/plain" : "text/html");
+    if (!bMatches)
         return std::nullopt;
     CBodyPiece piece;
     piece.Text = GetBodyText(part);

@@ -18,7 +18,7 @@ struct CMailBodies {
 // Builds the plain text and the HTML text of a message from its tree, for each of the
 // two types separately:
 //  - a body text part (IsBodyTextPart) whose declared type is that type gives its text
-//    (GetBodyText);
+//    (GetBodyText); a part without any Content-Type field counts as text/plain;
 //  - a multipart/alternative gives the text of its last child that gives one;
 //  - any other multipart gives the texts of its children that give one, joined in
 //    order: plain text separated by CR LF CR LF, HTML appended as it is;

@@ -1,0 +1,27 @@
+// `inspect FILE...`: what the converter sees in a message, one JSON object per file.
+#pragma once
+
+#include "mime/eml_file.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string>
+
+class CMimeMessage;
+
+// The JSON object (one line, no line end) of a loaded message:
+//   {"summary": {...}, "preview": {...}, "fields": [...], "parts": [...]}
+// summary and preview are BuildMailSummary and BuildMailPreview; fields are the
+// message's own header fields and parts every part in pre-order (the message first).
+[[nodiscard]] std::string BuildInspectJson(const CMimeMessage& message);
+
+// Reads a file by the rule of ReadEmlFile and builds its JSON. On failure json is
+// empty and *pError (when given) holds the reason.
+[[nodiscard]] EmlReadStatus InspectEmlFile(const std::string& path, std::string& json,
+                                           std::string* pError = nullptr);
+
+// The command: one line per file on out; one line naming each failed file on err.
+// Exit status 1 when any file failed, 2 without files.
+[[nodiscard]] int RunInspectCommand(std::span<const std::string> args, std::ostream& out,
+                                    std::ostream& err);

@@ -1,0 +1,27 @@
+// orvane-eml2nsf-cli: the converter's command-line program.
+#include "cli/cli_command.h"
+#include "cli/inspect_command.h"
+#include "cli/list_command.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// New commands add one row here.
+constexpr CCliCommand kCommands[] = {
+    {"inspect", "FILE...", "print what the converter sees in each message, one JSON object per line",
+     RunInspectCommand},
+    {"list", "DIR", "list the .eml files directly in DIR as the message list shows them",
+     RunListCommand},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return RunCliCommand(kCommands, args, std::cout, std::cerr);
+}

@@ -1,0 +1,249 @@
+#include "mime/eml_file.h"
+#include "mime/mail_parts.h"
+#include "mime/mail_summary.h"
+#include "mime/mime_message.h"
+
+#include "platform/utf_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text); }
+
+CEmlBuffer ReadFixture(const std::string& file)
+{
+    CEmlBuffer buffer;
+    const std::string path = std::string(ORVANE_TEST_DATA_DIR) + "/" + file;
+    EXPECT_EQ(ReadEmlFile(path, buffer), EmlReadStatus::Ok) << path;
+    return buffer;
+}
+
+struct FixtureCase {
+    const char* name;
+    const char* file;
+    const char* to;
+    const char* from;
+    const char* subject;
+    const char* date;
+    bool hasAttachment;
+    const char* plain;
+    const char* html;
+    const char* attachments;
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
+
+class MailRecords : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(MailRecords, SummaryAndPreview)
+{
+    const FixtureCase& c = GetParam();
+    const CEmlBuffer buffer = ReadFixture(c.file);
+    ASSERT_NE(buffer.pData, nullptr);
+    const CMailSummary summary = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+    EXPECT_EQ(ToUtf8(summary.ToText), c.to);
+    EXPECT_EQ(ToUtf8(summary.FromText), c.from);
+    EXPECT_EQ(ToUtf8(summary.SubjectText), c.subject);
+    EXPECT_EQ(ToUtf8(summary.DateText), c.date);
+    EXPECT_EQ(summary.HasAttachment, c.hasAttachment);
+    EXPECT_TRUE(summary.FileName.empty());
+
+    const CMailPreview preview = BuildMailPreview(buffer.pData.get(), buffer.nLength);
+    EXPECT_EQ(ToUtf8(preview.PlainText), c.plain);
+    EXPECT_EQ(ToUtf8(preview.HtmlText), c.html);
+    EXPECT_EQ(ToUtf8(preview.AttachmentNames), c.attachments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, MailRecords,
+    ::testing::Values(
+        FixtureCase{"folded_headers_are_unfolded", "summary-folded-headers.eml",
+                    "first@example.com,\tsecond@example.com",
+                    "\"Sender, Long Name\" <sender@example.com>",
+                    "A subject that a mailer folded  over two lines",
+                    "Mon, 1 Jan 2001 10:00:00 +0100", false, "body\r\n", "", ""},
+        FixtureCase{"koi8r_headers_and_body", "body-koi8r-declared.eml", "",
+                    "\u041F\u0440\u0438\u0432\u0435\u0442 <ivan@example.ru>",
+                    "\u041F\u0440\u0438\u0432\u0435\u0442", "", false,
+                    "\u041F\u0440\u0438\u0432\u0435\u0442\r\n", "", ""},
+        FixtureCase{"utf16le_body_decoded_whole", "body-utf16le-declared.eml", "", "",
+                    "UTF-16 body", "", false, "Hi \u041F\u0440\u0438\u0432\u0435\u0442", "", ""},
+        FixtureCase{"name_from_disposition_filename",
+                    "attachment-name-from-disposition-filename.eml", "", "", "three attachments",
+                    "", true, "see attached", "", "a.pdf,b.txt,c.doc"},
+        FixtureCase{"rfc2231_names", "attachment-name-rfc2231.eml", "", "", "RFC 2231 names", "",
+                    true, "", "", "\u20AC.pdf,\u041F\u0440\u0438.txt"},
+        FixtureCase{"text_attachments_do_not_replace_body", "text-attachment-after-body.eml", "",
+                    "", "weekly figures", "", true, "Figures attached.", "", "figures.csv"},
+        FixtureCase{"declared_type_case_ignored", "declared-type-upper-case.eml", "", "",
+                    "old mailer", "", false, "plain in capitals", "<p>html in capitals</p>", ""},
+        FixtureCase{"footer_part_joined", "mailing-list-footer-part.eml", "", "", "list post", "",
+                    false, "plain1\r\n\r\nplain2", "<p>html1</p>", ""},
+        FixtureCase{"later_alternative_wins", "alternative-two-plain-parts.eml", "", "",
+                    "two alternatives", "", false, "plain2", "", ""},
+        FixtureCase{"alternatives_in_a_mix_joined", "mixed-of-two-alternatives.eml", "", "",
+                    "two alternatives in a mix", "", false, "a2\r\n\r\nb2", "", ""},
+        FixtureCase{"last_content_type_declares_first_decides_text",
+                    "two-content-type-fields.eml", "", "", "two types", "", true, "",
+                    "<b>second</b>", "first.bin"},
+        FixtureCase{"non_mime_message_is_plain_text", "non-mime-message.eml",
+                    "you@example.com", "old@example.com", "plain old mail",
+                    "Tue, 2 Jan 2001 09:00:00 -0500", false,
+                    "Just text, no MIME headers at all.\r\n", "", ""},
+        FixtureCase{"attached_message_without_name_is_no_attachment",
+                    "message-rfc822-without-name.eml", "", "", "forwarded", "", false,
+                    "see below", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MessageCase {
+    const char* name;
+    std::string message;
+    const char* subject;
+    bool hasAttachment;
+    const char* plain;
+    const char* html;
+    const char* attachments;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
+class MailRecordsInline : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(MailRecordsInline, SummaryAndPreview)
+{
+    const MessageCase& c = GetParam();
+    const CMailSummary summary = BuildMailSummary(c.message.data(), int64_t(c.message.size()));
+    EXPECT_EQ(ToUtf8(summary.SubjectText), c.subject);
+    EXPECT_EQ(summary.HasAttachment, c.hasAttachment);
+    const CMailPreview preview = BuildMailPreview(c.message.data(), int64_t(c.message.size()));
+    EXPECT_EQ(ToUtf8(preview.PlainText), c.plain);
+    EXPECT_EQ(ToUtf8(preview.HtmlText), c.html);
+    EXPECT_EQ(ToUtf8(preview.AttachmentNames), c.attachments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MailRecordsInline,
+    ::testing::Values(
+        MessageCase{"utf8_encoded_word", "Subject: =?utf-8?B?w6TDtg==?=\r\n\r\n",
+                    "\u00E4\u00F6", false, "", "", ""},
+        MessageCase{"latin1_encoded_word_reads_as_1252", "Subject: =?iso-8859-1?Q?J=F6rg?=\r\n\r\n",
+                    "J\u00F6rg", false, "", "", ""},
+        MessageCase{"greek_encoded_word", "Subject: =?ISO-8859-7?B?4eLj?=\r\n\r\n",
+                    "\u03B1\u03B2\u03B3", false, "", "", ""},
+        MessageCase{"encoded_word_language_suffix", "Subject: =?iso-8859-2*pl?Q?=B3?=\r\n\r\n",
+                    "\u0142", false, "", "", ""},
+        MessageCase{"text_plain_with_name_is_body_but_marks_attachment",
+                    "Content-Type: text/plain; name=a.txt\r\n\r\nhello", "", true, "hello", "", ""},
+        MessageCase{"html_with_charset_parameter",
+                    "Content-Type: text/html; charset=utf-8\r\n\r\n<p>\xC3\xA4</p>", "", false, "",
+                    "<p>\u00E4</p>", ""},
+        MessageCase{"html_latin1_body", "Content-Type: text/html; charset=iso-8859-1\r\n\r\n<p>\xE4</p>",
+                    "", false, "", "<p>\u00E4</p>", ""},
+        MessageCase{"other_text_type_ignored", "Content-Type: text/enriched\r\n\r\n<b>x</b>", "",
+                    false, "", "", ""},
+        MessageCase{"empty_content_type_is_no_plain_text", "Content-Type:\r\n\r\nbody", "", false,
+                    "", "", ""},
+        MessageCase{"body_cut_at_nul", std::string("Content-Type: text/plain\r\n\r\nab\0cd", 32), "",
+                    false, "ab", "", ""},
+        MessageCase{"unparsable_header_gives_empty_records", "Subject: never ends", "", false, "",
+                    "", ""},
+        MessageCase{"empty_message", "", "", false, "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GetDeclaredContentType, TakesLastFieldWithoutParameters)
+{
+    CMimeMessage message;
+    const std::string data =
+        "Content-Type: text/plain\r\ncontent-TYPE: Text/HTML ; charset=x\r\n\r\nbody";
+    (void)message.Load(data.data(), int64_t(data.size()));
+    EXPECT_EQ(GetDeclaredContentType(message), u"Text/HTML");
+    EXPECT_TRUE(IsDeclaredType(GetDeclaredContentType(message), "text/html"));
+}
+
+TEST(GetDeclaredContentType, EmptyWithoutField)
+{
+    CMimeMessage message;
+    const std::string data = "Subject: x\r\n\r\nbody";
+    (void)message.Load(data.data(), int64_t(data.size()));
+    EXPECT_EQ(GetDeclaredContentType(message), u"");
+}
+
+struct DeclaredTypeCase {
+    const char* name;
+    std::u16string declared;
+    const char* type;
+    bool matches;
+};
+
+void PrintTo(const DeclaredTypeCase& c, std::ostream* os) { *os << c.name; }
+
+class DeclaredTypeComparison : public ::testing::TestWithParam<DeclaredTypeCase> {};
+
+TEST_P(DeclaredTypeComparison, IgnoresCaseAndOuterWhiteSpace)
+{
+    EXPECT_EQ(IsDeclaredType(GetParam().declared, GetParam().type), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DeclaredTypeComparison,
+    ::testing::Values(DeclaredTypeCase{"exact", u"text/plain", "text/plain", true},
+                      DeclaredTypeCase{"upper_case", u"TEXT/PLAIN", "text/plain", true},
+                      DeclaredTypeCase{"folded_value", u"\r\n text/html\t", "text/html", true},
+                      DeclaredTypeCase{"other_subtype", u"text/plainx", "text/plain", false},
+                      DeclaredTypeCase{"inner_space", u"text/ plain", "text/plain", false},
+                      DeclaredTypeCase{"non_ascii_letter", u"text/pl\u0100in", "text/plain", false},
+                      DeclaredTypeCase{"empty", u"", "text/plain", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuildMailBodies, KeepsUndecodedHtmlBytes)
+{
+    const std::string data =
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+        "Content-Type: text/html; charset=iso-8859-1\r\n\r\n<p>\xE4</p>\r\n--b\r\n"
+        "Content-Type: text/html; charset=utf-8\r\n\r\n<p>\xC3\xA4</p>\r\n--b--\r\n";
+    CMimeMessage message;
+    (void)message.Load(data.data(), int64_t(data.size()));
+    const CMailBodies bodies = BuildMailBodies(message);
+    EXPECT_EQ(bodies.HtmlBytes, "<p>\xE4</p><p>\xC3\xA4</p>");
+    EXPECT_EQ(ToUtf8(bodies.HtmlText), "<p>\u00E4</p><p>\u00E4</p>");
+    EXPECT_TRUE(bodies.PlainText.empty());
+}
+
+TEST(GetAttachmentDisplayName, UnfoldsAndDecodesEncodedWordName)
+{
+    const std::string data =
+        "Content-Type: application/pdf;\r\n name=\"=?koi8-r?B?8NLJ?=.pdf\"\r\n\r\nx";
+    CMimeMessage message;
+    (void)message.Load(data.data(), int64_t(data.size()));
+    EXPECT_EQ(ToUtf8(GetAttachmentDisplayName(message)), "\u041F\u0440\u0438.pdf");
+}
+
+TEST(GetAttachmentDisplayName, EmptyWithoutName)
+{
+    const std::string data = "Content-Type: application/pdf\r\n\r\nx";
+    CMimeMessage message;
+    (void)message.Load(data.data(), int64_t(data.size()));
+    EXPECT_TRUE(GetAttachmentDisplayName(message).empty());
+}
+
+// Loading stops splitting deep inside; building the records must not recurse without
+// bound either.
+TEST(MailRecordsDeepNesting, HundredThousandLevelsBuildRecords)
+{
+    constexpr int kLevels = 100000;
+    std::string data;
+    data.reserve(size_t(kLevels) * 48);
+    for (int i = 0; i < kLevels; ++i)
+        data += "Content-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\r\n\r\n--b" +
+                std::to_string(i) + "\r\n";
+    data += "Content-Type: text/plain\r\n\r\ninnermost";
+    const CMailSummary summary = BuildMailSummary(data.data(), int64_t(data.size()));
+    EXPECT_FALSE(summary.HasAttachment);
+    const CMailPreview preview = BuildMailPreview(data.data(), int64_t(data.size()));
+    EXPECT_TRUE(preview.PlainText.empty());
+}
+
+} // namespace
