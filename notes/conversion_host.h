@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "conversion_log.h"
+
+enum class ConversionMessageIcon { None, Information };
+
+// Where a run stands, for a progress display (the window only shows a moving bar; the
+// command line prints a line).
+struct CConversionProgress {
+    std::u16string FolderName;     // the Notes folder being filled
+    int64_t nFilesInFolder = 0;    // .eml files of the current folder
+    int64_t nFileInFolder = 0;     // files of the current folder done so far
+    CConversionCounts Counts;      // of the whole run so far
+};
+
+// What a conversion run needs from whoever started it: the desktop program implements
+// it with its main window (blocking sends to the window's thread), the command line with
+// stdout and stderr. Every call comes from the thread that runs the conversion.
+class CConversionHost {
+public:
+    virtual ~CConversionHost() = default;
+
+    // The running flag: the run sets it when it starts and clears it when it ends; a
+    // Stop clears it from outside, and the run ends early at its next look (before each
+    // file and before each folder).
+    virtual bool IsRunning() const = 0;
+    virtual void SetRunning(bool bRunning) = 0;
+
+    // One log entry; returns once the entry is shown (the log keeps its order).
+    virtual void AppendLogEntry(const CConversionLogEntry& entry) = 0;
+
+    // The progress display: shown at the start of the writing, updated after each file,
+    // hidden at its end.
+    virtual void ShowProgress(bool bShow) = 0;
+    virtual void ReportProgress(const CConversionProgress& progress) = 0;
+
+    // A message box owned by the main window; returns once it is closed.
+    virtual void ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
+                                ConversionMessageIcon icon) = 0;
+};

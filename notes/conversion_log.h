@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What a conversion run reports, as entries first: the window's log pane, the log file
+// and the command line show the line of each entry (FormatLogLine), and the counts of
+// the run (CConversionCounts) are taken from the very same entries.
+enum class ConversionLogKind {
+    OpeningExistingDatabase,  // "Opening existing NSF Database."
+    CreatingDatabase,         // "Creating NSF Database."
+    DatabaseNotCreated,       // "Database not created."
+    ProcessingFolder,         // "Processing folder: " + FolderName
+    MessageSaved,             // Subject + "[" + Sender + "]" + "  is saving...."
+    MessageNotSaved,          // Subject + "[" + Sender + "]" + " could not be saved: " + ErrorText
+    FileNotRead,              // "Could not read file: " + Path
+    RunCounts,                // "Converted N messages, M failed, K could not be read."
+    RunCompleted,             // "Saving process completed, destination folder path is: " + Path
+};
+
+struct CConversionCounts {
+    int64_t nConverted = 0;   // messages whose document was saved and listed in its folder
+    int64_t nFailed = 0;      // messages whose document could not be written
+    int64_t nUnreadable = 0;  // .eml files that could not be read
+
+    // Adds the entry's message to the counts; entries of other kinds change nothing.
+    void Count(ConversionLogKind kind);
+    bool AllConverted() const { return nFailed == 0 && nUnreadable == 0; }
+};
+
+struct CConversionLogEntry {
+    ConversionLogKind Kind = ConversionLogKind::ProcessingFolder;
+    std::u16string FolderName;  // ProcessingFolder
+    std::u16string Subject;     // MessageSaved, MessageNotSaved: the summary's SubjectText
+    std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText
+    std::u16string ErrorText;   // MessageNotSaved: why the document could not be written
+    std::u16string Path;        // FileNotRead: the file; RunCompleted: the destination
+    CConversionCounts Counts;   // RunCounts
+};
+
+// The log line of an entry, exactly as the user reads it.
+std::u16string FormatLogLine(const CConversionLogEntry& entry);

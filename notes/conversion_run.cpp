@@ -1,0 +1,179 @@
+#include "conversion_run.h"
+
+#include <ctime>
+
+#include "browse/foldertree/folder_listing.h"
+#include "browse/foldertree/folder_tree.h"
+#include "mime/eml_file.h"
+#include "mime/mail_summary.h"
+#include "mime/mime_message.h"
+#include "notes/mail_converter.h"
+#include "notes/notes_folder_name.h"
+#include "platform/utf_convert.h"
+
+CConversionRun::CConversionRun(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
+                               CConversionSettings& settings)
+    : m_host(host), m_converter(converter), m_tree(tree), m_settings(settings)
+{
+}
+
+namespace {
+
+CConversionLogEntry MakeEntry(ConversionLogKind kind)
+{
+    CConversionLogEntry entry;
+    entry.Kind = kind;
+    return entry;
+}
+
+} // namespace
+
+void CConversionRun::Log(CConversionLogEntry entry)
+{
+    m_counts.Count(entry.Kind);
+    m_host.AppendLogEntry(entry);
+}
+
+bool CConversionRun::OpenTargetDatabase(std::string& strDatabasePath, std::string& strReason)
+{
+    LNNotesSession& session = m_converter.NotesSession;
+    if (m_settings.UseExistingDatabase) {
+        Log(MakeEntry(ConversionLogKind::OpeningExistingDatabase));
+        strDatabasePath = m_settings.DestinationPath;
+        return OpenExistingDatabase(session, strDatabasePath, m_converter.TargetDatabase, strReason) == LNNOERROR;
+    }
+
+    std::string strDestination = m_settings.DestinationPath;
+    if (!strDestination.empty() && strDestination.back() != '/')
+        strDestination += '/';
+    const std::time_t now = std::time(nullptr);
+    std::tm localTime{};
+    localtime_r(&now, &localTime);
+    const std::string strRunFolder = BuildRunFolderPath(strDestination, localTime);
+    const bool bFolderMade = MakeRunFolder(strRunFolder, strReason);
+    m_settings.DestinationPath = strRunFolder;
+    strDatabasePath = strRunFolder + kNewDatabaseFileName;
+
+    Log(MakeEntry(ConversionLogKind::CreatingDatabase));
+    if (!bFolderMade)
+        return false;
+    const std::string strTemplate = GetTemplatePath();
+    if (strTemplate.empty()) {
+        strReason = "Cannot find the folder of the running program, where the template sample.nsf lives";
+        return false;
+    }
+    return CreateNewDatabase(session, strTemplate, strDatabasePath, m_converter.TargetDatabase, strReason)
+        == LNNOERROR;
+}
+
+CConversionResult CConversionRun::ConversionWorker()
+{
+    CConversionResult result;
+    m_counts = {};
+    m_host.SetRunning(true);
+
+    LNNotesSession threadSession;
+    (void)threadSession.InitThread();
+    if (!OpenTargetDatabase(result.strDatabasePath, result.strFailureReason)) {
+        m_host.ShowMessageBox(kDatabaseNotCreatedText, kAppName, ConversionMessageIcon::None);
+        (void)threadSession.TermThread();
+        Log(MakeEntry(ConversionLogKind::DatabaseNotCreated));
+        m_host.SetRunning(false);
+        return result;
+    }
+    result.bDatabaseOpened = true;
+
+    m_host.ShowProgress(true);
+    m_nFolderCounter = 0;
+    LNViewFolder folder;
+    ConvertCheckedFolders(m_tree.GetRootItem(), folder);
+    result.bStopped = !m_host.IsRunning();
+
+    (void)m_converter.TargetDatabase.Close();
+    m_converter.EndRun();
+    m_host.ShowProgress(false);
+    (void)threadSession.TermThread();
+    m_host.SetRunning(false);
+
+    CConversionLogEntry counts = MakeEntry(ConversionLogKind::RunCounts);
+    counts.Counts = m_counts;
+    Log(counts);
+    CConversionLogEntry completed = MakeEntry(ConversionLogKind::RunCompleted);
+    completed.Path = Utf8ToUtf16(m_settings.DestinationPath);
+    Log(completed);
+    result.Counts = m_counts;
+    m_host.ShowMessageBox(kSavingCompletedText, kMessageBoxCaption, ConversionMessageIcon::Information);
+    return result;
+}
+
+void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFolder& folder)
+{
+    std::vector<std::string> vecTexts;
+    std::vector<CFolderTreeItem*> vecItems;
+    for (CFolderTreeItem* pItem = pFirstItem; pItem && m_host.IsRunning(); pItem = m_tree.NextCheckedItem(pItem)) {
+        if (!m_tree.GetItemTextChain(pItem, vecTexts, vecItems))
+            continue;
+        const std::u16string strName = BuildNotesFolderName(vecTexts);
+        if (strName.empty())
+            continue;
+        CConversionLogEntry entry = MakeEntry(ConversionLogKind::ProcessingFolder);
+        entry.FolderName = strName;
+        Log(entry);
+        GetFolderForItem(m_converter.TargetDatabase, strName, folder, m_nFolderCounter);
+        m_progress.FolderName = strName;
+        ConvertFolder(folder, pItem);
+        try {
+            (void)folder.Save(0);
+        } catch (LNSTATUS) {
+            // the folder's entries were stored as they were added; only its modification
+            // time is lost
+        }
+        (void)folder.Close();
+    }
+}
+
+void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
+{
+    const std::string strFolderPath = m_tree.GetItemFolderPath(pItem);
+    std::vector<std::string> vecNames;
+    // a folder that cannot be listed (gone since the tree was filled) has no files
+    (void)ListEmlFiles(strFolderPath, vecNames);
+    m_progress.nFilesInFolder = static_cast<int64_t>(vecNames.size());
+    m_progress.nFileInFolder = 0;
+    for (const std::string& strName : vecNames) {
+        if (!m_host.IsRunning())
+            break;
+        ConvertFile(JoinFolderPath(strFolderPath, strName), folder);
+        ++m_progress.nFileInFolder;
+        m_progress.Counts = m_counts;
+        m_host.ReportProgress(m_progress);
+    }
+}
+
+void CConversionRun::ConvertFile(const std::string& strPath, LNViewFolder& folder)
+{
+    CEmlBuffer buffer;
+    if (ReadEmlFile(strPath, buffer) != EmlReadStatus::Ok) {
+        CConversionLogEntry entry = MakeEntry(ConversionLogKind::FileNotRead);
+        entry.Path = Utf8ToUtf16(strPath);
+        Log(entry);
+        return;
+    }
+    CMimeMessage message;
+    (void)message.Load(buffer.pData.get(), buffer.nLength);
+    // the message is parsed once, for the document and for the log line alike
+    buffer = {};
+    CConversionLogEntry entry;
+    const int nConverted = m_converter.ConvertMessage(message, folder, &entry.ErrorText);
+    const CMailSummary summary = BuildMailSummary(message);
+    entry.Kind = nConverted ? ConversionLogKind::MessageSaved : ConversionLogKind::MessageNotSaved;
+    entry.Subject = summary.SubjectText;
+    entry.Sender = summary.FromText;
+    Log(std::move(entry));
+}
+
+CConversionResult ConversionWorker(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
+                                   CConversionSettings& settings)
+{
+    return CConversionRun(host, converter, tree, settings).ConversionWorker();
+}

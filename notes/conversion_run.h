@@ -1,0 +1,68 @@
+#pragma once
+// The conversion run: opens or creates the target database, walks the checked items of
+// the folder tree, writes one document per .eml file of each visited folder and reports
+// every step to its host as log entries. Runs on whatever thread calls ConversionWorker
+// (the desktop program's worker, the command line's main thread); it starts no thread.
+
+#include <string>
+#include <vector>
+
+#include "notes/conversion_host.h"
+#include "notes/conversion_log.h"
+#include "notes/lnapi/ln_view_folder.h"
+#include "notes/target_database.h"
+
+class CFolderTree;
+struct CFolderTreeItem;
+class CMailConverter;
+
+// The texts and captions of the run's message boxes.
+inline constexpr const char16_t* kAppName = u"Orvane EML to NSF Converter";
+inline constexpr const char16_t* kMessageBoxCaption = u"Orvane EML to NSF Converter v2.0";
+inline constexpr const char16_t* kDatabaseNotCreatedText = u"Database not created";
+inline constexpr const char16_t* kSavingCompletedText = u"Saving process completed.";
+
+struct CConversionResult {
+    bool bDatabaseOpened = false;  // false: "Database not created", nothing was written
+    std::string strFailureReason;  // why the database could not be created or opened
+    std::string strDatabasePath;   // the database the run wrote into (or tried to)
+    bool bStopped = false;         // the running flag was cleared before the walk ended
+    CConversionCounts Counts;      // the counts of the log's message entries
+};
+
+class CConversionRun {
+public:
+    // The run reads the tree's check states as its walk reaches each item, and writes
+    // DestinationPath of settings (the run folder of a new database). All four must
+    // outlive the run.
+    CConversionRun(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
+                   CConversionSettings& settings);
+
+    // The whole run, from setting the running flag to the closing message box. The
+    // session must have been prepared (CMailConverter::PrepareSession).
+    CConversionResult ConversionWorker();
+
+    // The walk: pFirstItem whatever its check state, then every checked item after it
+    // in pre-order, while the running flag is set. folder is reassigned item by item.
+    void ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFolder& folder);
+
+    // The .eml files of the item's folder, in name order, while the running flag is set.
+    void ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem);
+
+private:
+    [[nodiscard]] bool OpenTargetDatabase(std::string& strDatabasePath, std::string& strReason);
+    void ConvertFile(const std::string& strPath, LNViewFolder& folder);
+    void Log(CConversionLogEntry entry);
+
+    CConversionHost& m_host;
+    CMailConverter& m_converter;
+    const CFolderTree& m_tree;
+    CConversionSettings& m_settings;
+    int m_nFolderCounter = 0;
+    CConversionCounts m_counts;
+    CConversionProgress m_progress;
+};
+
+// Runs a whole conversion (CConversionRun::ConversionWorker).
+CConversionResult ConversionWorker(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
+                                   CConversionSettings& settings);

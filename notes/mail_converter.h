@@ -1,0 +1,68 @@
+#pragma once
+// The converter of a run: the Notes session, the target database and the document
+// writer that turns one message into one "Memo" document.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "notes/attachment_temp_dir.h"
+#include "notes/lnapi/ln_database.h"
+#include "notes/lnapi/ln_note.h"
+#include "notes/lnapi/ln_session.h"
+#include "notes/lnapi/ln_view_folder.h"
+
+class CMimeBody;
+class CMimeMessage;
+
+// An HTML body of this many bytes or more is stored as several raw Body items of
+// kHtmlBodyPieceBytes each (the last one holding the rest).
+inline constexpr int64_t kHtmlBodySplitBytes = 65534;
+inline constexpr int64_t kHtmlBodyPieceBytes = 32768;
+// The item type number of a raw HTML body piece.
+inline constexpr LNITEMTYPE kHtmlBodyItemType = 21;
+
+// The parts of a message that become file attachments of its document, in part order:
+// every leaf part that does not give body text (IsBodyTextPart of type text/plain or
+// text/html, or without Content-Type) and is an attachment (IsAttachment) or not text
+// at all (pictures, forwarded messages, ...). A multipart that could not be split into
+// parts but holds bytes counts as such a leaf, so its bytes are not lost.
+[[nodiscard]] std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeMessage& message);
+
+class CMailConverter {
+public:
+    CMailConverter() = default;
+    CMailConverter(const CMailConverter&) = delete;
+    CMailConverter& operator=(const CMailConverter&) = delete;
+    // Removes the run's attachment folder if EndRun did not.
+    ~CMailConverter() = default;
+
+    LNNotesSession NotesSession;  // terminated and initialised again before every run
+    LNDatabase TargetDatabase;    // open while a run writes
+    int SaveBodyAsHtml = 0;       // 1: Body as raw HTML items; 0: Body as text
+
+    // Term, then Initialize the session; both results are ignored (an uninitialised
+    // session makes opening the target fail, which the run reports).
+    void PrepareSession();
+
+    // Writes the message at pData (nLength bytes; a NUL after them is not needed) as a
+    // new document of TargetDatabase and lists it in folder. Returns 1 when the document
+    // was saved and listed; 0 when a step failed, with the reason in *pError (when
+    // given): a Notes status or an attachment that could not pass through its temp
+    // file. A document that failed before its save is not in the database; what was
+    // saved before is untouched.
+    int ConvertMessage(const char* pData, int64_t nLength, LNViewFolder folder, std::u16string* pError = nullptr);
+    // The same for a message already loaded.
+    int ConvertMessage(const CMimeMessage& message, LNViewFolder folder, std::u16string* pError = nullptr);
+
+    // Removes the private folder attachments passed through (made on the run's first
+    // attachment). Called at the end of a run.
+    void EndRun();
+
+private:
+    void WriteDocument(const CMimeMessage& message, LNDocument& document);
+    void AddAttachment(const CMimeBody& part, int64_t nNumber, LNDocument& document);
+    void AddBody(const CMimeMessage& message, LNDocument& document);
+
+    CAttachmentTempDir m_attachmentDir;
+};

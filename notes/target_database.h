@@ -1,0 +1,64 @@
+#pragma once
+// The target database of a conversion run: where it lives, opening or creating it, and
+// the Notes folder of each converted source folder.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "notes/lnapi/ln_database.h"
+#include "notes/lnapi/ln_session.h"
+#include "notes/lnapi/ln_view_folder.h"
+
+// The output settings of a run, chosen by the output options dialog or the command line.
+struct CConversionSettings {
+    // New database: the destination folder, ending in "/"; a run replaces it by the run
+    // folder it made (ending in "/"), which the completion line names.
+    // Existing database: the full path of the database file.
+    std::string DestinationPath;
+    int UseExistingDatabase = 0;  // 1: write into DestinationPath, 0: create a new database
+    int SaveAsHtml = 0;           // 1: HTML body, 0: plain text body
+};
+
+// The title every new database gets. An existing database keeps its own.
+inline constexpr const char* kNewDatabaseTitle = "MyDatabase";
+inline constexpr const char* kRunFolderPrefix = "EML2NSFConversion_";
+inline constexpr const char* kNewDatabaseFileName = "output.nsf";
+inline constexpr const char* kTemplateFileName = "sample.nsf";
+
+// Day, month, four-digit year, hour, minute and second of a local time, without leading
+// zeros, joined by "-": "31-12-2016-23-5-9".
+[[nodiscard]] std::string FormatRunFolderStamp(const std::tm& localTime);
+
+// strDestination + "EML2NSFConversion_" + the stamp, ending in "/".
+[[nodiscard]] std::string BuildRunFolderPath(std::string_view strDestination, const std::tm& localTime);
+
+// Creates the run folder (an existing folder is used, as a second run in the same
+// second would). Fails, with the reason in strError, when it cannot be created or when
+// something other than a real folder stands at the path: a symbolic link planted there
+// must not lead the new database elsewhere.
+[[nodiscard]] bool MakeRunFolder(const std::string& strRunFolder, std::string& strError);
+
+// "sample.nsf" in the folder of the running executable; empty when the executable's
+// path cannot be found.
+[[nodiscard]] std::string GetTemplatePath();
+
+// Opens the existing database at strPath into database. Fails (non-zero status, reason
+// in strError) when the file is missing, not a database of ours, damaged, or can only
+// be read: a run could write nothing into it.
+[[nodiscard]] LNSTATUS OpenExistingDatabase(LNNotesSession& session, const std::string& strPath,
+                                            LNDatabase& database, std::string& strError);
+
+// Creates strPath, exclusively, as a design copy of the template and opens it into
+// database; the new database gets the title "MyDatabase". A file or symbolic link
+// already at strPath makes it fail without touching it.
+[[nodiscard]] LNSTATUS CreateNewDatabase(LNNotesSession& session, const std::string& strTemplatePath,
+                                         const std::string& strPath, LNDatabase& database,
+                                         std::string& strError);
+
+// Sets folder to the Notes folder strName: an existing folder of that name (found
+// ignoring case) is used, else it is created; when neither works, the folder
+// "Folder #" + (++nFolderCounter) is created (or found) instead. When even that fails,
+// folder is left closed and adding documents to it fails. strName must not be empty.
+void GetFolderForItem(LNDatabase& database, const std::u16string& strName, LNViewFolder& folder,
+                      int& nFolderCounter);
