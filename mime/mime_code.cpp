@@ -156,7 +156,8 @@ int64_t CMimeCodeQP::Encode(char* pOutput, int64_t nCapacity)
         } else {
             piece[0] = c;
         }
-        if (out.size() - nLineStart + nPiece > kMaxLine) {
+        // the text moved behind a break may itself still be too long: break again where we are
+        while (out.size() - nLineStart + nPiece > kMaxLine) {
             const size_t nAt = nBreakAt != std::string::npos ? nBreakAt : out.size();
             out.insert(nAt, "=\r\n");
             nLineStart = nAt + 3;
