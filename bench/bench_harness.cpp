@@ -152,6 +152,29 @@ int ReportOwnPeakRss()
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+void PrintPeakMemory(const char* pszWork, int64_t nLargestBytes, int64_t nTotalBytes, const std::vector<CSidePeak>& peaks)
+{
+    constexpr double kMiB = 1024.0 * 1024.0;
+    const double nLargestMiB = static_cast<double>(nLargestBytes) / kMiB;
+    std::printf("Peak memory %s the whole corpus, each side in a child process of its own; largest message %.2f MiB, corpus %.1f MiB:\n",
+                pszWork, nLargestMiB, static_cast<double>(nTotalBytes) / kMiB);
+    for (const CSidePeak& side : peaks) {
+        if (side.peak.nHighWaterKiB < 0) {
+            std::printf("  %-13s not measured\n", side.pszLabel);
+            continue;
+        }
+        std::printf("  %-13s ru_maxrss %7.1f MiB, VmHWM %7.1f MiB", side.pszLabel, static_cast<double>(side.peak.nMaxRssKiB) / 1024.0,
+                    static_cast<double>(side.peak.nHighWaterKiB) / 1024.0);
+        const CPeakRss& baseline = peaks.front().peak;
+        if (&side != &peaks.front() && baseline.nHighWaterKiB >= 0) {
+            const double nAboveMiB = static_cast<double>(side.peak.nHighWaterKiB - baseline.nHighWaterKiB) / 1024.0;
+            std::printf(", %.1f MiB above %s = %.2f x the largest message", nAboveMiB, peaks.front().pszLabel, nAboveMiB / nLargestMiB);
+        }
+        std::printf("\n");
+    }
+    std::printf("  (%s: the same child with the file list, doing none of the work)\n", peaks.empty() ? "" : peaks.front().pszLabel);
+}
+
 void PrintRates(const CPassReporter& reporter, const std::vector<CSideLabel>& sides, int64_t nItems, int64_t nBytes, const char* pszUnit)
 {
     for (const CSideLabel& side : sides) {

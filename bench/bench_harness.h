@@ -83,6 +83,17 @@ struct CPeakRss {
 // child must end with ReportOwnPeakRss() and exit status 0, else both values are -1.
 [[nodiscard]] CPeakRss RunSelfForPeakRss(const std::vector<std::string>& args);
 
+// A side's peak, for PrintPeakMemory.
+struct CSidePeak {
+    const char* pszLabel;
+    CPeakRss peak;
+};
+
+// Prints the peaks of the sides; the first entry is the baseline (the same child doing
+// none of the work) and every other is also given above it, as a multiple of the
+// largest message. pszWork says what the children did ("listing", "storing").
+void PrintPeakMemory(const char* pszWork, int64_t nLargestBytes, int64_t nTotalBytes, const std::vector<CSidePeak>& peaks);
+
 // In such a child: writes its VmHWM for the parent on stdout. Returns 0, or 1 when the
 // value cannot be read.
 int ReportOwnPeakRss();

@@ -90,7 +90,7 @@ int ListOnly(std::string_view side, const std::string& root)
 void CrossCheck(const CBenchCorpus& corpus, CGMimeSummarizer& summarizer)
 {
     int64_t nSubject = 0, nTo = 0, nFrom = 0, nDate = 0, nAttachment = 0, nOursWithAttachment = 0, nFailed = 0;
-    int nShown = 0;
+    int nShown = 0, nShownAddress = 0;
     for (const CBenchFile& file : corpus.files) {
         CBenchSummary ours, theirs;
         if (!SummarizeWithOrvane(file.strPath, ours) || !summarizer.Summarize(file.strPath, theirs)) {
@@ -103,6 +103,11 @@ void CrossCheck(const CBenchCorpus& corpus, CGMimeSummarizer& summarizer)
         nDate += ours.DateText == theirs.DateText;
         nAttachment += ours.HasAttachment == theirs.HasAttachment;
         nOursWithAttachment += ours.HasAttachment;
+        if (ours.ToText != theirs.ToText && nShownAddress < kMaxReportedDifferences) {
+            ++nShownAddress;
+            std::printf("  differs: %s\n    ours:  to \"%s\"\n    GMime: to \"%s\"\n", file.strPath.c_str(), Utf8(ours.ToText).c_str(),
+                        Utf8(theirs.ToText).c_str());
+        }
         if ((ours.SubjectText != theirs.SubjectText || ours.HasAttachment != theirs.HasAttachment) && nShown < kMaxReportedDifferences) {
             ++nShown;
             std::printf("  differs: %s\n    ours:  subject \"%s\" attachment %d\n    GMime: subject \"%s\" attachment %d\n", file.strPath.c_str(),
@@ -117,43 +122,14 @@ void CrossCheck(const CBenchCorpus& corpus, CGMimeSummarizer& summarizer)
                 static_cast<long long>(nDate), static_cast<long long>(nTo), static_cast<long long>(nFrom), static_cast<long long>(nOursWithAttachment));
 }
 
-struct CListingMemory {
-    CPeakRss baseline, ours, gmime;
-};
-
 // Run before this process grows (no page-cache warming, no GMime), so that the ru_maxrss
 // a child inherits from us stays below its own.
-CListingMemory MeasureListingMemory(const CBenchCorpus& corpus)
+std::vector<CSidePeak> MeasureListingMemory(const CBenchCorpus& corpus)
 {
-    CListingMemory memory;
-    memory.baseline = RunSelfForPeakRss({std::string(kListOnlyFlag) + kNoSide, corpus.strRoot});
-    memory.ours = RunSelfForPeakRss({std::string(kListOnlyFlag) + kOrvaneSide, corpus.strRoot});
-    memory.gmime = RunSelfForPeakRss({std::string(kListOnlyFlag) + kGMimeSide, corpus.strRoot});
-    return memory;
-}
-
-void PrintListingMemory(const CBenchCorpus& corpus, const CListingMemory& memory)
-{
-    const double nLargestMiB = static_cast<double>(corpus.nLargestBytes) / kBytesPerMiB;
-    std::printf("Peak memory listing the whole corpus, each side in a child process of its own; largest message %.2f MiB, corpus %.1f MiB:\n",
-                nLargestMiB, static_cast<double>(corpus.nTotalBytes) / kBytesPerMiB);
-    auto print = [&](const char* pszName, const CPeakRss& peak) {
-        if (peak.nHighWaterKiB < 0) {
-            std::printf("  %-8s could not be measured\n", pszName);
-            return;
-        }
-        std::printf("  %-8s ru_maxrss %7.1f MiB, VmHWM %7.1f MiB", pszName, static_cast<double>(peak.nMaxRssKiB) / 1024.0,
-                    static_cast<double>(peak.nHighWaterKiB) / 1024.0);
-        if (&peak != &memory.baseline && memory.baseline.nHighWaterKiB >= 0) {
-            const double nAboveMiB = static_cast<double>(peak.nHighWaterKiB - memory.baseline.nHighWaterKiB) / 1024.0;
-            std::printf(", %.1f MiB above baseline = %.2f x the largest message", nAboveMiB, nAboveMiB / nLargestMiB);
-        }
-        std::printf("\n");
-    };
-    print("baseline", memory.baseline);
-    print("ours", memory.ours);
-    print("GMime", memory.gmime);
-    std::printf("  (baseline: the same child with the file list, reading no message)\n");
+    std::vector<CSidePeak> peaks;
+    for (const auto& [pszSide, pszLabel] : {std::pair{kNoSide, "baseline"}, std::pair{kOrvaneSide, "ours"}, std::pair{kGMimeSide, "GMime"}})
+        peaks.push_back({pszLabel, RunSelfForPeakRss({std::string(kListOnlyFlag) + pszSide, corpus.strRoot})});
+    return peaks;
 }
 
 int Usage()
@@ -186,7 +162,7 @@ int main(int argc, char** argv)
     std::printf("Machine: %s\n", DescribeMachine().c_str());
     std::printf("Corpus: %lld messages, %.1f MB, largest %.2f MiB (%s)\n", static_cast<long long>(nMessages),
                 static_cast<double>(corpus.nTotalBytes) / 1e6, static_cast<double>(corpus.nLargestBytes) / kBytesPerMiB, corpus.strLargestPath.c_str());
-    const CListingMemory memory = MeasureListingMemory(corpus);
+    const std::vector<CSidePeak> peaks = MeasureListingMemory(corpus);
     WarmPageCache(corpus);
 
     CGMimeLibrary library;
@@ -209,6 +185,6 @@ int main(int argc, char** argv)
     const bool bMeasured = RateRatios(reporter, kOrvaneSide, kGMimeSide, nWallRatio, nCpuRatio);
     if (bMeasured)
         std::printf("  ratio         ours is %.2f x GMime's rate by wall clock, %.2f x by CPU time (target: at least 1, aim 2)\n", nWallRatio, nCpuRatio);
-    PrintListingMemory(corpus, memory);
+    PrintPeakMemory("listing", corpus.nLargestBytes, corpus.nTotalBytes, peaks);
     return bMeasured ? 0 : 1;
 }

@@ -137,28 +137,6 @@ int StoreOnly(std::string_view side, const std::string& root, const std::string&
     return bOk ? ReportOwnPeakRss() : 1;
 }
 
-void PrintPeakMemory(const CBenchCorpus& corpus, const std::vector<std::pair<const char*, CPeakRss>>& peaks)
-{
-    const double nLargestMiB = static_cast<double>(corpus.nLargestBytes) / kBytesPerMiB;
-    std::printf("Peak memory storing the whole corpus, each side in a child process of its own; largest message %.2f MiB, corpus %.1f MiB:\n",
-                nLargestMiB, static_cast<double>(corpus.nTotalBytes) / kBytesPerMiB);
-    const CPeakRss& baseline = peaks.front().second;
-    for (const auto& [pszName, peak] : peaks) {
-        if (peak.nHighWaterKiB < 0) {
-            std::printf("  %-12s not measured\n", pszName);
-            continue;
-        }
-        std::printf("  %-12s ru_maxrss %7.1f MiB, VmHWM %7.1f MiB", pszName, static_cast<double>(peak.nMaxRssKiB) / 1024.0,
-                    static_cast<double>(peak.nHighWaterKiB) / 1024.0);
-        if (&peak != &baseline && baseline.nHighWaterKiB >= 0) {
-            const double nAboveMiB = static_cast<double>(peak.nHighWaterKiB - baseline.nHighWaterKiB) / 1024.0;
-            std::printf(", %.1f MiB above baseline = %.2f x the largest message", nAboveMiB, nAboveMiB / nLargestMiB);
-        }
-        std::printf("\n");
-    }
-    std::printf("  (baseline: the same child with the file list, storing nothing)\n");
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: orvane-bench-notes CORPUS_DIR [--work DIR] [--benchmark_* flags]\n"
@@ -204,11 +182,11 @@ int main(int argc, char** argv)
                 static_cast<double>(corpus.nTotalBytes) / 1e6, static_cast<double>(corpus.nLargestBytes) / kBytesPerMiB, scratch.Path().c_str());
 
     // before this process grows, so that the ru_maxrss a child inherits stays below its own
-    std::vector<std::pair<const char*, CPeakRss>> peaks;
+    std::vector<CSidePeak> peaks;
     for (const char* pszSide : {kNoSide, kFloorSide, kConversionSide}) {
         if (pszSide != kConversionSide || convert)
-            peaks.emplace_back(pszSide == kNoSide ? "baseline" : pszSide,
-                               RunSelfForPeakRss({std::string(kStoreOnlyFlag) + pszSide, corpus.strRoot, scratch.Path()}));
+            peaks.push_back({pszSide == kNoSide ? "baseline" : pszSide,
+                             RunSelfForPeakRss({std::string(kStoreOnlyFlag) + pszSide, corpus.strRoot, scratch.Path()})});
     }
     WarmPageCache(corpus);
 
@@ -243,7 +221,7 @@ int main(int argc, char** argv)
     if (convert && RateRatios(reporter, kConversionSide, kFloorSide, nWallRatio, nCpuRatio))
         std::printf("  ratio         the conversion reaches %.2f x the floor's rate by wall clock, %.2f x by CPU time (target: at least 0.5)\n",
                     nWallRatio, nCpuRatio);
-    PrintPeakMemory(corpus, peaks);
+    PrintPeakMemory("storing", corpus.nLargestBytes, corpus.nTotalBytes, peaks);
     const bool bFloorMeasured = reporter.MedianWallSeconds(kFloorSide) > 0.0;
     return bFloorMeasured && (!convert || reporter.MedianWallSeconds(kConversionSide) > 0.0) ? 0 : 1;
 }
