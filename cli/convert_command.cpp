@@ -1,0 +1,294 @@
+#include "cli/convert_command.h"
+
+#include "cli/cli_command.h"
+
+#include "browse/foldertree/folder_listing.h"
+#include "browse/foldertree/folder_tree.h"
+#include "notes/conversion_host.h"
+#include "notes/conversion_run.h"
+#include "notes/mail_converter.h"
+#include "platform/utf_convert.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kConvertUsage =
+    "usage: orvane-eml2nsf-cli convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] "
+    "[--only RELATIVE_FOLDER ...]";
+
+// Set by the first Ctrl-C: the command line's Stop command. Lock-free, so the signal
+// handler may set it.
+std::atomic<bool> s_bStopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int)
+{
+    s_bStopRequested.store(true);
+}
+
+// Stop on the first Ctrl-C while alive; the second one ends the process as usual.
+class CInterruptStops {
+public:
+    CInterruptStops()
+    {
+        s_bStopRequested.store(false);
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        m_bInstalled = ::sigaction(SIGINT, &action, &m_previous) == 0;
+    }
+    ~CInterruptStops()
+    {
+        if (m_bInstalled)
+            (void)::sigaction(SIGINT, &m_previous, nullptr);
+    }
+    CInterruptStops(const CInterruptStops&) = delete;
+    CInterruptStops& operator=(const CInterruptStops&) = delete;
+
+private:
+    struct sigaction m_previous {};
+    bool m_bInstalled = false;
+};
+
+// Log lines on out, flushed one by one: a line that was printed stands for a document
+// that is in the database, even if the process is killed right after. The progress
+// line lives on err, redrawn at most ten times a second and cleared around each log
+// line so that the two never mix on one terminal.
+class CCliConversionHost : public CConversionHost {
+public:
+    CCliConversionHost(std::ostream& out, std::ostream& err, bool bShowProgress)
+        : m_out(out), m_err(err), m_bProgressWanted(bShowProgress)
+    {
+    }
+
+    bool IsRunning() const override { return m_bRunning && !s_bStopRequested.load(); }
+    void SetRunning(bool bRunning) override { m_bRunning = bRunning; }
+
+    void AppendLogEntry(const CConversionLogEntry& entry) override
+    {
+        ClearProgressLine();
+        m_out << Utf16ToUtf8(FormatLogLine(entry)) << '\n';
+        m_out.flush();
+        DrawProgressLine();
+    }
+
+    void ShowProgress(bool bShow) override
+    {
+        if (!m_bProgressWanted)
+            return;
+        if (!bShow)
+            ClearProgressLine();
+        m_bProgressShown = bShow;
+        m_strProgress.clear();
+    }
+
+    void ReportProgress(const CConversionProgress& progress) override
+    {
+        if (!m_bProgressShown)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastDraw < std::chrono::milliseconds(100))
+            return;
+        m_lastDraw = now;
+        ClearProgressLine();
+        m_strProgress = Utf16ToUtf8(progress.FolderName) + ": " + std::to_string(progress.nFileInFolder) + "/"
+            + std::to_string(progress.nFilesInFolder) + " files; " + std::to_string(progress.Counts.nConverted)
+            + " converted, " + std::to_string(progress.Counts.nFailed) + " failed, "
+            + std::to_string(progress.Counts.nUnreadable) + " could not be read";
+        DrawProgressLine();
+    }
+
+    // The command line shows the run's outcome from its result and its log lines.
+    void ShowMessageBox(const std::u16string&, const std::u16string&, ConversionMessageIcon) override {}
+
+private:
+    void ClearProgressLine()
+    {
+        if (m_bProgressShown && m_bProgressDrawn) {
+            m_err << "\r\033[K";
+            m_err.flush();
+            m_bProgressDrawn = false;
+        }
+    }
+    void DrawProgressLine()
+    {
+        if (m_bProgressShown && !m_strProgress.empty()) {
+            m_err << m_strProgress;
+            m_err.flush();
+            m_bProgressDrawn = true;
+        }
+    }
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+    const bool m_bProgressWanted;
+    bool m_bRunning = false;
+    bool m_bProgressShown = false;
+    bool m_bProgressDrawn = false;
+    std::string m_strProgress;
+    std::chrono::steady_clock::time_point m_lastDraw{};
+};
+
+struct CConvertArguments {
+    std::string strSource;
+    std::optional<std::string> strNewDestination;
+    std::optional<std::string> strExistingDatabase;
+    bool bHtml = false;
+    std::vector<std::string> vecOnly;
+};
+
+// The path made absolute (not following links) and written plainly: "." and ".."
+// steps resolved, trailing "/" gone.
+std::string AbsolutePath(const std::string& strPath)
+{
+    std::error_code error;
+    fs::path path = fs::absolute(fs::path(strPath), error);
+    if (error)
+        path = fs::path(strPath);
+    return TrimFolderPath(path.lexically_normal().string());
+}
+
+int UsageError(std::ostream& err, std::string_view strReason)
+{
+    PrintCliError(err, "convert", strReason);
+    err << kConvertUsage << '\n';
+    return kCliExitUsage;
+}
+
+std::optional<int> ParseArguments(std::span<const std::string> args, CConvertArguments& parsed, std::ostream& err)
+{
+    bool bHaveSource = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& strArg = args[i];
+        const bool bHasValue = i + 1 < args.size();
+        if (strArg == "--new" || strArg == "--existing" || strArg == "--only") {
+            if (!bHasValue)
+                return UsageError(err, strArg + " needs a value");
+            const std::string& strValue = args[++i];
+            if (strArg == "--only") {
+                parsed.vecOnly.push_back(strValue);
+            } else if (parsed.strNewDestination || parsed.strExistingDatabase) {
+                return UsageError(err, "give one of --new and --existing, once");
+            } else if (strArg == "--new") {
+                parsed.strNewDestination = strValue;
+            } else {
+                parsed.strExistingDatabase = strValue;
+            }
+        } else if (strArg == "--html") {
+            parsed.bHtml = true;
+        } else if (strArg.size() > 1 && strArg[0] == '-') {
+            return UsageError(err, "unknown option " + strArg);
+        } else if (bHaveSource) {
+            return UsageError(err, "more than one SOURCE_DIR");
+        } else {
+            parsed.strSource = strArg;
+            bHaveSource = true;
+        }
+    }
+    if (!bHaveSource || parsed.strSource.empty())
+        return UsageError(err, "SOURCE_DIR is missing");
+    if (!parsed.strNewDestination && !parsed.strExistingDatabase)
+        return UsageError(err, "give --new DEST_DIR or --existing FILE");
+    if ((parsed.strNewDestination && parsed.strNewDestination->empty())
+        || (parsed.strExistingDatabase && parsed.strExistingDatabase->empty()))
+        return UsageError(err, "an empty path is no destination");
+    return std::nullopt;
+}
+
+// The item of the folder SOURCE_DIR/strRelative; nullptr when the tree has none (the
+// folder does not exist, or neither it nor any folder below it holds .eml files).
+CFolderTreeItem* FindFolderItem(const CFolderTree& tree, CFolderTreeItem* pRoot, const std::string& strRelative)
+{
+    const std::string strWanted =
+        TrimFolderPath(JoinFolderPath(tree.GetItemFolderPath(pRoot), fs::path(strRelative).lexically_normal().string()));
+    for (CFolderTreeItem* pItem = pRoot; pItem; pItem = tree.GetNextItem(pItem)) {
+        if (tree.GetItemFolderPath(pItem) == strWanted)
+            return pItem;
+    }
+    return nullptr;
+}
+
+bool IsInsideSource(const std::string& strRelative)
+{
+    const fs::path path = fs::path(strRelative).lexically_normal();
+    if (path.is_absolute())
+        return false;
+    const auto first = path.begin();
+    return first == path.end() || *first != "..";
+}
+
+} // namespace
+
+int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
+{
+    CConvertArguments parsed;
+    if (const std::optional<int> nExit = ParseArguments(args, parsed, err))
+        return *nExit;
+
+    const std::string strSource = AbsolutePath(parsed.strSource);
+    struct stat info {};
+    if (::stat(strSource.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        PrintCliError(err, parsed.strSource, "not a folder");
+        return kCliExitUsage;
+    }
+
+    CFolderTree tree;
+    CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
+    if (parsed.vecOnly.empty()) {
+        tree.SetItemCheck(pRoot, true);
+    } else {
+        for (const std::string& strRelative : parsed.vecOnly) {
+            CFolderTreeItem* pItem = IsInsideSource(strRelative) ? FindFolderItem(tree, pRoot, strRelative) : nullptr;
+            if (!pItem) {
+                PrintCliError(err, strRelative, "no folder of that name with .eml files in or below it in SOURCE_DIR");
+                return kCliExitUsage;
+            }
+            tree.SetItemCheck(pItem, true);
+        }
+    }
+
+    CConversionSettings settings;
+    if (parsed.strNewDestination) {
+        settings.DestinationPath = AbsolutePath(*parsed.strNewDestination);
+        if (settings.DestinationPath.back() != '/')
+            settings.DestinationPath += '/';
+    } else {
+        settings.UseExistingDatabase = 1;
+        settings.DestinationPath = AbsolutePath(*parsed.strExistingDatabase);
+    }
+    settings.SaveAsHtml = parsed.bHtml ? 1 : 0;
+
+    CMailConverter converter;
+    converter.PrepareSession();
+    converter.SaveBodyAsHtml = settings.SaveAsHtml;
+
+    const bool bProgress = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    CCliConversionHost host(out, err, bProgress);
+    CConversionResult result;
+    {
+        CInterruptStops interruptStops;
+        result = ConversionWorker(host, converter, tree, settings);
+    }
+
+    if (!result.bDatabaseOpened) {
+        PrintCliError(err, "Database not created", result.strFailureReason);
+        return kCliExitUsage;
+    }
+    if (result.bStopped)
+        PrintCliError(err, "convert", "stopped before every folder was converted");
+    return result.Counts.AllConverted() && !result.bStopped ? kCliExitOk : kCliExitFailure;
+}
