@@ -1,0 +1,142 @@
+// Opening a file that is not a database of this program fails with its own status and a
+// text naming the file, and leaves the file and its folder exactly as they were.
+
+#include "lnapi_test_support.h"
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr size_t kApplicationIdOffset = 68;
+constexpr size_t kUserVersionOffset = 60;
+
+// A closed database holding a few documents (several pages), made through the layer.
+std::string MakeDatabase(const std::string& strPath)
+{
+    LNNotesSession session;
+    LNDatabase database;
+    EXPECT_EQ(session.Initialize(), LNNOERROR);
+    EXPECT_EQ(session.CreateDatabase(strPath, &database), LNNOERROR) << database.GetLastErrorText();
+    for (int i = 0; i < 20; ++i) {
+        LNDocument document;
+        EXPECT_EQ(database.CreateDocument(&document), LNNOERROR);
+        LNText text;
+        text << LNString(std::string(3000, static_cast<char>('a' + i)));
+        document.CreateItem("Body", text, 0, 0);
+        document.Save(0);
+    }
+    EXPECT_EQ(database.Close(), LNNOERROR);
+    return ReadFileBytes(strPath);
+}
+
+void PutBigEndian32(std::string* pBytes, size_t nOffset, uint32_t nValue)
+{
+    for (int i = 0; i < 4; ++i) {
+        (*pBytes)[nOffset + static_cast<size_t>(i)] = static_cast<char>((nValue >> (24 - 8 * i)) & 0xFF);
+    }
+}
+
+struct COpenFailureCase {
+    const char* pszName;
+    // makes what stands at strPath; strValid holds a valid database's bytes to start from
+    std::function<void(const std::string& strPath, const std::string& strValid)> make;
+    LNSTATUS nExpected;
+};
+
+class NotesStoreOpenFailure : public ::testing::TestWithParam<COpenFailureCase> {};
+
+TEST_P(NotesStoreOpenFailure, FailsClearlyAndChangesNothing)
+{
+    CScratchDir validDir;
+    const std::string strValid = MakeDatabase(validDir.Join("valid.nsf"));
+    ASSERT_GT(strValid.size(), 8192U);
+
+    CScratchDir dir;
+    const std::string strPath = dir.Join("target.nsf");
+    GetParam().make(strPath, strValid);
+    const std::vector<std::string> vBefore = dir.List();
+    struct stat before {};
+    const bool bExists = ::stat(strPath.c_str(), &before) == 0;
+    const std::string strBytesBefore = bExists && S_ISREG(before.st_mode) ? ReadFileBytes(strPath) : "";
+
+    LNNotesSession session;
+    ASSERT_EQ(session.Initialize(), LNNOERROR);
+    LNDatabase database;
+    ASSERT_EQ(session.GetDatabase(strPath, &database), LNNOERROR);
+    const LNSTATUS nStatus = database.Open();
+    EXPECT_EQ(nStatus, GetParam().nExpected) << LNGetErrorMessageText(nStatus) << ": "
+                                             << database.GetLastErrorText();
+    EXPECT_FALSE(database.IsOpen());
+    EXPECT_NE(database.GetLastErrorText().find(strPath), std::string::npos) << database.GetLastErrorText();
+    EXPECT_NE(LNGetErrorMessageText(nStatus).rfind("Unknown", 0), 0U);
+
+    // read-only opening (the reader, dump) checks the same way
+    CNotesStoreReader reader;
+    EXPECT_EQ(reader.Open(strPath), GetParam().nExpected) << reader.GetLastErrorText();
+
+    // and a template that fails makes no new database
+    LNDatabase copy;
+    LNCreateDatabaseOptions options;
+    options.SetCopyDesignOnly(1);
+    EXPECT_EQ(session.CreateDatabaseCopyOrReplica(strPath, "", dir.Join("new.nsf"), "", options, &copy),
+              GetParam().nExpected);
+
+    EXPECT_EQ(dir.List(), vBefore);
+    if (!strBytesBefore.empty()) {
+        EXPECT_TRUE(ReadFileBytes(strPath) == strBytesBefore) << "file changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NotesStoreOpenFailure,
+    ::testing::Values(
+        COpenFailureCase{"missing", [](const std::string&, const std::string&) {}, LNERR_FILE_NOT_FOUND},
+        COpenFailureCase{"directory", [](const std::string& p, const std::string&) { ::mkdir(p.c_str(), 0700); },
+                         LNERR_IS_DIRECTORY},
+        COpenFailureCase{"empty_file", [](const std::string& p, const std::string&) { WriteFileBytes(p, ""); },
+                         LNERR_NOT_SQLITE_FILE},
+        COpenFailureCase{"text_file",
+                         [](const std::string& p, const std::string&) {
+                             WriteFileBytes(p, "From: someone\r\nSubject: not a database\r\n\r\nbody\r\n");
+                         },
+                         LNERR_NOT_SQLITE_FILE},
+        COpenFailureCase{"other_programs_sqlite",
+                         [](const std::string& p, const std::string& valid) {
+                             std::string bytes = valid;
+                             PutBigEndian32(&bytes, kApplicationIdOffset, 0);
+                             WriteFileBytes(p, bytes);
+                         },
+                         LNERR_FOREIGN_DATABASE},
+        COpenFailureCase{"newer_schema",
+                         [](const std::string& p, const std::string& valid) {
+                             std::string bytes = valid;
+                             PutBigEndian32(&bytes, kUserVersionOffset, 2);
+                             WriteFileBytes(p, bytes);
+                         },
+                         LNERR_NEWER_SCHEMA},
+        COpenFailureCase{"truncated",
+                         [](const std::string& p, const std::string& valid) {
+                             WriteFileBytes(p, valid.substr(0, valid.size() / 2 + 100));
+                         },
+                         LNERR_DAMAGED_DATABASE},
+        COpenFailureCase{"pages_overwritten",
+                         [](const std::string& p, const std::string& valid) {
+                             std::string bytes = valid;
+                             // the tables' pages after the schema page: b-tree headers become garbage
+                             for (size_t i = 4096; i < bytes.size() - 4096; i += 4096) {
+                                 std::fill(bytes.begin() + static_cast<long>(i),
+                                           bytes.begin() + static_cast<long>(i) + 64, '\x55');
+                             }
+                             WriteFileBytes(p, bytes);
+                         },
+                         LNERR_DAMAGED_DATABASE},
+        COpenFailureCase{"dangling_symlink",
+                         [](const std::string& p, const std::string&) {
+                             ASSERT_EQ(::symlink((p + ".nowhere").c_str(), p.c_str()), 0);
+                         },
+                         LNERR_FILE_NOT_FOUND}),
+    [](const auto& info) { return std::string(info.param.pszName); });
+
+} // namespace
