@@ -3,6 +3,9 @@
 // busy neighbour on a shared machine slows every side alike) and the median pass of each
 // side is reported as messages per second and MB/s; and peak memory is measured in a
 // child process that does nothing but the work in question.
+//
+// Debian's libbenchmark announces itself as "built as DEBUG"; that concerns only its own
+// bookkeeping around each iteration, and an iteration here is a whole pass of seconds.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -11,6 +11,7 @@
 #include "bench_harness.h"
 #include "gmime_summary.h"
 #include "orvane_summary.h"
+#include "platform/utf_convert.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,27 +26,6 @@ constexpr const char* kGMimeSide = "gmime";
 constexpr const char* kNoSide = "none";
 constexpr std::string_view kListOnlyFlag = "--list-only=";
 constexpr int kMaxReportedDifferences = 3;
-
-std::string Utf8(const std::u16string& text)
-{
-    std::string str;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) {
-            str.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            str += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        } else if (c < 0x10000) {
-            str += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-        } else {
-            str += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-                    static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-        }
-    }
-    return str;
-}
 
 // One pass of a side over the corpus; false when some file could not be summarised.
 template <typename Summarize>
@@ -85,8 +65,11 @@ int ListOnly(std::string_view side, const std::string& root)
 }
 
 // Compares the two sides message by message, so that the figures are known to come from
-// equivalent work. Differences in how the texts are formatted are expected (GMime
-// re-formats address lists); the attachment mark and the subject should agree.
+// equivalent work. Differences in how the texts are formatted are expected: GMime
+// re-formats address lists (drops the quotes around display names), and GMime 3.2 joins
+// adjacent base64 encoded words before decoding them and stops at the first word's
+// padding, so a few long non-ASCII subjects come out cut short on its side. The
+// attachment mark and the date should agree everywhere.
 void CrossCheck(const CBenchCorpus& corpus, CGMimeSummarizer& summarizer)
 {
     int64_t nSubject = 0, nTo = 0, nFrom = 0, nDate = 0, nAttachment = 0, nOursWithAttachment = 0, nFailed = 0;
@@ -105,13 +88,13 @@ void CrossCheck(const CBenchCorpus& corpus, CGMimeSummarizer& summarizer)
         nOursWithAttachment += ours.HasAttachment;
         if (ours.ToText != theirs.ToText && nShownAddress < kMaxReportedDifferences) {
             ++nShownAddress;
-            std::printf("  differs: %s\n    ours:  to \"%s\"\n    GMime: to \"%s\"\n", file.strPath.c_str(), Utf8(ours.ToText).c_str(),
-                        Utf8(theirs.ToText).c_str());
+            std::printf("  differs: %s\n    ours:  to \"%s\"\n    GMime: to \"%s\"\n", file.strPath.c_str(), Utf16ToUtf8(ours.ToText).c_str(),
+                        Utf16ToUtf8(theirs.ToText).c_str());
         }
         if ((ours.SubjectText != theirs.SubjectText || ours.HasAttachment != theirs.HasAttachment) && nShown < kMaxReportedDifferences) {
             ++nShown;
             std::printf("  differs: %s\n    ours:  subject \"%s\" attachment %d\n    GMime: subject \"%s\" attachment %d\n", file.strPath.c_str(),
-                        Utf8(ours.SubjectText).c_str(), ours.HasAttachment, Utf8(theirs.SubjectText).c_str(), theirs.HasAttachment);
+                        Utf16ToUtf8(ours.SubjectText).c_str(), ours.HasAttachment, Utf16ToUtf8(theirs.SubjectText).c_str(), theirs.HasAttachment);
         }
     }
     const auto n = static_cast<int64_t>(corpus.files.size());
