@@ -41,20 +41,15 @@ CREATE TABLE notes (
     modified TEXT NOT NULL
 );
 CREATE TABLE items (
-    item_id INTEGER PRIMARY KEY,
     note_id INTEGER NOT NULL REFERENCES notes (note_id),
     position INTEGER NOT NULL,
+    value_index INTEGER NOT NULL,
     name TEXT NOT NULL,
     kind TEXT NOT NULL CHECK (kind IN ('text', 'text_list', 'datetimes', 'raw')),
     raw_type INTEGER,
     flags INTEGER NOT NULL,
-    UNIQUE (note_id, position)
-);
-CREATE TABLE item_values (
-    item_id INTEGER NOT NULL REFERENCES items (item_id),
-    value_index INTEGER NOT NULL,
-    value BLOB NOT NULL,
-    PRIMARY KEY (item_id, value_index)
+    value BLOB,
+    PRIMARY KEY (note_id, position, value_index)
 ) WITHOUT ROWID;
 CREATE TABLE attachments (
     attachment_id INTEGER PRIMARY KEY,
@@ -82,10 +77,10 @@ CREATE TABLE folder_entries (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr int kSchemaTableCount = 8;
+constexpr int kSchemaTableCount = 7;
 constexpr const char* kCountSchemaTablesSql =
     "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('database_info', "
-    "'design', 'notes', 'items', 'item_values', 'attachments', 'folders', 'folder_entries')";
+    "'design', 'notes', 'items', 'attachments', 'folders', 'folder_entries')";
 
 constexpr const char* kStatementSql[] = {
     "SELECT title, replica_id FROM database_info WHERE info_id = 1",
@@ -98,11 +93,9 @@ constexpr const char* kStatementSql[] = {
     "INSERT OR IGNORE INTO folder_entries (folder_id, note_id) VALUES (?1, ?2)",
     "INSERT INTO notes (unid, created, modified) VALUES (?1, ?2, ?3)",
     "UPDATE notes SET modified = ?2 WHERE note_id = ?1",
-    "DELETE FROM item_values WHERE item_id IN (SELECT item_id FROM items WHERE note_id = ?1)",
     "DELETE FROM items WHERE note_id = ?1",
-    "INSERT INTO items (note_id, position, name, kind, raw_type, flags) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-    "INSERT INTO item_values (item_id, value_index, value) VALUES (?1, ?2, ?3)",
+    "INSERT INTO items (note_id, position, value_index, name, kind, raw_type, flags, value) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
     "INSERT INTO attachments (note_id, position, name, size, created, modified, content) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
 };
@@ -414,7 +407,7 @@ LNSTATUS CNotesStore::CopyFromTemplate(CNotesStore* pTemplate, bool bDesignOnly,
         // document, item, attachment or folder entry of the template may stay behind
         nResult = ExecSqlText(m_pDb.get(),
                               "DELETE FROM folder_entries; DELETE FROM attachments; "
-                              "DELETE FROM item_values; DELETE FROM items; DELETE FROM notes");
+                              "DELETE FROM items; DELETE FROM notes");
     }
     if (nResult == SQLITE_OK) {
         CSqliteStatement update;
@@ -689,7 +682,7 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
         *pnNoteId = sqlite3_last_insert_rowid(m_pDb.get());
     } else {
         *pnNoteId = pNote->nNoteId;
-        for (EStatement nWhich : {kUpdateNote, kDeleteItemValues, kDeleteItems}) {
+        for (EStatement nWhich : {kUpdateNote, kDeleteItems}) {
             if (const LNSTATUS nStatus = Prepared(nWhich, &pStatement)) return nStatus;
             pStatement->BindInt64(1, *pnNoteId);
             if (nWhich == kUpdateNote) pStatement->BindText(2, strNow);
@@ -699,51 +692,51 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
         }
     }
 
+    // one row per value (an item without values has one row with a NULL value), so that
+    // a document's items are one run of a single b-tree: few pages written per save
     CSqliteStatement* pInsertItem = nullptr;
-    CSqliteStatement* pInsertValue = nullptr;
     if (const LNSTATUS nStatus = Prepared(kInsertItem, &pInsertItem)) return nStatus;
-    if (const LNSTATUS nStatus = Prepared(kInsertItemValue, &pInsertValue)) return nStatus;
     for (const LNItem& item : pNote->vItems) {
-        pInsertItem->BindInt64(1, *pnNoteId);
-        pInsertItem->BindInt64(2, item.GetPosition());
-        pInsertItem->BindText(3, item.GetName().GetBytes());
-        pInsertItem->BindText(4, KindText(item.GetKind()));
-        if (item.GetKind() == LNITEMKIND_RAW) {
-            pInsertItem->BindInt64(5, item.GetRawType());
-        } else {
-            pInsertItem->BindNull(5);
-        }
-        pInsertItem->BindInt64(6, static_cast<int64_t>(item.GetFlags()));
-        nResult = pInsertItem->Run();
-        pInsertItem->Reset();
-        if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
-        const int64_t nItemId = sqlite3_last_insert_rowid(m_pDb.get());
-
-        auto InsertValue = [&](int64_t nIndex, std::string_view bytes, bool bText) {
-            pInsertValue->BindInt64(1, nItemId);
-            pInsertValue->BindInt64(2, nIndex);
-            if (bText) {
-                pInsertValue->BindText(3, bytes);
+        auto InsertValue = [&](int64_t nIndex, const std::string* pValue, bool bText) {
+            pInsertItem->BindInt64(1, *pnNoteId);
+            pInsertItem->BindInt64(2, item.GetPosition());
+            pInsertItem->BindInt64(3, nIndex);
+            pInsertItem->BindText(4, item.GetName().GetBytes());
+            pInsertItem->BindText(5, KindText(item.GetKind()));
+            if (item.GetKind() == LNITEMKIND_RAW) {
+                pInsertItem->BindInt64(6, item.GetRawType());
             } else {
-                pInsertValue->BindBlob(3, bytes);
+                pInsertItem->BindNull(6);
             }
-            const int nValueResult = pInsertValue->Run();
-            pInsertValue->Reset();
+            pInsertItem->BindInt64(7, static_cast<int64_t>(item.GetFlags()));
+            if (pValue == nullptr) {
+                pInsertItem->BindNull(8);
+            } else if (bText) {
+                pInsertItem->BindText(8, *pValue);
+            } else {
+                pInsertItem->BindBlob(8, *pValue);
+            }
+            const int nValueResult = pInsertItem->Run();
+            pInsertItem->Reset();
             return nValueResult;
         };
-        int64_t nIndex = 0;
         nResult = SQLITE_DONE;
         if (item.GetKind() == LNITEMKIND_RAW) {
-            nResult = InsertValue(0, item.GetRawBytes(), false);
+            nResult = InsertValue(0, &item.GetRawBytes(), false);
         } else if (item.GetKind() == LNITEMKIND_DATETIMES) {
+            int64_t nIndex = 0;
             for (const LNDatetime& value : item.GetDatetimes().GetValues()) {
+                const std::string strText = value.GetText();
+                nResult = InsertValue(nIndex++, &strText, true);
                 if (nResult != SQLITE_DONE) break;
-                nResult = InsertValue(nIndex++, value.GetText(), true);
             }
+        } else if (item.GetText().GetCount() == 0) {
+            nResult = InsertValue(0, nullptr, true);
         } else {
+            int64_t nIndex = 0;
             for (const LNString& strValue : item.GetText().GetValues()) {
+                nResult = InsertValue(nIndex++, &strValue.GetBytes(), true);
                 if (nResult != SQLITE_DONE) break;
-                nResult = InsertValue(nIndex++, strValue.GetBytes(), true);
             }
         }
         if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
@@ -910,23 +903,21 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
     }
 
     nResult = query.Prepare(m_pDb.get(),
-                            "SELECT i.item_id, i.position, i.name, i.kind, i.raw_type, i.flags, "
-                            "v.value FROM items i LEFT JOIN item_values v ON v.item_id = i.item_id "
-                            "WHERE i.note_id = ?1 ORDER BY i.position, v.value_index");
+                            "SELECT position, name, kind, raw_type, flags, value "
+                            "FROM items WHERE note_id = ?1 ORDER BY position, value_index");
     if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
     query.BindInt64(1, nNoteId);
-    int64_t nCurrentItemId = -1;
     LNString strName;
     std::string strKind;
     LNITEMFLAGS nFlags = 0;
-    int64_t nPosition = 0;
+    int64_t nPosition = -1;  // -1: no item begun
     LNITEMTYPE nRawType = 0;
     LNText text;
     LNDatetimes datetimes;
     std::string rawBytes;
     bool bValueError = false;
     auto FinishItem = [&]() {
-        if (nCurrentItemId < 0) return;
+        if (nPosition < 0) return;
         LNItem item;
         if (strKind == "raw") {
             item = LNItem::MakeRaw(strName, nRawType, std::move(rawBytes), nFlags);
@@ -942,25 +933,24 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
         rawBytes.clear();
     };
     while ((nResult = query.Step()) == SQLITE_ROW) {
-        const int64_t nItemId = query.ColumnInt64(0);
-        if (nItemId != nCurrentItemId) {
+        // the rows of one item (one per value) follow each other
+        if (query.ColumnInt64(0) != nPosition) {
             FinishItem();
-            nCurrentItemId = nItemId;
-            nPosition = query.ColumnInt64(1);
-            strName = LNString(query.ColumnText(2));
-            strKind = query.ColumnText(3);
-            nRawType = static_cast<LNITEMTYPE>(query.ColumnInt64(4));
-            nFlags = static_cast<LNITEMFLAGS>(query.ColumnInt64(5));
+            nPosition = query.ColumnInt64(0);
+            strName = LNString(query.ColumnText(1));
+            strKind = query.ColumnText(2);
+            nRawType = static_cast<LNITEMTYPE>(query.ColumnInt64(3));
+            nFlags = static_cast<LNITEMFLAGS>(query.ColumnInt64(4));
         }
-        if (query.ColumnIsNull(6)) continue;
+        if (query.ColumnIsNull(5)) continue;
         if (strKind == "raw") {
-            rawBytes = query.ColumnBlob(6);
+            rawBytes = query.ColumnBlob(5);
         } else if (strKind == "datetimes") {
             LNDatetime value;
-            bValueError |= value.SetText(query.ColumnText(6)) != LNNOERROR ||
+            bValueError |= value.SetText(query.ColumnText(5)) != LNNOERROR ||
                            datetimes.Append(value) != LNNOERROR;
         } else {
-            text << LNString(query.ColumnBlob(6));
+            text << LNString(query.ColumnBlob(5));
         }
     }
     if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);

@@ -90,10 +90,8 @@ private:
         kAddToFolder,
         kInsertNote,
         kUpdateNote,
-        kDeleteItemValues,
         kDeleteItems,
         kInsertItem,
-        kInsertItemValue,
         kInsertAttachment,
         kStatementCount
     };
