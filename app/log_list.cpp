@@ -1,0 +1,43 @@
+#include "log_list.h"
+
+#include <QHeaderView>
+
+void CLogModel::AppendLine(const QString& strLine)
+{
+    const int nRow = static_cast<int>(m_Lines.size());
+    beginInsertRows({}, nRow, nRow);
+    m_Lines.push_back(strLine);
+    endInsertRows();
+}
+
+int CLogModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_Lines.size());
+}
+
+QVariant CLogModel::data(const QModelIndex& index, int nRole) const
+{
+    if (nRole != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+        return {};
+    return m_Lines[static_cast<std::size_t>(index.row())];
+}
+
+COrvaneListCtrl::COrvaneListCtrl(QWidget* pParent) : QTreeView(pParent), m_Log(this)
+{
+    setObjectName(QStringLiteral("LogList"));
+    setModel(&m_Log);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);  // the log of a conversion holds a line per message
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    header()->resizeSection(0, kColumnWidth);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}

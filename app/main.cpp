@@ -1,0 +1,47 @@
+// The desktop program. "--screenshot FILE" shows the main window at a fixed size,
+// saves a picture of it as FILE (PNG) and ends; the project's screenshot script
+// uses it.
+
+#include "instance_guard.h"
+#include "main_frame.h"
+#include "orvane_tarnwick_app.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Taken before the application object exists, as the single-instance mutex is.
+    const CInstanceGuard guard;
+    COrvaneTarnwickApp app(argc, argv);
+
+    QString strScreenshot;
+    const QStringList arguments = COrvaneTarnwickApp::arguments();
+    const qsizetype nOption = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (nOption > 0) {
+        if (nOption + 1 >= arguments.size()) {
+            std::fputs("usage: orvane-eml2nsf [--screenshot FILE.png]\n", stderr);
+            return 2;
+        }
+        strScreenshot = arguments.at(nOption + 1);
+    }
+
+    if (!app.InitInstance(guard))
+        return 1;
+
+    if (!strScreenshot.isEmpty()) {
+        CMainFrame* pFrame = app.GetMainFrame();
+        pFrame->showNormal();
+        pFrame->resize(1280, 800);
+        // Once the window has been laid out and painted.
+        QTimer::singleShot(500, pFrame, [pFrame, strScreenshot] {
+            const bool bSaved = pFrame->grab().save(strScreenshot, "PNG");
+            if (!bSaved)
+                std::fprintf(stderr, "orvane-eml2nsf: cannot write %s\n", qPrintable(strScreenshot));
+            QCoreApplication::exit(bSaved ? 0 : 1);
+        });
+    }
+    return COrvaneTarnwickApp::exec();
+}

@@ -1,0 +1,474 @@
+#include "main_frame.h"
+
+#include "about_dlg.h"
+#include "app_style.h"
+#include "caption_bar.h"
+#include "log_file.h"
+#include "log_list.h"
+#include "orvane_tarnwick_app.h"
+#include "output_wnd.h"
+#include "ribbon_bar.h"
+#include "ribbon_status_bar.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QSettings>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kStrApplicationLookKey = QStringLiteral("ApplicationLook");
+const QString kStrLogSaved = QStringLiteral("Log for EML to NSF Converter process has been saved.");
+
+COrvaneTarnwickApp& App()
+{
+    return *COrvaneTarnwickApp::Get();
+}
+
+const CRibbonButtonInfo kMainPanelButtons[] = {
+    {ID_RIBBON_OPEN, QStringLiteral("Open"), QStringLiteral("Select EML file to recover."), 0},
+    {ID_RIBBON_STOP, QStringLiteral("Stop"), QStringLiteral("Stop the process."), 1},
+    {ID_RIBBON_SAVE, QStringLiteral("Save"), QStringLiteral("Select folders to save data."), 2},
+    {ID_RIBBON_SEARCH, QStringLiteral("Search"), QStringLiteral("Search messages."), 3},
+    {ID_RIBBON_EXPORT, QStringLiteral("Export"), QStringLiteral("Save list data to HTML file.."), 4},
+    {ID_RIBBON_LOG, QStringLiteral("Log"), QStringLiteral("Save log file for the recovery process."), 5},
+};
+const CRibbonButtonInfo kAboutPanelButtons[] = {
+    {ID_RIBBON_HELP, QStringLiteral("Help"), QStringLiteral("Help for EML to NSF Converter."), 8},
+    {ID_RIBBON_ABOUT, QStringLiteral("About"), QStringLiteral("About EML to NSF Converter."), 9},
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox)
+    : m_pMessageBox(pMessageBox ? std::move(pMessageBox) : std::make_unique<CMessageBoxService>()),
+      m_pFileDialog(std::make_unique<CFileDialogService>()),
+      m_ProductConfig(CProductConfig::LoadInstalled()),
+      m_fnProcessEnd([](int nExitCode) { ::_exit(nExitCode); })
+{
+    App().SetProcessRunning(0);
+    bool bIsNumber = false;
+    const int nLook = QSettings().value(kStrApplicationLookKey, ID_VIEW_APPLOOK_DEFAULT).toInt(&bIsNumber);
+    App().AppLook = bIsNumber ? nLook : ID_VIEW_APPLOOK_DEFAULT;
+
+    setObjectName(QStringLiteral("MainFrame"));
+    // The caption is the application title alone, never a document name.
+    setWindowTitle(kStrAppTitle);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    m_ActivityTimer.setInterval(kActivityTimerPeriodMs);
+    connect(&m_ActivityTimer, &QTimer::timeout, this, &CMainFrame::OnActivityTimer);
+    m_CommandUiTimer.setInterval(100);
+    connect(&m_CommandUiTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_Workers.WaitForWorker();
+    if (COrvaneTarnwickApp* pApp = COrvaneTarnwickApp::Get())
+        pApp->ClearWorkspace();
+}
+
+bool CMainFrame::Create()
+{
+    OnApplicationLook(App().AppLook);
+
+    m_pRibbonBar = new CRibbonBarCls;
+    m_pCaptionBar = new CCaptionBar;
+    auto* pTop = new QWidget;
+    pTop->setObjectName(QStringLiteral("FrameTop"));
+    auto* pTopLayout = new QVBoxLayout(pTop);
+    pTopLayout->setContentsMargins(0, 0, 0, 0);
+    pTopLayout->setSpacing(0);
+    pTopLayout->addWidget(m_pRibbonBar);
+    pTopLayout->addWidget(m_pCaptionBar);
+    setMenuWidget(pTop);
+    FillRibbon();
+    connect(m_pRibbonBar, &CRibbonBarCls::CommandIssued, this, &CMainFrame::OnCommand);
+
+    m_pStatusBar = new CRibbonStatusBarCls(this);
+    setStatusBar(m_pStatusBar);
+
+    // Panes dock on every side; the left pane keeps the whole height.
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+
+    auto* pView = new QFrame;
+    pView->setObjectName(QStringLiteral("MainView"));
+    setCentralWidget(pView);
+
+    CreateDockingWindows();
+    CreateCaptionBar();
+
+    m_pFileViewer = m_pOutputWnd->GetFileViewer();
+    m_pLogList = m_pOutputWnd->GetLogList();
+    m_pOutputTabs = m_pOutputWnd->GetTabWnd();
+    m_pAboutDlg = new COrvaneAboutDlg(this);
+
+    ShowProgress(false);
+    UpdateCommandUI();
+    m_CommandUiTimer.start();
+    return true;
+}
+
+void CMainFrame::FillRibbon()
+{
+    m_pRibbonBar->GetApplicationButton()->setIcon(QIcon(QStringLiteral(":/icons/orvane-eml2nsf.svg")));
+    m_pRibbonBar->GetApplicationButton()->setToolTip(kStrAppTitle);
+    m_pRibbonBar->SetCategoryName(QStringLiteral("Orvane EML to NSF Converter"));
+
+    const QIcon panelImage(QStringLiteral(":/icons/ribbon/panel.svg"));
+    CRibbonPanel* pMain = m_pRibbonBar->AddPanel(QStringLiteral("Orvane EML to NSF Converter"), panelImage);
+    for (const CRibbonButtonInfo& info : kMainPanelButtons)
+        pMain->AddButton(info);
+    CRibbonPanel* pAbout = m_pRibbonBar->AddPanel(QStringLiteral("About EML to NSF Converter"), panelImage);
+    for (const CRibbonButtonInfo& info : kAboutPanelButtons)
+        pAbout->AddButton(info);
+}
+
+void CMainFrame::CreateDockingWindows()
+{
+    m_pFolderDock = new QDockWidget(QStringLiteral("Folder List"), this);
+    m_pFolderDock->setObjectName(QStringLiteral("FolderPane"));
+    // Resizable, but it neither floats nor closes, and it stays on the left.
+    m_pFolderDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_pFolderDock->setAllowedAreas(Qt::LeftDockWidgetArea);
+    auto* pEmpty = new QFrame(m_pFolderDock);
+    pEmpty->setObjectName(QStringLiteral("FolderPaneEmpty"));
+    m_pFolderDock->setWidget(pEmpty);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pFolderDock);
+
+    m_pOutputWnd = new COutputWnd(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pOutputWnd);
+    m_pOutputWnd->setWindowIcon(QIcon(QStringLiteral(":/icons/log-pane.svg")));
+}
+
+void CMainFrame::showEvent(QShowEvent* pEvent)
+{
+    QMainWindow::showEvent(pEvent);
+    // The panes' first sizes; they only take once the window has its own size.
+    if (!m_bPanesSized) {
+        m_bPanesSized = true;
+        resizeDocks({m_pFolderDock}, {270}, Qt::Horizontal);
+        resizeDocks({m_pOutputWnd}, {220}, Qt::Vertical);
+    }
+}
+
+void CMainFrame::CreateCaptionBar()
+{
+    m_strCaptionText = kStrAppTitle;
+    SendMessage(WM_SET_CAPTION_TEXT);
+    OnViewCaptionBar();
+}
+
+void CMainFrame::OnViewCaptionBar()
+{
+    m_pCaptionBar->show();
+}
+
+// --- Custom messages ------------------------------------------------------------
+
+LRESULT CMainFrame::SendMessage(unsigned nMessage, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT nResult = 0;
+    RunOnWindowThread([&] { nResult = HandleMessage(nMessage, wParam, lParam); });
+    return nResult;
+}
+
+LRESULT CMainFrame::HandleMessage(unsigned nMessage, WPARAM wParam, LPARAM lParam)
+{
+    switch (nMessage) {
+    case WM_FOLDER_SELECTED:
+    case WM_MESSAGE_ROW_CLICKED:
+        return RunAction(static_cast<int>(nMessage), wParam, lParam);
+    case WM_SHOW_OUTPUT_TAB:
+        if (wParam == COutputWnd::kLogTab || wParam == COutputWnd::kViewerTab)
+            m_pOutputTabs->setCurrentIndex(static_cast<int>(wParam));
+        return 1;
+    case WM_SET_CAPTION_TEXT:
+        m_pCaptionBar->SetText(QString(m_strCaptionText));
+        return 1;
+    case WM_SHOW_PREVIEW_PAGE:
+        if (m_fnShowPreviewFile)
+            m_fnShowPreviewFile(QString(m_strPreviewLocation));
+        m_pOutputWnd->GetFileViewer()->update();
+        return 1;
+    case WM_APPEND_LOG_LINE:
+        m_pLogList->GetLog().AppendLine(QString(m_strLogLine));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CMainFrame::DrainMessages()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// --- Commands and the running flag ------------------------------------------------
+
+void CMainFrame::OnCommand(int nId)
+{
+    switch (nId) {
+    case ID_RIBBON_OPEN:
+    case ID_RIBBON_SAVE:
+    case ID_RIBBON_EXPORT:
+        RunAction(nId, 0, 0);
+        break;
+    case ID_RIBBON_STOP: OnStop(); break;
+    case ID_RIBBON_LOG: OnLog(); break;
+    case ID_RIBBON_HELP: OnHelp(); break;
+    case ID_RIBBON_ABOUT: OnAbout(); break;
+    case ID_VIEW_CAPTION_BAR: OnViewCaptionBar(); break;
+    default:
+        if (nId >= ID_VIEW_APPLOOK_FIRST && nId <= ID_VIEW_APPLOOK_LAST)
+            OnApplicationLook(nId);
+        break;
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::SetActionHandler(int nCommandOrMessage, ActionHandler fnHandler,
+                                  std::function<void()> fnBeforeRefusal)
+{
+    m_Actions[nCommandOrMessage] = {std::move(fnHandler), std::move(fnBeforeRefusal)};
+}
+
+LRESULT CMainFrame::RunAction(int nKey, WPARAM wParam, LPARAM lParam)
+{
+    const auto it = m_Actions.find(nKey);
+    if (IsBusy()) {
+        if (it != m_Actions.end() && it->second.fnBeforeRefusal)
+            it->second.fnBeforeRefusal();
+        RefuseWhileBusy();
+        return 0;
+    }
+    if (it == m_Actions.end() || !it->second.fnRun)
+        return 0;
+    return it->second.fnRun(wParam, lParam);
+}
+
+bool CMainFrame::IsBusy() const
+{
+    return App().GetProcessRunning() != 0 || m_Workers.IsWorkerAlive();
+}
+
+bool CMainFrame::RefuseWhileBusy()
+{
+    if (!IsBusy())
+        return false;
+    ShowMessageBox(kStrBusyRefusal);
+    return true;
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    if (m_pRibbonBar == nullptr)
+        return;
+    if (QToolButton* pStop = m_pRibbonBar->FindButton(ID_RIBBON_STOP))
+        pStop->setEnabled(App().GetProcessRunning() != 0);
+    if (QToolButton* pSearch = m_pRibbonBar->FindButton(ID_RIBBON_SEARCH))
+        pSearch->setEnabled(false);
+}
+
+void CMainFrame::OnStop()
+{
+    if (App().GetProcessRunning() != 1)
+        return;
+    if (ShowMessageBox(QStringLiteral("Are you sure to stop the running process?"), EMessageIcon::Information,
+                       EMessageButtons::YesNo)
+        == EMessageResult::Yes)
+        App().SetProcessRunning(0);
+}
+
+void CMainFrame::OnLog()
+{
+    if (RefuseWhileBusy())
+        return;
+    if (!m_fnFolderItemCount || m_fnFolderItemCount() == 0) {
+        ShowMessageBox(kStrNoSourceFolder);
+        return;
+    }
+    App().SetProcessRunning(1);
+    const QString strPath =
+        m_pFileDialog->AskSaveFileName(this, {QStringLiteral("Text Files (*.TXT)"), QStringLiteral("txt")});
+    const bool bAnyLine = !m_pLogList->GetLog().GetLines().empty();
+    const CLogFileStatus status = WriteLogFile(strPath, m_pLogList->GetLog().GetLines());
+    if (status.eResult != CLogFileStatus::EResult::Saved) {
+        App().SetProcessRunning(0);
+        ShowMessageBox(status.strMessage);
+        return;
+    }
+    if (bAnyLine) {
+        // Added after the file is written, so it is in the next save, not this one.
+        m_strLogLine = kStrLogSaved;
+        SendMessage(WM_APPEND_LOG_LINE);
+        App().SetProcessRunning(0);
+        ShowMessageBox(kStrLogSaved);
+    }
+    App().SetProcessRunning(0);
+}
+
+void CMainFrame::OnHelp()
+{
+    const QUrl url = m_ProductConfig.GetHelpUrl();
+    if (url.isEmpty()) {
+        ShowMessageBox(QStringLiteral("The help page of the program is missing: reinstall the program."));
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void CMainFrame::OnAbout()
+{
+    m_pAboutDlg->DoModal(m_ProductConfig);
+}
+
+void CMainFrame::OnApplicationLook(int nId)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    App().AppLook = nId;
+    // Every look id gives the same style.
+    ApplyVisualManagerStyle(App());
+    update();
+    QSettings settings;
+    settings.setValue(kStrApplicationLookKey, App().AppLook);
+    settings.sync();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent)
+{
+    // The window is never closed: the close request either keeps it or ends the process.
+    pEvent->ignore();
+    OnCloseRequest();
+}
+
+void CMainFrame::OnCloseRequest()
+{
+    // A stopped worker that has not ended yet may still be writing; ending the
+    // process under it would leave its output half written.
+    if (IsBusy()) {
+        ShowMessageBox(kStrCloseRefusal);
+        return;
+    }
+    if (ShowMessageBox(QStringLiteral("Do you want to close the application?"), EMessageIcon::Question,
+                       EMessageButtons::YesNo)
+        != EMessageResult::Yes)
+        return;
+    App().ClearWorkspace();
+    m_strLogLine = QStringLiteral("Application has been closed.");
+    SendMessage(WM_APPEND_LOG_LINE);
+    // Nothing runs after this point: whatever the settings hold must be on disk now.
+    QSettings().sync();
+    m_fnProcessEnd(0);
+}
+
+// --- Message boxes and dialogs ------------------------------------------------------
+
+EMessageResult CMainFrame::ShowMessageBox(const QString& strText, EMessageIcon eIcon,
+                                          EMessageButtons eButtons, const QString& strCaption)
+{
+    EMessageResult eResult = EMessageResult::Ok;
+    const CMessageBoxRequest request{strText, strCaption, eIcon, eButtons};
+    RunOnWindowThread([&] { eResult = m_pMessageBox->Show(this, request); });
+    return eResult;
+}
+
+void CMainFrame::SetMessageBoxService(std::unique_ptr<CMessageBoxService> pService)
+{
+    if (pService)
+        m_pMessageBox = std::move(pService);
+}
+
+void CMainFrame::SetFileDialogService(std::unique_ptr<CFileDialogService> pService)
+{
+    if (pService)
+        m_pFileDialog = std::move(pService);
+}
+
+// --- Status progress bar and activity timer ---------------------------------------------
+
+QProgressBar* CMainFrame::ProgressBar() const
+{
+    return m_pStatusBar->GetProgressBar();
+}
+
+void CMainFrame::ShowProgress(bool bShow)
+{
+    RunOnWindowThread([&] { ProgressBar()->setVisible(bShow); });
+}
+
+void CMainFrame::SetProgressRange(int nLow, int nHigh)
+{
+    RunOnWindowThread([&] { ProgressBar()->setRange(nLow, nHigh); });
+}
+
+void CMainFrame::SetProgressPos(int nPos)
+{
+    RunOnWindowThread([&] { ProgressBar()->setValue(nPos); });
+}
+
+int CMainFrame::GetProgressPos()
+{
+    int nPos = 0;
+    RunOnWindowThread([&] { nPos = ProgressBar()->value(); });
+    return nPos;
+}
+
+void CMainFrame::StartActivityTimer()
+{
+    RunOnWindowThread([&] { m_ActivityTimer.start(); });
+}
+
+void CMainFrame::KillActivityTimer()
+{
+    RunOnWindowThread([&] { m_ActivityTimer.stop(); });
+}
+
+void CMainFrame::OnActivityTimer()
+{
+    constexpr int nEnd = 1000;
+    QProgressBar* pBar = ProgressBar();
+    const int nPos = pBar->value();
+    if (nPos < 0)
+        return;
+    if (nPos == nEnd) {
+        pBar->setRange(0, nEnd);
+        pBar->setValue(0);
+    } else if (nPos < nEnd) {
+        pBar->setValue(nPos + 1);
+    }
+}
+
+// --- Panes ---------------------------------------------------------------------------
+
+void CMainFrame::SetFolderPane(QWidget* pPane, std::function<std::int64_t()> fnItemCount)
+{
+    if (pPane != nullptr) {
+        const std::unique_ptr<QWidget> pOld(m_pFolderDock->widget());
+        m_pFolderDock->setWidget(pPane);
+    }
+    m_fnFolderItemCount = std::move(fnItemCount);
+}
+
+void CMainFrame::SetView(QWidget* pView)
+{
+    if (pView != nullptr)
+        setCentralWidget(pView);  // deletes the previous view
+}
+
+void CMainFrame::SetPreviewPageHandler(std::function<void(const QString&)> fnShowPreviewFile)
+{
+    m_fnShowPreviewFile = std::move(fnShowPreviewFile);
+}

@@ -1,0 +1,186 @@
+#pragma once
+// The program's only top-level window: ribbon, caption bar, "Folder List" pane,
+// the view, the bottom pane with the log and the viewer, and the status bar with
+// its progress bar. It routes the ribbon's commands, enforces the running flag,
+// carries the custom messages between workers and the window, and handles the
+// close request.
+
+#include "app_texts.h"
+#include "file_dialog_service.h"
+#include "message_box_service.h"
+#include "product_config.h"
+#include "window_messages.h"
+#include "worker_tracker.h"
+
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class CCaptionBar;
+class COrvaneAboutDlg;
+class COrvaneListCtrl;
+class COutputWnd;
+class CRibbonBarCls;
+class CRibbonStatusBarCls;
+class CTabWnd;
+class QDockWidget;
+class QProgressBar;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // What a command or message of a long action does once the window has let it
+    // through (nothing runs). Its result is the message's result.
+    using ActionHandler = std::function<LRESULT(WPARAM, LPARAM)>;
+    // Ends the process with the exit code; never returns in the program.
+    using ProcessEnd = std::function<void(int)>;
+
+    // Clears the running flag and reads the application look from the settings.
+    // pMessageBox null: boxes are QMessageBoxes.
+    explicit CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox = nullptr);
+    // Waits for a worker still alive, then clears the temp workspace.
+    ~CMainFrame() override;
+
+    // Builds the window's parts; false when one could not be made.
+    [[nodiscard]] bool Create();
+
+    // --- Custom messages --------------------------------------------------
+    // The slots a sender fills before sending 1205, 1206 and 1207.
+    QString m_strCaptionText;
+    QString m_strPreviewLocation;
+    QString m_strLogLine;
+
+    // Delivers a custom message: called directly on the window's thread; from any
+    // other thread it waits until the window's thread has handled it. The window's
+    // thread never waits for a worker, so a worker must not hold anything the
+    // window's thread needs while it sends.
+    LRESULT SendMessage(unsigned nMessage, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Handles every event waiting for the window's thread, then returns.
+    void DrainMessages();
+
+    // --- Commands and the running flag ----------------------------------------
+    // Runs a ribbon command by its id.
+    void OnCommand(int nId);
+    // Installs the handler of a long action: the commands Open, Save and Export
+    // and the messages 1174 (folder click) and 1189 (row click). While an action
+    // runs they are refused instead (fnBeforeRefusal runs first, when given).
+    void SetActionHandler(int nCommandOrMessage, ActionHandler fnHandler,
+                          std::function<void()> fnBeforeRefusal = {});
+    // True while the running flag is set or a stopped worker has not ended yet.
+    [[nodiscard]] bool IsBusy() const;
+    // When busy: tells the user "Please stop the running process to continue the
+    // process." and returns true.
+    bool RefuseWhileBusy();
+    // The workers of long actions start here, so that the window knows when they end.
+    [[nodiscard]] CWorkerTracker& GetWorkers() { return m_Workers; }
+    // Enables Stop exactly while the flag is set (done every 100 ms on its own).
+    void UpdateCommandUI();
+
+    void OnStop();
+    void OnLog();
+    void OnHelp();
+    void OnAbout();
+    void OnApplicationLook(int nId);
+    void OnViewCaptionBar();
+    // The close request (close box, Alt+F4, the window manager's menu).
+    void OnCloseRequest();
+
+    // --- Message boxes and dialogs ---------------------------------------------
+    // Shows a box through the window's service; from a worker thread the window's
+    // thread shows it while the worker waits for the answer.
+    EMessageResult ShowMessageBox(const QString& strText, EMessageIcon eIcon = EMessageIcon::Information,
+                                  EMessageButtons eButtons = EMessageButtons::Ok,
+                                  const QString& strCaption = kStrMessageCaption);
+    void SetMessageBoxService(std::unique_ptr<CMessageBoxService> pService);
+    void SetFileDialogService(std::unique_ptr<CFileDialogService> pService);
+    [[nodiscard]] CFileDialogService& GetFileDialogService() { return *m_pFileDialog; }
+    [[nodiscard]] const CProductConfig& GetProductConfig() const { return m_ProductConfig; }
+    void SetProductConfig(CProductConfig config) { m_ProductConfig = std::move(config); }
+    // What the close request calls last; by default ends the process at once.
+    void SetProcessEnd(ProcessEnd fnEnd) { m_fnProcessEnd = std::move(fnEnd); }
+
+    // --- Status progress bar and activity timer (any thread) ----------------------
+    void ShowProgress(bool bShow);
+    void SetProgressRange(int nLow, int nHigh);
+    void SetProgressPos(int nPos);
+    [[nodiscard]] int GetProgressPos();
+    // Timer 1000: every 100 ms the bar creeps one step over 0..1000 and wraps.
+    void StartActivityTimer();
+    void KillActivityTimer();
+    void OnActivityTimer();
+
+    // --- Panes ------------------------------------------------------------------
+    // Puts the folder tree pane into "Folder List" (the window takes ownership);
+    // fnItemCount tells how many items its tree holds (0: no folder opened).
+    void SetFolderPane(QWidget* pPane, std::function<std::int64_t()> fnItemCount);
+    // Puts the message list view in the centre (the window takes ownership).
+    void SetView(QWidget* pView);
+    // Message 1206 hands a copy of m_strPreviewLocation to this, then repaints the viewer.
+    void SetPreviewPageHandler(std::function<void(const QString&)> fnShowPreviewFile);
+
+    [[nodiscard]] CRibbonBarCls* GetRibbonBar() const { return m_pRibbonBar; }
+    [[nodiscard]] CRibbonStatusBarCls* GetStatusBar() const { return m_pStatusBar; }
+    [[nodiscard]] CCaptionBar* GetCaptionBar() const { return m_pCaptionBar; }
+    [[nodiscard]] COutputWnd* GetOutputWnd() const { return m_pOutputWnd; }
+    [[nodiscard]] QDockWidget* GetFolderDock() const { return m_pFolderDock; }
+    [[nodiscard]] COrvaneAboutDlg* GetAboutDlg() const { return m_pAboutDlg; }
+
+    // From the bottom pane, cached by Create.
+    QWidget* m_pFileViewer = nullptr;
+    COrvaneListCtrl* m_pLogList = nullptr;
+    CTabWnd* m_pOutputTabs = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
+
+private:
+    struct CAction {
+        ActionHandler fnRun;
+        std::function<void()> fnBeforeRefusal;
+    };
+
+    LRESULT HandleMessage(unsigned nMessage, WPARAM wParam, LPARAM lParam);
+    LRESULT RunAction(int nKey, WPARAM wParam, LPARAM lParam);
+    void FillRibbon();
+    void CreateDockingWindows();
+    void CreateCaptionBar();
+    [[nodiscard]] QProgressBar* ProgressBar() const;
+
+    // Runs fn on the window's thread: at once when called there, else waiting.
+    template <typename Fn>
+    void RunOnWindowThread(Fn&& fn)
+    {
+        if (QThread::currentThread() == thread())
+            fn();
+        else
+            QMetaObject::invokeMethod(this, std::forward<Fn>(fn), Qt::BlockingQueuedConnection);
+    }
+
+    std::unique_ptr<CMessageBoxService> m_pMessageBox;
+    std::unique_ptr<CFileDialogService> m_pFileDialog;
+    CProductConfig m_ProductConfig;
+    ProcessEnd m_fnProcessEnd;
+
+    CRibbonBarCls* m_pRibbonBar = nullptr;
+    CRibbonStatusBarCls* m_pStatusBar = nullptr;
+    CCaptionBar* m_pCaptionBar = nullptr;
+    COutputWnd* m_pOutputWnd = nullptr;
+    QDockWidget* m_pFolderDock = nullptr;
+    COrvaneAboutDlg* m_pAboutDlg = nullptr;
+
+    std::map<int, CAction> m_Actions;
+    std::function<std::int64_t()> m_fnFolderItemCount;
+    std::function<void(const QString&)> m_fnShowPreviewFile;
+    QTimer m_ActivityTimer;
+    QTimer m_CommandUiTimer;
+    bool m_bPanesSized = false;
+    // Declared last: destroyed first, so no worker outlives what it uses.
+    CWorkerTracker m_Workers;
+};

@@ -1,0 +1,30 @@
+#include "message_box_service.h"
+
+#include <QMessageBox>
+
+CMessageBoxService::~CMessageBoxService() = default;
+
+EMessageResult CMessageBoxService::Show(QWidget* pOwner, const CMessageBoxRequest& request)
+{
+    QMessageBox box(pOwner);
+    // Texts carry folder, file and message names: never let them be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.strText);
+    box.setWindowTitle(request.strCaption);
+    switch (request.eIcon) {
+    case EMessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case EMessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case EMessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    if (request.eButtons == EMessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int nChoice = box.exec();
+    if (request.eButtons == EMessageButtons::YesNo)
+        return nChoice == QMessageBox::Yes ? EMessageResult::Yes : EMessageResult::No;
+    return EMessageResult::Ok;
+}

@@ -1,0 +1,70 @@
+#include "orvane_tarnwick_app.h"
+
+#include "app_texts.h"
+#include "instance_guard.h"
+#include "main_frame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+
+COrvaneTarnwickApp::COrvaneTarnwickApp(int& argc, char** argv)
+    : QApplication(argc, argv), m_pStartupMessageBox(std::make_unique<CMessageBoxService>())
+{
+    setOrganizationName(kStrSettingsOrganization);
+    setApplicationName(kStrAppTitle);
+    setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    setDesktopFileName(kStrDesktopFileName);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-eml2nsf.svg")));
+}
+
+COrvaneTarnwickApp::~COrvaneTarnwickApp() = default;
+
+COrvaneTarnwickApp* COrvaneTarnwickApp::Get()
+{
+    return qobject_cast<COrvaneTarnwickApp*>(QCoreApplication::instance());
+}
+
+std::string COrvaneTarnwickApp::GetWorkspaceBase() const
+{
+    const QString strBase = TempFolderPath.isEmpty() ? QDir::tempPath() : TempFolderPath;
+    return QFile::encodeName(strBase).toStdString();
+}
+
+QString COrvaneTarnwickApp::GetWorkspacePath()
+{
+    return QFile::decodeName(QByteArray::fromStdString(m_Workspace.GetWorkspacePath(GetWorkspaceBase())));
+}
+
+void COrvaneTarnwickApp::ClearWorkspace()
+{
+    m_Workspace.ClearWorkspace(GetWorkspaceBase());
+}
+
+void COrvaneTarnwickApp::SetMessageBoxService(std::unique_ptr<CMessageBoxService> pService)
+{
+    if (pService)
+        m_pStartupMessageBox = std::move(pService);
+}
+
+bool COrvaneTarnwickApp::InitInstance(const CInstanceGuard& guard)
+{
+    // The settings' organisation and application name are set by the constructor.
+    if (guard.AnotherInstanceRuns()) {
+        m_pStartupMessageBox->Show(nullptr, {QStringLiteral("Another instance of application is already running"),
+                                             kStrMessageCaption, EMessageIcon::Information,
+                                             EMessageButtons::Ok});
+        return false;
+    }
+    ClearWorkspace();
+    // The look of every window and tooltip is applied by the main window's creation.
+
+    m_pMainFrame = std::make_unique<CMainFrame>(std::move(m_pStartupMessageBox));
+    if (!m_pMainFrame->Create()) {
+        m_pMainFrame.reset();
+        return false;
+    }
+    m_pMainFrame->show();
+    m_pMainFrame->showMaximized();
+    return true;
+}

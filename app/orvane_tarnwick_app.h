@@ -1,0 +1,72 @@
+#pragma once
+// The one application object: starts the program (InitInstance), holds the
+// settings the commands share and the running flag, and keeps the temp workspace.
+
+#include "message_box_service.h"
+#include "temp_workspace.h"
+
+#include <QApplication>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class CInstanceGuard;
+class CMainFrame;
+
+class COrvaneTarnwickApp : public QApplication {
+    Q_OBJECT
+public:
+    // Sets the program's identity: organisation and application name (the
+    // settings' place) and the desktop file name (the window icon's entry).
+    COrvaneTarnwickApp(int& argc, char** argv);
+    ~COrvaneTarnwickApp() override;
+
+    // The application object; null before it is made.
+    [[nodiscard]] static COrvaneTarnwickApp* Get();
+
+    // The running flag, 0 or 1: set while a long action runs. Read and written by
+    // the window's thread and by workers.
+    [[nodiscard]] int GetProcessRunning() const { return m_nProcessRunning.load(); }
+    void SetProcessRunning(int nRunning) { m_nProcessRunning.store(nRunning); }
+
+    // Chosen in the source folder dialog; empty until then. An empty
+    // TempFolderPath means the system temp folder.
+    QString SourceFolderPath;
+    QString TempFolderPath;
+    // Output settings of the conversion.
+    int SaveAsHtml = 0;
+    QString DestinationPath;
+    int UseExistingDatabase = 0;
+    // Application look command id (210 to 218), read from the settings by the main
+    // window.
+    int AppLook = 0;
+    int HiColorIcons = 1;
+
+    // The temp workspace under TempFolderPath (or the system temp folder), ending
+    // with "/", created when missing; empty when no folder could be made. Any thread.
+    [[nodiscard]] QString GetWorkspacePath();
+    // Empties and removes the workspace; failures are ignored. Window's thread only,
+    // while no worker runs.
+    void ClearWorkspace();
+
+    // The message box service until the main window exists; the window then owns
+    // it. Call before InitInstance; by default boxes are QMessageBoxes.
+    void SetMessageBoxService(std::unique_ptr<CMessageBoxService> pService);
+
+    // Starts the program: refuses a second instance (false, after telling the
+    // user), clears a left-over workspace, applies the look and shows the main
+    // window maximised. False ends the process.
+    [[nodiscard]] bool InitInstance(const CInstanceGuard& guard);
+
+    // Null before InitInstance has made it.
+    [[nodiscard]] CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+
+private:
+    [[nodiscard]] std::string GetWorkspaceBase() const;
+
+    std::atomic<int> m_nProcessRunning{0};
+    CTempWorkspace m_Workspace;
+    std::unique_ptr<CMessageBoxService> m_pStartupMessageBox;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The bottom pane: a tab window with the log ("Log Window", tab 0) and the message
+// viewer ("File Viewer", tab 1), tabs at the bottom edge.
+
+#include <QDockWidget>
+#include <QTabWidget>
+
+class COrvaneListCtrl;
+
+// The pane's tab window: flat, tabs at the bottom, no close buttons, no context menu.
+class CTabWnd : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit CTabWnd(QWidget* pParent = nullptr);
+};
+
+class COutputWnd : public QDockWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLogTab = 0;
+    static constexpr int kViewerTab = 1;
+
+    explicit COutputWnd(QWidget* pParent = nullptr);
+
+    [[nodiscard]] CTabWnd* GetTabWnd() const { return m_pTabWnd; }
+    [[nodiscard]] COrvaneListCtrl* GetLogList() const { return m_pLogList; }
+    // The viewer of the "File Viewer" tab; until the preview panel is put in, an
+    // empty panel whose object name is "Preview". Owned by the tab window.
+    [[nodiscard]] QWidget* GetFileViewer() const { return m_pFileViewer; }
+    // Puts pViewer in the place of the current viewer, which is deleted. The pane
+    // takes ownership; the viewer's object name becomes "Preview".
+    void SetFileViewer(QWidget* pViewer);
+
+private:
+    CTabWnd* m_pTabWnd = nullptr;
+    COrvaneListCtrl* m_pLogList = nullptr;
+    QWidget* m_pFileViewer = nullptr;
+};

@@ -1,0 +1,211 @@
+#include "ribbon_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QStyleOptionToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr int kTabRowHeight = 30;
+constexpr int kPanelRowLeft = 58;  // room for the application button
+constexpr int kLargeImageSize = 32;
+
+const QColor kTabRowTop(0x2B, 0x3C, 0x59);
+const QColor kTabRowBottom(0x35, 0x49, 0x6A);
+const QColor kBodyTop(0xF5, 0xF7, 0xFA);
+const QColor kBodyBottom(0xDC, 0xE3, 0xED);
+const QColor kBodyLine(0x9D, 0xAB, 0xC1);
+const QColor kCategoryText(0x1E, 0x39, 0x5B);
+
+}  // namespace
+
+QIcon LoadRibbonImage(int nImage)
+{
+    // Indexes 6 and 7 of the strip are unused.
+    static const std::array<const char*, 10> kImages = {
+        "open", "stop", "save", "search", "export", "log", nullptr, nullptr, "help", "about"};
+    if (nImage < 0 || nImage >= static_cast<int>(kImages.size()) || kImages[nImage] == nullptr)
+        return {};
+    return QIcon(QStringLiteral(":/icons/ribbon/%1.svg").arg(QLatin1String(kImages[nImage])));
+}
+
+CRibbonMainButton::CRibbonMainButton(QWidget* pParent) : QToolButton(pParent)
+{
+    setObjectName(QStringLiteral("RibbonApplicationButton"));
+    setFixedSize(kSize, kSize);
+    setIconSize(QSize(26, 26));
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CRibbonMainButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF orb = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const bool bHot = underMouse() || isDown();
+
+    QRadialGradient fill(orb.center().x(), orb.top() + orb.height() * 0.3, orb.width() * 0.75);
+    fill.setColorAt(0.0, bHot ? QColor(0x9C, 0xC2, 0xF5) : QColor(0x7E, 0xA8, 0xE6));
+    fill.setColorAt(0.55, bHot ? QColor(0x3A, 0x72, 0xC8) : QColor(0x2C, 0x5E, 0xB0));
+    fill.setColorAt(1.0, QColor(0x16, 0x33, 0x6A));
+    painter.setPen(QPen(QColor(0xE9, 0xEF, 0xF8), 1.6));
+    painter.setBrush(fill);
+    painter.drawEllipse(orb);
+
+    // The glossy upper half.
+    QPainterPath gloss;
+    gloss.addEllipse(orb.adjusted(4, 2, -4, -orb.height() * 0.45));
+    QLinearGradient shine(0, orb.top(), 0, orb.center().y());
+    shine.setColorAt(0.0, QColor(255, 255, 255, 150));
+    shine.setColorAt(1.0, QColor(255, 255, 255, 10));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shine);
+    painter.drawPath(gloss);
+
+    const QSize imageSize = iconSize();
+    const QRect imageRect(QPoint(0, 0), imageSize);
+    icon().paint(&painter, imageRect.translated(rect().center() - imageRect.center()));
+}
+
+CRibbonPanel::CRibbonPanel(const QString& strName, const QIcon& icon, QWidget* pParent)
+    : QFrame(pParent), m_strName(strName)
+{
+    setObjectName(QStringLiteral("RibbonPanel"));
+    setWindowIcon(icon);  // the image a panel shows when the ribbon has no room for it
+    auto* pColumn = new QVBoxLayout(this);
+    pColumn->setContentsMargins(3, 3, 3, 0);
+    pColumn->setSpacing(1);
+    m_pButtonRow = new QHBoxLayout;
+    m_pButtonRow->setSpacing(2);
+    // The buttons stay together in the middle when the label is the wider.
+    m_pButtonRow->addStretch(1);
+    m_pButtonRow->addStretch(1);
+    pColumn->addLayout(m_pButtonRow, 1);
+    auto* pLabel = new QLabel(strName, this);
+    pLabel->setObjectName(QStringLiteral("RibbonPanelLabel"));
+    pLabel->setTextFormat(Qt::PlainText);
+    pLabel->setAlignment(Qt::AlignCenter);
+    pColumn->addWidget(pLabel);
+}
+
+QToolButton* CRibbonPanel::AddButton(const CRibbonButtonInfo& info)
+{
+    auto* pButton = new QToolButton(this);
+    pButton->setObjectName(QStringLiteral("RibbonButton%1").arg(info.nId));
+    pButton->setProperty("commandId", info.nId);
+    pButton->setProperty("ribbonButton", true);
+    pButton->setText(info.strText);
+    pButton->setToolTip(info.strToolTip);
+    pButton->setIcon(LoadRibbonImage(info.nImage));
+    pButton->setIconSize(QSize(kLargeImageSize, kLargeImageSize));
+    pButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    pButton->setAutoRaise(true);
+    pButton->setFocusPolicy(Qt::NoFocus);
+    pButton->setMinimumWidth(56);
+    pButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    connect(pButton, &QToolButton::clicked, this, [this, nId = info.nId] { emit CommandIssued(nId); });
+    // Before the closing stretch.
+    m_pButtonRow->insertWidget(m_pButtonRow->count() - 1, pButton);
+    m_Buttons.push_back(pButton);
+    return pButton;
+}
+
+CRibbonBarCls::CRibbonBarCls(QWidget* pParent) : QWidget(pParent)
+{
+    setObjectName(QStringLiteral("RibbonBar"));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    auto* pRow = new QHBoxLayout(this);
+    pRow->setContentsMargins(kPanelRowLeft, kTabRowHeight + 4, 6, 5);
+    pRow->setSpacing(4);
+    m_pPanelRow = pRow;
+    pRow->addStretch(1);
+
+    m_pMainButton = new CRibbonMainButton(this);
+    m_pMainButton->move(8, 3);
+    m_pMainButton->raise();
+}
+
+void CRibbonBarCls::SetCategoryName(const QString& strName)
+{
+    m_strCategory = strName;
+    update();
+}
+
+CRibbonPanel* CRibbonBarCls::AddPanel(const QString& strName, const QIcon& icon)
+{
+    auto* pPanel = new CRibbonPanel(strName, icon, this);
+    // Before the stretch that keeps the panels at the left.
+    m_pPanelRow->insertWidget(static_cast<int>(m_Panels.size()), pPanel);
+    m_Panels.push_back(pPanel);
+    connect(pPanel, &CRibbonPanel::CommandIssued, this, &CRibbonBarCls::CommandIssued);
+    return pPanel;
+}
+
+QToolButton* CRibbonBarCls::FindButton(int nId) const
+{
+    for (const CRibbonPanel* pPanel : m_Panels)
+        for (QToolButton* pButton : pPanel->GetButtons())
+            if (pButton->property("commandId").toInt() == nId)
+                return pButton;
+    return nullptr;
+}
+
+QRect CRibbonBarCls::CategoryTabRect() const
+{
+    QFont font = this->font();
+    font.setBold(true);
+    const int nTextWidth = QFontMetrics(font).horizontalAdvance(m_strCategory);
+    return {kPanelRowLeft, 6, nTextWidth + 36, kTabRowHeight - 6};
+}
+
+void CRibbonBarCls::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient tabRow(0, 0, 0, kTabRowHeight);
+    tabRow.setColorAt(0, kTabRowTop);
+    tabRow.setColorAt(1, kTabRowBottom);
+    painter.fillRect(QRect(0, 0, width(), kTabRowHeight), tabRow);
+
+    const QRect body(0, kTabRowHeight, width(), height() - kTabRowHeight);
+    QLinearGradient bodyFill(0, body.top(), 0, body.bottom());
+    bodyFill.setColorAt(0, kBodyTop);
+    bodyFill.setColorAt(1, kBodyBottom);
+    painter.fillRect(body, bodyFill);
+    painter.setPen(kBodyLine);
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+
+    if (m_strCategory.isEmpty())
+        return;
+    // The active category's tab grows out of the body: same colour, no line between.
+    const QRectF tab = QRectF(CategoryTabRect()).adjusted(0.5, 0.5, -0.5, 1);
+    QPainterPath tabPath;
+    constexpr double dRadius = 4;
+    tabPath.moveTo(tab.left(), tab.bottom());
+    tabPath.lineTo(tab.left(), tab.top() + dRadius);
+    tabPath.quadTo(tab.left(), tab.top(), tab.left() + dRadius, tab.top());
+    tabPath.lineTo(tab.right() - dRadius, tab.top());
+    tabPath.quadTo(tab.right(), tab.top(), tab.right(), tab.top() + dRadius);
+    tabPath.lineTo(tab.right(), tab.bottom());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBodyTop);
+    painter.drawPath(tabPath);
+
+    QFont font = this->font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(kCategoryText);
+    painter.drawText(CategoryTabRect(), Qt::AlignCenter, m_strCategory);
+}

@@ -1,0 +1,519 @@
+// The main window: the running flag and its refusals, Stop, the close request,
+// messages from a worker thread, the Log command's file, the look setting and the
+// status bar's progress bar.
+
+#include "about_dlg.h"
+#include "caption_bar.h"
+#include "log_list.h"
+#include "main_frame.h"
+#include "orvane_tarnwick_app.h"
+#include "output_wnd.h"
+#include "ribbon_bar.h"
+#include "ribbon_status_bar.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <atomic>
+#include <optional>
+#include <future>
+
+namespace {
+
+COrvaneTarnwickApp& App()
+{
+    return *COrvaneTarnwickApp::Get();
+}
+
+// Holds a worker alive until released: a stopped action that has not ended yet.
+class CHeldWorker {
+public:
+    explicit CHeldWorker(CWorkerTracker& workers) : m_Workers(workers)
+    {
+        QVERIFY(m_Workers.Start([released = m_Release.get_future().share()] { released.wait(); }));
+    }
+    ~CHeldWorker()
+    {
+        m_Release.set_value();
+        m_Workers.WaitForWorker();
+    }
+
+private:
+    CWorkerTracker& m_Workers;
+    std::promise<void> m_Release;
+};
+
+QByteArray Utf16Le(const std::u16string& strText)
+{
+    QByteArray bytes;
+    for (const char16_t nUnit : strText) {
+        bytes.append(static_cast<char>(nUnit & 0xFF));
+        bytes.append(static_cast<char>(nUnit >> 8));
+    }
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+}  // namespace
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void refusesLongActionsWhileBusy_data();
+    void refusesLongActionsWhileBusy();
+    void runsLongActionsWhenIdle();
+    void helpAndAboutWorkWhileRunning();
+    void stopButtonFollowsTheFlag();
+    void stopAsksBeforeClearingTheFlag_data();
+    void stopAsksBeforeClearingTheFlag();
+    void closeIsRefusedWhileBusy();
+    void closeAnsweredNoKeepsEverything();
+    void closeAnsweredYesClearsLogsAndEnds();
+    void workerSendsArriveInOrderOnTheWindowThread();
+    void showOutputTabSelectsOnlyKnownTabs();
+    void logCommandWritesTheLogFile();
+    void logCommandReportsFailures_data();
+    void logCommandReportsFailures();
+    void logCommandNeedsAnOpenedFolder();
+    void applicationLookIsWrittenBack_data();
+    void applicationLookIsWrittenBack();
+    void progressBarRectangle_data();
+    void progressBarRectangle();
+    void activityTimerCreepsAndWraps();
+
+private:
+    void MakeFrame();
+    [[nodiscard]] QStringList LogLines() const;
+
+    std::optional<QTemporaryDir> m_Folder;
+    CRecordingMessageBoxes m_Boxes;
+    CAnsweringFileDialogs m_Dialogs;
+    std::unique_ptr<CMainFrame> m_pFrame;
+    std::vector<int> m_EndedWith;
+    std::int64_t m_nFolderItems = 0;
+};
+
+void TestMainFrame::init()
+{
+    m_Folder.emplace();
+    UseTestFolders(*m_Folder);
+    m_Boxes = {};
+    m_Dialogs = {};
+    m_EndedWith.clear();
+    m_nFolderItems = 0;
+    App().SetProcessRunning(0);
+    MakeFrame();
+}
+
+void TestMainFrame::MakeFrame()
+{
+    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
+    QVERIFY(m_pFrame->Create());
+    m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
+    m_pFrame->SetProcessEnd([this](int nCode) { m_EndedWith.push_back(nCode); });
+    m_pFrame->SetFolderPane(nullptr, [this] { return m_nFolderItems; });
+}
+
+void TestMainFrame::cleanup()
+{
+    App().SetProcessRunning(0);
+    m_pFrame.reset();
+    m_Folder.reset();
+}
+
+QStringList TestMainFrame::LogLines() const
+{
+    QStringList lines;
+    for (const QString& strLine : m_pFrame->m_pLogList->GetLog().GetLines())
+        lines.push_back(strLine);
+    return lines;
+}
+
+void TestMainFrame::refusesLongActionsWhileBusy_data()
+{
+    QTest::addColumn<int>("command");  // a ribbon command, or 0 for a message
+    QTest::addColumn<unsigned>("message");
+    QTest::addColumn<bool>("flagSet");  // else: flag clear, a stopped worker alive
+    struct CRow {
+        const char* pName;
+        int nCommand;
+        unsigned nMessage;
+    };
+    const CRow rows[] = {
+        {"Open", ID_RIBBON_OPEN, 0},       {"Save", ID_RIBBON_SAVE, 0},
+        {"Export", ID_RIBBON_EXPORT, 0},   {"Log", ID_RIBBON_LOG, 0},
+        {"folder click", 0, WM_FOLDER_SELECTED}, {"row click", 0, WM_MESSAGE_ROW_CLICKED},
+    };
+    for (const CRow& row : rows) {
+        QTest::addRow("%s, flag set", row.pName) << row.nCommand << row.nMessage << true;
+        QTest::addRow("%s, stopped worker not ended", row.pName) << row.nCommand << row.nMessage << false;
+    }
+}
+
+void TestMainFrame::refusesLongActionsWhileBusy()
+{
+    QFETCH(int, command);
+    QFETCH(unsigned, message);
+    QFETCH(bool, flagSet);
+    m_nFolderItems = 3;
+    int nRuns = 0;
+    int nBeforeRefusal = 0;
+    const int nKey = command != 0 ? command : static_cast<int>(message);
+    m_pFrame->SetActionHandler(
+        nKey, [&](WPARAM, LPARAM) { ++nRuns; return LRESULT{1}; }, [&] { ++nBeforeRefusal; });
+
+    std::optional<CHeldWorker> worker;
+    if (flagSet)
+        App().SetProcessRunning(1);
+    else
+        worker.emplace(m_pFrame->GetWorkers());
+
+    if (command != 0)
+        m_pFrame->GetRibbonBar()->FindButton(command)->click();
+    else
+        QCOMPARE(m_pFrame->SendMessage(message, 0, 0), LRESULT{0});
+
+    QCOMPARE(nRuns, 0);
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
+    const CMessageBoxRequest& box = m_Boxes.m_Shown[0].request;
+    QCOMPARE(box.strText, QStringLiteral("Please stop the running process to continue the process."));
+    QCOMPARE(box.strCaption, QStringLiteral("Orvane EML to NSF Converter v2.0"));
+    QCOMPARE(box.eIcon, EMessageIcon::Information);
+    QCOMPARE(box.eButtons, EMessageButtons::Ok);
+    QCOMPARE(App().GetProcessRunning(), flagSet ? 1 : 0);
+    QVERIFY(m_Dialogs.m_Asked.empty());
+    if (command != ID_RIBBON_LOG)
+        QCOMPARE(nBeforeRefusal, 1);
+}
+
+void TestMainFrame::runsLongActionsWhenIdle()
+{
+    std::vector<int> ran;
+    for (const int nKey : {ID_RIBBON_OPEN, ID_RIBBON_SAVE, ID_RIBBON_EXPORT, static_cast<int>(WM_FOLDER_SELECTED),
+                           static_cast<int>(WM_MESSAGE_ROW_CLICKED)})
+        m_pFrame->SetActionHandler(nKey, [&ran, nKey](WPARAM wParam, LPARAM) {
+            ran.push_back(nKey + static_cast<int>(wParam));
+            return LRESULT{1};
+        });
+    for (const int nId : {ID_RIBBON_OPEN, ID_RIBBON_SAVE, ID_RIBBON_EXPORT})
+        m_pFrame->GetRibbonBar()->FindButton(nId)->click();
+    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, 0, 0), LRESULT{1});
+    QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 7, 0), LRESULT{1});
+    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_SAVE, ID_RIBBON_EXPORT,
+                                    static_cast<int>(WM_FOLDER_SELECTED),
+                                    static_cast<int>(WM_MESSAGE_ROW_CLICKED) + 7}));
+    QVERIFY(m_Boxes.m_Shown.empty());
+}
+
+void TestMainFrame::helpAndAboutWorkWhileRunning()
+{
+    CUrlRecorder urls;
+    CProductConfig config;
+    config.m_strHelpPage = QStringLiteral("https://help.example/eml2nsf");
+    m_pFrame->SetProductConfig(config);
+    App().SetProcessRunning(1);
+
+    m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_HELP)->click();
+    QCOMPARE(urls.m_Opened, QList<QUrl>{QUrl(QStringLiteral("https://help.example/eml2nsf"))});
+
+    bool bShown = false;
+    QTimer::singleShot(0, m_pFrame.get(), [&] {
+        bShown = m_pFrame->GetAboutDlg()->isVisible();
+        m_pFrame->GetAboutDlg()->accept();
+    });
+    m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_ABOUT)->click();
+    QVERIFY(bShown);
+    QCOMPARE(App().GetProcessRunning(), 1);
+    QVERIFY(m_Boxes.m_Shown.empty());
+}
+
+void TestMainFrame::stopButtonFollowsTheFlag()
+{
+    QToolButton* pStop = m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP);
+    QToolButton* pSearch = m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_SEARCH);
+    QVERIFY(!pStop->isEnabled());
+    QVERIFY(pSearch->isVisibleTo(m_pFrame.get()) && !pSearch->isEnabled());
+    App().SetProcessRunning(1);
+    m_pFrame->UpdateCommandUI();
+    QVERIFY(pStop->isEnabled());
+    QVERIFY(!pSearch->isEnabled());
+    App().SetProcessRunning(0);
+    m_pFrame->UpdateCommandUI();
+    QVERIFY(!pStop->isEnabled());
+}
+
+void TestMainFrame::stopAsksBeforeClearingTheFlag_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("answer");  // EMessageResult
+    QTest::addColumn<int>("flagAfter");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("running, Yes") << 1 << int(EMessageResult::Yes) << 0 << true;
+    QTest::newRow("running, No") << 1 << int(EMessageResult::No) << 1 << true;
+    QTest::newRow("idle") << 0 << int(EMessageResult::Yes) << 0 << false;
+}
+
+void TestMainFrame::stopAsksBeforeClearingTheFlag()
+{
+    QFETCH(int, flag);
+    QFETCH(int, answer);
+    QFETCH(int, flagAfter);
+    QFETCH(bool, asked);
+    App().SetProcessRunning(flag);
+    m_Boxes.m_Answers.push_back(static_cast<EMessageResult>(answer));
+    m_pFrame->OnCommand(ID_RIBBON_STOP);
+    QCOMPARE(App().GetProcessRunning(), flagAfter);
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{asked ? 1u : 0u});
+    if (asked) {
+        const CMessageBoxRequest& box = m_Boxes.m_Shown[0].request;
+        QCOMPARE(box.strText, QStringLiteral("Are you sure to stop the running process?"));
+        QCOMPARE(box.eButtons, EMessageButtons::YesNo);
+        QCOMPARE(box.eIcon, EMessageIcon::Information);
+    }
+    QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP)->isEnabled(), flagAfter == 1);
+}
+
+void TestMainFrame::closeIsRefusedWhileBusy()
+{
+    App().SetProcessRunning(1);
+    QVERIFY(!m_pFrame->close());
+    {
+        App().SetProcessRunning(0);
+        const CHeldWorker worker(m_pFrame->GetWorkers());
+        m_pFrame->OnCloseRequest();
+    }
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{2});
+    for (const CShownMessageBox& shown : m_Boxes.m_Shown)
+        QCOMPARE(shown.request.strText, QStringLiteral("Please stop the running process to close the application."));
+    QVERIFY(m_EndedWith.empty());
+    QVERIFY(LogLines().isEmpty());
+}
+
+void TestMainFrame::closeAnsweredNoKeepsEverything()
+{
+    const QString strFile = App().GetWorkspacePath() + QStringLiteral("Tmp1.html");
+    QFile file(strFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_Boxes.m_Answers.push_back(EMessageResult::No);
+    QVERIFY(!m_pFrame->close());
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
+    QCOMPARE(m_Boxes.m_Shown[0].request.strText, QStringLiteral("Do you want to close the application?"));
+    QCOMPARE(m_Boxes.m_Shown[0].request.eIcon, EMessageIcon::Question);
+    QVERIFY(QFileInfo::exists(strFile));
+    QVERIFY(LogLines().isEmpty());
+    QVERIFY(m_EndedWith.empty());
+}
+
+void TestMainFrame::closeAnsweredYesClearsLogsAndEnds()
+{
+    const QString strWorkspace = App().GetWorkspacePath();
+    QVERIFY(QDir(strWorkspace).mkpath(QStringLiteral("sub")));
+    m_pFrame->m_strLogLine = QStringLiteral("earlier line");
+    m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    m_Boxes.m_Answers.push_back(EMessageResult::Yes);
+    QVERIFY(!m_pFrame->close());
+    QVERIFY(!QFileInfo::exists(strWorkspace));
+    QCOMPARE(LogLines(), (QStringList{QStringLiteral("earlier line"), QStringLiteral("Application has been closed.")}));
+    QCOMPARE(m_EndedWith, std::vector<int>{0});
+}
+
+void TestMainFrame::workerSendsArriveInOrderOnTheWindowThread()
+{
+    constexpr int nSends = 200;
+    m_Boxes.m_Answers.push_back(EMessageResult::Yes);
+    std::atomic<EMessageResult> eWorkerAnswer{EMessageResult::No};
+    QVERIFY(m_pFrame->GetWorkers().Start([&] {
+        CMainFrame& frame = *m_pFrame;
+        for (int i = 0; i < nSends; ++i) {
+            frame.m_strCaptionText = QStringLiteral("caption %1").arg(i);
+            frame.SendMessage(WM_SET_CAPTION_TEXT);
+            // The slot is refilled at once: a send that did not wait would lose lines.
+            frame.m_strLogLine = QStringLiteral("line %1").arg(i);
+            frame.SendMessage(WM_APPEND_LOG_LINE);
+        }
+        eWorkerAnswer = frame.ShowMessageBox(QStringLiteral("worker asks"), EMessageIcon::Question,
+                                             EMessageButtons::YesNo);
+    }));
+    m_pFrame->GetWorkers().WaitForWorker();
+
+    QStringList expected;
+    for (int i = 0; i < nSends; ++i)
+        expected.push_back(QStringLiteral("line %1").arg(i));
+    QCOMPARE(LogLines(), expected);
+    QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), QStringLiteral("caption %1").arg(nSends - 1));
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
+    QCOMPARE(m_Boxes.m_Shown[0].pThread, m_pFrame->thread());
+    QCOMPARE(eWorkerAnswer.load(), EMessageResult::Yes);
+}
+
+void TestMainFrame::showOutputTabSelectsOnlyKnownTabs()
+{
+    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 0);
+    QCOMPARE(m_pFrame->m_pOutputTabs->tabText(0), QStringLiteral("Log Window"));
+    QCOMPARE(m_pFrame->m_pOutputTabs->tabText(1), QStringLiteral("File Viewer"));
+    QCOMPARE(m_pFrame->m_pFileViewer->objectName(), QStringLiteral("Preview"));
+    QCOMPARE(m_pFrame->SendMessage(WM_SHOW_OUTPUT_TAB, 1), LRESULT{1});
+    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 1);
+    m_pFrame->SendMessage(WM_SHOW_OUTPUT_TAB, 2);
+    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 1);
+    m_pFrame->SendMessage(WM_SHOW_OUTPUT_TAB, 0);
+    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 0);
+}
+
+void TestMainFrame::logCommandWritesTheLogFile()
+{
+    m_nFolderItems = 1;
+    const std::u16string lines[] = {u"/mail/Inbox folder is selected for conversion.", u"Grüße – 日本語 😀", u""};
+    for (const std::u16string& strLine : lines) {
+        m_pFrame->m_strLogLine = QString::fromStdU16String(strLine);
+        m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    }
+    m_Dialogs.m_strAnswer = m_Folder->filePath(QStringLiteral("first.txt"));
+    m_pFrame->OnCommand(ID_RIBBON_LOG);
+
+    QCOMPARE(m_Dialogs.m_Asked.size(), std::size_t{1});
+    QCOMPARE(m_Dialogs.m_Asked[0].strFilter, QStringLiteral("Text Files (*.TXT)"));
+    QCOMPARE(m_Dialogs.m_Asked[0].strDefaultSuffix, QStringLiteral("txt"));
+    const QByteArray expected = Utf16Le(
+        u"File generated by Orvane EML to NSF Converter software.\r\n\r\n"
+        u"/mail/Inbox folder is selected for conversion.\r\n"
+        u"Grüße – 日本語 😀\r\n"
+        u"\r\n");
+    QCOMPARE(ReadAll(m_Dialogs.m_strAnswer), expected);
+    const QString strSaved = QStringLiteral("Log for EML to NSF Converter process has been saved.");
+    QCOMPARE(LogLines().constLast(), strSaved);
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
+    QCOMPARE(m_Boxes.m_Shown[0].request.strText, strSaved);
+    QCOMPARE(App().GetProcessRunning(), 0);
+
+    // Saved again, over the same name: the saved-line is in this one.
+    m_pFrame->OnCommand(ID_RIBBON_LOG);
+    QCOMPARE(ReadAll(m_Dialogs.m_strAnswer), expected + Utf16Le(u"Log for EML to NSF Converter process has been saved.\r\n"));
+}
+
+void TestMainFrame::logCommandReportsFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("messagePart");
+    QTest::newRow("dialog cancelled") << QString() << QStringLiteral("No file name was chosen");
+    QTest::newRow("folder missing") << QStringLiteral("%1/missing/log.txt") << QStringLiteral("could not be created");
+    QTest::newRow("disk full") << QStringLiteral("/dev/full") << QStringLiteral("could not be written completely");
+}
+
+void TestMainFrame::logCommandReportsFailures()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, messagePart);
+    m_nFolderItems = 1;
+    m_pFrame->m_strLogLine = QStringLiteral("a line");
+    m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    m_Dialogs.m_strAnswer = path.contains(QLatin1String("%1")) ? path.arg(m_Folder->path()) : path;
+
+    m_pFrame->OnCommand(ID_RIBBON_LOG);
+
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
+    const QString strText = m_Boxes.m_Shown[0].request.strText;
+    QVERIFY2(strText.contains(messagePart), qPrintable(strText));
+    QVERIFY(!strText.contains(QLatin1String("has been saved")));
+    QCOMPARE(LogLines(), QStringList{QStringLiteral("a line")});
+    QCOMPARE(App().GetProcessRunning(), 0);
+}
+
+void TestMainFrame::logCommandNeedsAnOpenedFolder()
+{
+    m_pFrame->m_strLogLine = QStringLiteral("a line");
+    m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    m_pFrame->OnCommand(ID_RIBBON_LOG);
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
+    QCOMPARE(m_Boxes.m_Shown[0].request.strText, QStringLiteral("Please select EML file to recover data."));
+    QVERIFY(m_Dialogs.m_Asked.empty());
+    QCOMPARE(App().GetProcessRunning(), 0);
+}
+
+void TestMainFrame::applicationLookIsWrittenBack_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("written");
+    QTest::newRow("nothing stored") << QVariant() << 215;
+    QTest::newRow("another look") << QVariant(212) << 212;
+    QTest::newRow("a value of no look") << QVariant(77) << 77;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("blue")) << 215;
+}
+
+void TestMainFrame::applicationLookIsWrittenBack()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, written);
+    m_pFrame.reset();
+    {
+        QSettings settings;
+        settings.remove(QStringLiteral("ApplicationLook"));
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("ApplicationLook"), stored);
+    }
+    MakeFrame();
+    QCOMPARE(App().AppLook, written);
+    QSettings settings;
+    QCOMPARE(settings.organizationName(), QStringLiteral("OrvaneEMLtoNSFconvFullv2.0"));
+    QCOMPARE(settings.applicationName(), QStringLiteral("Orvane EML to NSF Converter"));
+    QCOMPARE(settings.value(QStringLiteral("ApplicationLook")).toInt(), written);
+}
+
+void TestMainFrame::progressBarRectangle_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("wide") << 1200 << QRect(QPoint(250, 3), QSize(700, 17));
+    QTest::newRow("exactly 500") << 500 << QRect(QPoint(250, 3), QSize(0, 17));
+    QTest::newRow("narrower than 500") << 420 << QRect(QPoint(250, 3), QSize(0, 17));
+}
+
+void TestMainFrame::progressBarRectangle()
+{
+    QFETCH(int, width);
+    QFETCH(QRect, expected);
+    QCOMPARE(CRibbonStatusBarCls::ProgressRect(width), expected);
+    // And the bar is put there whenever the status bar changes its size.
+    m_pFrame->resize(width + 400, 600);
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
+    const CRibbonStatusBarCls* pStatusBar = m_pFrame->GetStatusBar();
+    QCOMPARE(pStatusBar->GetProgressBar()->geometry(), CRibbonStatusBarCls::ProgressRect(pStatusBar->width()));
+}
+
+void TestMainFrame::activityTimerCreepsAndWraps()
+{
+    QProgressBar* pBar = m_pFrame->GetStatusBar()->GetProgressBar();
+    QVERIFY(!pBar->isVisible());
+    m_pFrame->SetProgressRange(0, 1000);
+    m_pFrame->SetProgressPos(5);
+    m_pFrame->OnActivityTimer();
+    QCOMPARE(m_pFrame->GetProgressPos(), 6);
+    m_pFrame->SetProgressPos(1000);
+    m_pFrame->OnActivityTimer();
+    QCOMPARE(m_pFrame->GetProgressPos(), 0);
+    pBar->reset();  // a position below 0 stops the creeping
+    m_pFrame->OnActivityTimer();
+    QCOMPARE(m_pFrame->GetProgressPos(), -1);
+}
+
+ORVANE_APP_TEST_MAIN(TestMainFrame)
+#include "main_frame_test.moc"

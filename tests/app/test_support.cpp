@@ -1,0 +1,86 @@
+#include "test_support.h"
+
+#include "orvane_tarnwick_app.h"
+
+#include <QDesktopServices>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+class CRecordingService : public CMessageBoxService {
+public:
+    explicit CRecordingService(CRecordingMessageBoxes& owner) : m_Owner(owner) {}
+    EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
+    {
+        m_Owner.m_Shown.push_back({request, QThread::currentThread()});
+        if (request.eButtons == EMessageButtons::Ok)
+            return EMessageResult::Ok;
+        if (m_Owner.m_Answers.empty())
+            return EMessageResult::No;
+        const EMessageResult eAnswer = m_Owner.m_Answers.front();
+        m_Owner.m_Answers.pop_front();
+        return eAnswer;
+    }
+
+private:
+    CRecordingMessageBoxes& m_Owner;
+};
+
+class CAnsweringService : public CFileDialogService {
+public:
+    explicit CAnsweringService(CAnsweringFileDialogs& owner) : m_Owner(owner) {}
+    QString AskSaveFileName(QWidget*, const CSaveFileRequest& request) override
+    {
+        m_Owner.m_Asked.push_back(request);
+        return m_Owner.m_strAnswer;
+    }
+
+private:
+    CAnsweringFileDialogs& m_Owner;
+};
+
+const char* const kUrlSchemes[] = {"file", "https", "http", "mailto"};
+
+}  // namespace
+
+std::unique_ptr<CMessageBoxService> CRecordingMessageBoxes::MakeService()
+{
+    return std::make_unique<CRecordingService>(*this);
+}
+
+std::unique_ptr<CFileDialogService> CAnsweringFileDialogs::MakeService()
+{
+    return std::make_unique<CAnsweringService>(*this);
+}
+
+void UseTestFolders(const QTemporaryDir& folder)
+{
+    COrvaneTarnwickApp::Get()->TempFolderPath = folder.path();
+}
+
+CUrlRecorder::CUrlRecorder()
+{
+    for (const char* pScheme : kUrlSchemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(pScheme), this, "Open");
+}
+
+CUrlRecorder::~CUrlRecorder()
+{
+    for (const char* pScheme : kUrlSchemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(pScheme));
+}
+
+int RunAppTest(QObject& test, int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // Each test program keeps its settings apart, so programs run side by side.
+    const QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    COrvaneTarnwickApp app(argc, argv);
+    // The workspace of a program running on this machine is never touched.
+    const QTemporaryDir tempFolder;
+    app.TempFolderPath = tempFolder.path();
+    return QTest::qExec(&test, argc, argv);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// What the shell's tests share: services that answer message boxes and file
+// dialogs and record what was asked, and the main() that makes the application
+// object every test needs.
+
+#include "file_dialog_service.h"
+#include "message_box_service.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
+struct CShownMessageBox {
+    CMessageBoxRequest request;
+    QThread* pThread = nullptr;  // the thread that showed it
+};
+
+// Answers boxes from a queue of answers (Ok for an Ok box, else No when the
+// queue is empty) and records every box. Shared with the test through a
+// shared_ptr, since the window owns the service it is given.
+class CRecordingMessageBoxes {
+public:
+    std::deque<EMessageResult> m_Answers;
+    std::vector<CShownMessageBox> m_Shown;
+    [[nodiscard]] std::unique_ptr<CMessageBoxService> MakeService();
+};
+
+class CAnsweringFileDialogs {
+public:
+    QString m_strAnswer;  // the path the "user" picks; empty: cancelled
+    std::vector<CSaveFileRequest> m_Asked;
+    [[nodiscard]] std::unique_ptr<CFileDialogService> MakeService();
+};
+
+// Gives the program's settings and temp workspace a folder of the test's own.
+void UseTestFolders(const QTemporaryDir& folder);
+
+// Collects the URLs that QDesktopServices::openUrl would open.
+class CUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    CUrlRecorder();
+    ~CUrlRecorder() override;
+    QList<QUrl> m_Opened;
+public slots:
+    void Open(const QUrl& url) { m_Opened.push_back(url); }
+};
+
+int RunAppTest(QObject& test, int argc, char** argv);
+
+#define ORVANE_APP_TEST_MAIN(TestClass)            \
+    int main(int argc, char** argv)                \
+    {                                              \
+        TestClass test;                            \
+        return RunAppTest(test, argc, argv);       \
+    }
