@@ -213,9 +213,10 @@ std::string NormalizeCharsetLabel(std::string_view label)
     return result;
 }
 
-CResolvedCharset ResolveCharset(std::string_view label)
+namespace {
+
+CResolvedCharset ResolveNormalizedName(const std::string& name)
 {
-    const std::string name = NormalizeCharsetLabel(label);
     for (const CLabelAlias& alias : kAliases) {
         if (alias.Label == name)
             return {alias.Kind, std::string(alias.IconvName)};
@@ -223,6 +224,20 @@ CResolvedCharset ResolveCharset(std::string_view label)
     if (!IsPlainCharsetName(name) || !OpenDecoder(name))
         return {};
     return {CharsetKind::Iconv, name};
+}
+
+} // namespace
+
+CResolvedCharset ResolveCharset(std::string_view label)
+{
+    std::string name = NormalizeCharsetLabel(label);
+    CResolvedCharset charset = ResolveNormalizedName(name);
+    // Mailers write "koi8_r" or "iso_8859_2" where the registered name has hyphens.
+    if (charset.Kind == CharsetKind::Unknown && name.find('_') != std::string::npos) {
+        std::replace(name.begin(), name.end(), '_', '-');
+        charset = ResolveNormalizedName(name);
+    }
+    return charset;
 }
 
 bool DecodeCharset(std::string_view bytes, const CResolvedCharset& charset, std::u16string& out)

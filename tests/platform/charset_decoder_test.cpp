@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"koi8r", "koi8-r", "\xF0\xD2\xC9\xD7\xC5\xD4",
                     u"\u041F\u0440\u0438\u0432\u0435\u0442"},
         CharsetCase{"iso_8859_2", "iso-8859-2", "\xB1\xE6", u"\u0105\u0107"},
+        CharsetCase{"underscore_for_hyphen", "koi8_r", "\xF0\xD2", u"\u041F\u0440"},
+        CharsetCase{"underscores_throughout", "ISO_8859_2", "\xB1", u"\u0105"},
         CharsetCase{"iso_8859_7", "ISO-8859-7", "\xE1\xE2", u"\u03B1\u03B2"},
         CharsetCase{"windows_1251", "windows-1251", "\xCF\xF0", u"\u041F\u0440"},
         CharsetCase{"shift_jis", "Shift_JIS", "\x93\xFA\x96\x7B", u"\u65E5\u672C"},
