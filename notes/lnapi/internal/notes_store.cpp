@@ -357,6 +357,21 @@ LNSTATUS CNotesStore::OpenExisting(bool bReadOnly)
     return nStatus;
 }
 
+void CNotesStore::RollBackIfOpen()
+{
+    // SQLite may have rolled back already (a full disk does that)
+    if (sqlite3_get_autocommit(m_pDb.get()) == 0) (void)ExecSqlText(m_pDb.get(), "ROLLBACK");
+}
+
+LNSTATUS CNotesStore::EndTransaction(int nResult, std::string_view strWhat)
+{
+    if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), "COMMIT");
+    if (nResult == SQLITE_OK) return LNNOERROR;
+    const LNSTATUS nStatus = FailSqlite(nResult, strWhat);
+    RollBackIfOpen();
+    return nStatus;
+}
+
 LNSTATUS CNotesStore::BuildEmptyDatabase()
 {
     constexpr std::string_view kWhat = "Cannot create the database";
@@ -381,13 +396,7 @@ LNSTATUS CNotesStore::BuildEmptyDatabase()
             nResult = insert.Run() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_pDb.get());
         }
     }
-    if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), "COMMIT");
-    if (nResult != SQLITE_OK) {
-        const LNSTATUS nStatus = FailSqlite(nResult, kWhat);
-        (void)ExecSqlText(m_pDb.get(), "ROLLBACK");
-        return nStatus;
-    }
-    return LNNOERROR;
+    return EndTransaction(nResult, kWhat);
 }
 
 LNSTATUS CNotesStore::CopyFromTemplate(CNotesStore* pTemplate, bool bDesignOnly,
@@ -426,14 +435,11 @@ LNSTATUS CNotesStore::CopyFromTemplate(CNotesStore* pTemplate, bool bDesignOnly,
             nResult = update.Run() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_pDb.get());
         }
     }
-    if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), "COMMIT");
+    if (const LNSTATUS nStatus = EndTransaction(nResult, kWhat)) return nStatus;
     // VACUUM rewrites the file, so that nothing of the template's documents remains even
     // in its free pages
-    if (nResult == SQLITE_OK && bDesignOnly) nResult = ExecSqlText(m_pDb.get(), "VACUUM");
-    if (nResult != SQLITE_OK) {
-        const LNSTATUS nStatus = FailSqlite(nResult, kWhat);
-        (void)ExecSqlText(m_pDb.get(), "ROLLBACK");
-        return nStatus;
+    if (bDesignOnly && (nResult = ExecSqlText(m_pDb.get(), "VACUUM")) != SQLITE_OK) {
+        return FailSqlite(nResult, kWhat);
     }
     return LNNOERROR;
 }
@@ -776,18 +782,11 @@ LNSTATUS CNotesStore::SaveNote(CNoteData* pNote)
     const std::string strNow = CurrentUtcTimeText();
     int64_t nNoteId = 0;
     std::vector<int64_t> vAttachmentIds;
-    LNSTATUS nStatus = WriteNoteRows(pNote, strNow, &nNoteId, &vAttachmentIds);
-    if (nStatus == LNNOERROR) {
-        nResult = ExecSqlText(m_pDb.get(), "COMMIT");
-        if (nResult != SQLITE_OK) nStatus = FailSqlite(nResult, kWhat);
-    }
-    if (nStatus != LNNOERROR) {
-        // SQLite may have rolled back already (a full disk does that)
-        if (sqlite3_get_autocommit(m_pDb.get()) == 0) {
-            (void)ExecSqlText(m_pDb.get(), "ROLLBACK");
-        }
+    if (const LNSTATUS nStatus = WriteNoteRows(pNote, strNow, &nNoteId, &vAttachmentIds)) {
+        RollBackIfOpen();
         return nStatus;
     }
+    if (const LNSTATUS nStatus = EndTransaction(SQLITE_OK, kWhat)) return nStatus;
 
     pNote->nNoteId = nNoteId;
     (void)pNote->modified.SetText(strNow);

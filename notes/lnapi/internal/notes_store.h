@@ -108,6 +108,10 @@ private:
     [[nodiscard]] LNSTATUS WriteNoteRows(CNoteData* pNote, const std::string& strNow,
                                          int64_t* pnNoteId, std::vector<int64_t>* pvNewIds);
     void CloseConnection();
+    void RollBackIfOpen();
+    // Commits when nResult is SQLITE_OK; otherwise, or when the commit fails, records the
+    // failure and rolls back.
+    [[nodiscard]] LNSTATUS EndTransaction(int nResult, std::string_view strWhat);
 
     std::string m_strPath;
     CSqliteConnectionPtr m_pDb;

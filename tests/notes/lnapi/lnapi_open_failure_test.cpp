@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kApplicationIdOffset = 68;
 constexpr size_t kUserVersionOffset = 60;
+constexpr size_t kFileFormatWriteOffset = 18;  // 1: rollback journal, 2: WAL (and byte 19)
 
 // A closed database holding a few documents (several pages), made through the layer.
 std::string MakeDatabase(const std::string& strPath)
@@ -106,6 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const std::string& p, const std::string& valid) {
                              std::string bytes = valid;
                              PutBigEndian32(&bytes, kApplicationIdOffset, 0);
+                             WriteFileBytes(p, bytes);
+                         },
+                         LNERR_FOREIGN_DATABASE},
+        COpenFailureCase{"other_programs_sqlite_in_wal_mode",
+                         [](const std::string& p, const std::string& valid) {
+                             // SQLite would make -shm and -wal files beside this one
+                             std::string bytes = valid;
+                             PutBigEndian32(&bytes, kApplicationIdOffset, 0x12345678);
+                             bytes[kFileFormatWriteOffset] = bytes[kFileFormatWriteOffset + 1] = 2;
                              WriteFileBytes(p, bytes);
                          },
                          LNERR_FOREIGN_DATABASE},
