@@ -70,6 +70,19 @@ void UpdateAncestors(CFolderTreeItem* pItem, std::int64_t nCheckedDelta, std::in
     }
 }
 
+// Shown states taken before a change, to report afterwards only the items whose
+// shown state the change altered.
+using CStateSnapshot = std::vector<std::pair<CFolderTreeItem*, ECheckState>>;
+
+void SnapshotWithAncestors(CFolderTreeItem* pItem, CStateSnapshot& vecStates) {
+    for (; pItem; pItem = pItem->m_pParent)
+        vecStates.emplace_back(pItem, ShownCheckState(*pItem));
+}
+
+void KeepChangedStates(CStateSnapshot& vecStates) {
+    std::erase_if(vecStates, [](const auto& before) { return ShownCheckState(*before.first) == before.second; });
+}
+
 }  // namespace
 
 CFolderTree::CFolderTree() = default;
@@ -164,12 +177,19 @@ void CFolderTree::AddScannedItems(const std::vector<CScannedFolder>& vecFolders,
     for (const CScannedFolder& folder : vecFolders) {
         CFolderTreeItem* pItem = nullptr;
         std::vector<CFolderTreeListener*> vecListeners;
+        CStateSnapshot vecStates;
         {
             const std::lock_guard lock(m_mutex);
-            pItem = InsertItemLocked(folder.m_strName, folder.m_nData, pParent, true);
             vecListeners = m_vecListeners;
+            // a new unchecked item turns a checked parent (and maybe its ancestors) unchecked
+            if (!vecListeners.empty())
+                SnapshotWithAncestors(pParent, vecStates);
+            pItem = InsertItemLocked(folder.m_strName, folder.m_nData, pParent, true);
+            KeepChangedStates(vecStates);
         }
         Notify(vecListeners, [pItem](CFolderTreeListener& listener) { listener.OnItemInserted(pItem); });
+        for (const auto& changed : vecStates)
+            Notify(vecListeners, [&changed](CFolderTreeListener& listener) { listener.OnItemCheckChanged(changed.first); });
         AddScannedItems(folder.m_vecChildren, pItem);
     }
 }
@@ -260,20 +280,19 @@ int CFolderTree::GetItemData(const CFolderTreeItem* pItem) const {
 void CFolderTree::SetItemCheck(CFolderTreeItem* pItem, bool bChecked) {
     if (!pItem)
         return;
-    std::vector<std::pair<CFolderTreeItem*, ECheckState>> vecBefore;
+    CStateSnapshot vecStates;
     std::vector<CFolderTreeListener*> vecListeners;
     {
         const std::lock_guard lock(m_mutex);
         vecListeners = m_vecListeners;
         const bool bChanged = pItem->m_bChecked != bChecked;
         if (!vecListeners.empty()) {
-            vecBefore.emplace_back(pItem, ShownCheckState(*pItem));
+            vecStates.emplace_back(pItem, ShownCheckState(*pItem));
             if (bChanged) {
                 for (CFolderTreeItem* p = NextInSubtree(pItem, pItem); p; p = NextInSubtree(p, pItem))
-                    vecBefore.emplace_back(p, ShownCheckState(*p));
+                    vecStates.emplace_back(p, ShownCheckState(*p));
             }
-            for (CFolderTreeItem* p = pItem->m_pParent; p; p = p->m_pParent)
-                vecBefore.emplace_back(p, ShownCheckState(*p));
+            SnapshotWithAncestors(pItem->m_pParent, vecStates);
         }
 
         const auto nOldShare = static_cast<std::int64_t>(pItem->m_bChecked) + static_cast<std::int64_t>(pItem->m_nCheckedBelow);
@@ -288,9 +307,9 @@ void CFolderTree::SetItemCheck(CFolderTreeItem* pItem, bool bChecked) {
         const auto nNewShare = static_cast<std::int64_t>(pItem->m_bChecked) + static_cast<std::int64_t>(pItem->m_nCheckedBelow);
         UpdateAncestors(pItem, nNewShare - nOldShare, 0);
 
-        std::erase_if(vecBefore, [](const auto& before) { return ShownCheckState(*before.first) == before.second; });
+        KeepChangedStates(vecStates);
     }
-    for (const auto& changed : vecBefore)
+    for (const auto& changed : vecStates)
         Notify(vecListeners, [&changed](CFolderTreeListener& listener) { listener.OnItemCheckChanged(changed.first); });
 }
 

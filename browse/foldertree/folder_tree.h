@@ -60,6 +60,7 @@ public:
     // pItem was added, unchecked. Its place: under GetParentItem (nullptr: at the
     // top level), right after GetPrevSiblingItem (nullptr: first). A parent that
     // receives a child is shown expanded, so a filled tree is fully expanded.
+    // Ancestors whose shown state the new item changed are reported next.
     virtual void OnItemInserted(CFolderTreeItem* pItem) { (void)pItem; }
 
     // The shown state (GetItemCheckState) of pItem changed. One SetItemCheck
