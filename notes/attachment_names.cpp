@@ -1,0 +1,145 @@
+#include "notes/attachment_names.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::u16string_view kUnsafeFileNameChars = u"\n\r/:*?<>|\\";
+
+struct CMediaTypeExtension
+{
+    std::string_view m_strType;
+    std::u16string_view m_strExtension;
+};
+
+constexpr std::array<CMediaTypeExtension, 30> kExtensions = {{
+    {"message/rfc822", u".eml"},
+    {"message/global", u".eml"},
+    {"message/delivery-status", u".txt"},
+    {"text/plain", u".txt"},
+    {"text/html", u".html"},
+    {"text/calendar", u".ics"},
+    {"text/csv", u".csv"},
+    {"text/xml", u".xml"},
+    {"text/rtf", u".rtf"},
+    {"text/vcard", u".vcf"},
+    {"text/x-vcard", u".vcf"},
+    {"image/jpeg", u".jpg"},
+    {"image/pjpeg", u".jpg"},
+    {"image/png", u".png"},
+    {"image/gif", u".gif"},
+    {"image/svg+xml", u".svg"},
+    {"application/pdf", u".pdf"},
+    {"application/zip", u".zip"},
+    {"application/x-zip-compressed", u".zip"},
+    {"application/gzip", u".gz"},
+    {"application/octet-stream", u".bin"},
+    {"application/msword", u".doc"},
+    {"application/vnd.ms-excel", u".xls"},
+    {"application/vnd.ms-powerpoint", u".ppt"},
+    {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", u".docx"},
+    {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", u".xlsx"},
+    {"application/rtf", u".rtf"},
+    {"application/pgp-signature", u".asc"},
+    {"application/pkcs7-signature", u".p7s"},
+    {"application/ms-tnef", u".dat"},
+}};
+
+constexpr size_t kMaxSubtypeExtension = 5;
+
+bool IsAsciiBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The media type without parameters and surrounding blanks, in lower case.
+std::string NormalizeMediaType(std::string_view strMediaType)
+{
+    strMediaType = strMediaType.substr(0, strMediaType.find(';'));
+    while (!strMediaType.empty() && IsAsciiBlank(strMediaType.front()))
+        strMediaType.remove_prefix(1);
+    while (!strMediaType.empty() && IsAsciiBlank(strMediaType.back()))
+        strMediaType.remove_suffix(1);
+    std::string strType(strMediaType);
+    for (char& c : strType) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return strType;
+}
+
+// Bytes of the UTF-8 form; a lone surrogate counts as the three bytes of U+FFFD.
+int64_t CountUtf8Bytes(std::u16string_view str)
+{
+    int64_t nBytes = 0;
+    for (size_t i = 0; i < str.size(); ++i) {
+        const char16_t c = str[i];
+        if (c < 0x80)
+            nBytes += 1;
+        else if (c < 0x800)
+            nBytes += 2;
+        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < str.size() && str[i + 1] >= 0xDC00 && str[i + 1] <= 0xDFFF) {
+            nBytes += 4;
+            ++i;
+        } else
+            nBytes += 3;
+    }
+    return nBytes;
+}
+
+bool NeedsFallbackName(std::u16string_view strSafeName)
+{
+    if (strSafeName == u"." || strSafeName == u"..")
+        return true;
+    if (strSafeName.find_first_not_of(u' ') == std::u16string_view::npos)
+        return true;  // empty, or nothing but blanks (for instance a name that was "/")
+    return CountUtf8Bytes(strSafeName) > kMaxAttachmentNameBytes;
+}
+
+}  // namespace
+
+std::u16string MakeSafeFileName(std::u16string_view strName)
+{
+    std::u16string strSafe(strName);
+    for (char16_t& c : strSafe) {
+        if (c == u'\0' || kUnsafeFileNameChars.find(c) != std::u16string_view::npos)
+            c = u' ';
+    }
+    return strSafe;
+}
+
+std::u16string GetMediaTypeExtension(std::string_view strMediaType)
+{
+    const std::string strType = NormalizeMediaType(strMediaType);
+    if (strType.empty())
+        return u".txt";
+    for (const CMediaTypeExtension& entry : kExtensions) {
+        if (entry.m_strType == strType)
+            return std::u16string(entry.m_strExtension);
+    }
+    const size_t nSlash = strType.find('/');
+    if (nSlash == std::string::npos)
+        return u".bin";
+    const std::string_view strSubtype = std::string_view(strType).substr(nSlash + 1);
+    if (strSubtype.empty() || strSubtype.size() > kMaxSubtypeExtension)
+        return u".bin";
+    std::u16string strExtension = u".";
+    for (const char c : strSubtype) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return u".bin";
+        strExtension += static_cast<char16_t>(c);
+    }
+    return strExtension;
+}
+
+std::u16string MakeAttachmentName(std::u16string_view strName, std::string_view strMediaType,
+                                  int64_t nAttachmentNumber)
+{
+    std::u16string strSafe = MakeSafeFileName(strName);
+    if (!NeedsFallbackName(strSafe))
+        return strSafe;
+    std::u16string strFallback = u"attachment-";
+    for (const char c : std::to_string(nAttachmentNumber))
+        strFallback += static_cast<char16_t>(c);
+    return strFallback + GetMediaTypeExtension(strMediaType);
+}

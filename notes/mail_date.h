@@ -1,0 +1,73 @@
+#pragma once
+// The Date header of a message as an instant, and an instant as the workstation's
+// local calendar time (the form PostedDate is stored in).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One parsed Date header.
+struct CMailDate
+{
+    // The instant, in seconds since 1970-01-01 00:00:00 UTC (negative before).
+    int64_t m_nUtcSeconds = 0;
+    // The header's own offset from UTC in minutes, east positive: +60 for "+0100",
+    // -300 for "-0500" and "EST". 0 when the zone is unknown (m_bZoneKnown false).
+    int32_t m_nZoneOffsetMinutes = 0;
+    // False for "-0000", a military single letter, an unknown zone name or a missing
+    // zone: the clock time was then taken as UTC, as RFC 5322 4.3 asks.
+    bool m_bZoneKnown = false;
+};
+
+// Parses an RFC 5322 date-time, with the obsolete forms of RFC 5322 4.3 and what
+// mailers commonly write:
+// - optional day name (and its comma), names of days and months in any case;
+// - day of one or two digits; hour, minute and second of one or two digits; seconds
+//   may be left out; a second of 60 (leap second) counts as the next minute's :00;
+// - year of four digits (1900 to 9999), or of two digits (00-49 -> 2000-2049,
+//   50-99 -> 1950-1999) or three digits (+1900);
+// - zone "+hhmm"/"-hhmm" (minutes below 60), "UT", "GMT", "Z", "EST", "EDT", "CST",
+//   "CDT", "MST", "MDT", "PST", "PDT"; a military single letter, any other alphabetic
+//   zone name and a missing zone count as "-0000" (UTC, zone unknown); one alphabetic
+//   word after a numeric zone (as in "-0700 PDT") is ignored;
+// - comments in parentheses (nested, with backslash escapes; one left open at the end
+//   is closed there), spaces, tabs and folded lines anywhere between the tokens.
+// A day name that does not match the date is ignored (the date carries the meaning).
+// Returns no value for anything else: an impossible calendar date ("31 Feb"), an
+// hour above 23 or minute above 59, letters or digits left over, a character outside
+// ASCII outside a comment, an empty text. The caller then keeps its fallback.
+[[nodiscard]] std::optional<CMailDate> ParseMailDate(std::u16string_view strDate);
+
+// A calendar time of the workstation's zone, as the TZ rules (daylight saving
+// included) give it for one instant.
+struct CLocalDateTime
+{
+    int m_nYear = 0;
+    int m_nMonth = 0;   // 1 to 12
+    int m_nDay = 0;     // 1 to 31
+    int m_nHour = 0;    // 0 to 23
+    int m_nMinute = 0;  // 0 to 59
+    int m_nSecond = 0;  // 0 to 59
+    // Offset of this local time from UTC in seconds, east positive, daylight saving
+    // included (+7200 for 10:00 CEST standing for 08:00 UTC).
+    int32_t m_nUtcOffsetSeconds = 0;
+    bool m_bDaylightSaving = false;
+    // The zone's abbreviation for this instant ("CET", "EDT"); may be empty.
+    std::string m_strZoneName;
+};
+
+// Bounds of the instants ConvertToLocalTime converts: 1900-01-01 00:00:00 UTC to
+// 9999-12-31 23:59:59 UTC, the years ParseMailDate can give.
+inline constexpr int64_t kEarliestLocalInstant = -2208988800;
+inline constexpr int64_t kLatestLocalInstant = 253402300799;
+
+// The local calendar time of an instant in the workstation's zone (TZ, through
+// localtime_r). Returns no value for an instant outside kEarliestLocalInstant to
+// kLatestLocalInstant, or whose local date falls outside the years 1900 to 9999
+// (a zone far east of UTC at the very end of 9999), or when the system cannot
+// convert it. Everything from 1 January 1970 to 31 December 3000 converts.
+[[nodiscard]] std::optional<CLocalDateTime> ConvertToLocalTime(int64_t nUtcSeconds);
+
+// The local calendar time of now: the fallback for a Date that could not be parsed.
+[[nodiscard]] CLocalDateTime GetCurrentLocalTime();
