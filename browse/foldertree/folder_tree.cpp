@@ -32,16 +32,25 @@ struct CFolderTree::CVisitedFolders {
 
 namespace {
 
-bool IsCheckedItem(const CFolderTreeItem& item) {
-    return item.m_nItemsBelow == 0 ? item.m_bChecked : item.m_nCheckedBelow == item.m_nItemsBelow;
-}
-
 ECheckState ShownCheckState(const CFolderTreeItem& item) {
     if (item.m_nItemsBelow == 0)
         return item.m_bChecked ? ECheckState::Checked : ECheckState::Unchecked;
     if (item.m_nCheckedBelow == item.m_nItemsBelow)
         return ECheckState::Checked;
     return item.m_nCheckedBelow == 0 ? ECheckState::Unchecked : ECheckState::PartlyChecked;
+}
+
+bool IsCheckedItem(const CFolderTreeItem& item) {
+    return ShownCheckState(item) == ECheckState::Checked;
+}
+
+// What an item adds to its parent's count of checked items below it.
+std::int64_t CheckedShare(const CFolderTreeItem& item) {
+    return static_cast<std::int64_t>(item.m_bChecked) + static_cast<std::int64_t>(item.m_nCheckedBelow);
+}
+
+std::size_t Shifted(std::size_t nCount, std::int64_t nDelta) {
+    return static_cast<std::size_t>(static_cast<std::int64_t>(nCount) + nDelta);
 }
 
 // Pre-order successor of pItem that stays inside the subtree of pTop (pTop
@@ -62,10 +71,9 @@ CFolderTreeItem* NextInSubtree(const CFolderTreeItem* pItem, const CFolderTreeIt
 void UpdateAncestors(CFolderTreeItem* pItem, std::int64_t nCheckedDelta, std::int64_t nItemsDelta) {
     for (CFolderTreeItem* pAncestor = pItem->m_pParent; pAncestor; pAncestor = pAncestor->m_pParent) {
         const bool bWasChecked = pAncestor->m_bChecked;
-        pAncestor->m_nItemsBelow = static_cast<std::size_t>(static_cast<std::int64_t>(pAncestor->m_nItemsBelow) + nItemsDelta);
-        pAncestor->m_nCheckedBelow =
-            static_cast<std::size_t>(static_cast<std::int64_t>(pAncestor->m_nCheckedBelow) + nCheckedDelta);
-        pAncestor->m_bChecked = pAncestor->m_nItemsBelow > 0 && pAncestor->m_nCheckedBelow == pAncestor->m_nItemsBelow;
+        pAncestor->m_nItemsBelow = Shifted(pAncestor->m_nItemsBelow, nItemsDelta);
+        pAncestor->m_nCheckedBelow = Shifted(pAncestor->m_nCheckedBelow, nCheckedDelta);
+        pAncestor->m_bChecked = IsCheckedItem(*pAncestor);
         nCheckedDelta += static_cast<std::int64_t>(pAncestor->m_bChecked) - static_cast<std::int64_t>(bWasChecked);
     }
 }
@@ -80,19 +88,28 @@ void SnapshotWithAncestors(CFolderTreeItem* pItem, CStateSnapshot& vecStates) {
 }
 
 void KeepChangedStates(CStateSnapshot& vecStates) {
-    std::erase_if(vecStates, [](const auto& before) { return ShownCheckState(*before.first) == before.second; });
+    std::erase_if(vecStates, [](const auto& state) { return ShownCheckState(*state.first) == state.second; });
+}
+
+using CListeners = std::vector<CFolderTreeListener*>;
+
+void NotifyCheckChanges(const CListeners& vecListeners, const CStateSnapshot& vecChanged) {
+    for (const auto& changed : vecChanged) {
+        for (CFolderTreeListener* pListener : vecListeners)
+            pListener->OnItemCheckChanged(changed.first);
+    }
+}
+
+void NotifyInserted(const CListeners& vecListeners, CFolderTreeItem* pItem, const CStateSnapshot& vecChanged) {
+    for (CFolderTreeListener* pListener : vecListeners)
+        pListener->OnItemInserted(pItem);
+    NotifyCheckChanges(vecListeners, vecChanged);
 }
 
 }  // namespace
 
 CFolderTree::CFolderTree() = default;
 CFolderTree::~CFolderTree() = default;
-
-template <typename Call>
-void CFolderTree::Notify(const std::vector<CFolderTreeListener*>& vecListeners, Call call) {
-    for (CFolderTreeListener* pListener : vecListeners)
-        call(*pListener);
-}
 
 void CFolderTree::AddListener(CFolderTreeListener* pListener) {
     const std::lock_guard lock(m_mutex);
@@ -105,7 +122,7 @@ void CFolderTree::RemoveListener(CFolderTreeListener* pListener) {
 }
 
 void CFolderTree::ClearTree() {
-    std::vector<CFolderTreeListener*> vecListeners;
+    CListeners vecListeners;
     {
         const std::lock_guard lock(m_mutex);
         m_pFirstTop = nullptr;
@@ -113,26 +130,22 @@ void CFolderTree::ClearTree() {
         m_vecItems.clear();
         vecListeners = m_vecListeners;
     }
-    Notify(vecListeners, [](CFolderTreeListener& listener) { listener.OnTreeCleared(); });
+    for (CFolderTreeListener* pListener : vecListeners)
+        pListener->OnTreeCleared();
 }
 
 CFolderTreeItem* CFolderTree::FillFolderTree(const std::string& strRootPath) {
     const std::string strFolder = TrimFolderPath(strRootPath);
     const int nHas = FolderHasEmlFiles(strFolder, std::string());
     CFolderTreeItem* pRoot = nullptr;
-    std::vector<CFolderTreeListener*> vecListeners;
+    CListeners vecListeners;
     {
         const std::lock_guard lock(m_mutex);
         pRoot = InsertItemLocked(strRootPath, nHas, nullptr, false);
         vecListeners = m_vecListeners;
     }
-    Notify(vecListeners, [pRoot](CFolderTreeListener& listener) { listener.OnItemInserted(pRoot); });
-
-    CVisitedFolders visited;
-    CFolderIdentity identity;
-    if (GetFolderIdentity(strFolder, identity))
-        visited.m_setEntered.insert(identity);
-    AddSubfolderItemsFrom(strFolder, visited, pRoot);
+    NotifyInserted(vecListeners, pRoot, {});
+    AddSubfolderItems(strFolder, pRoot);
     return pRoot;
 }
 
@@ -144,13 +157,8 @@ void CFolderTree::AddSubfolderItems(const std::string& strFolderPath, CFolderTre
     CFolderIdentity identity;
     if (GetFolderIdentity(strFolder, identity))
         visited.m_setEntered.insert(identity);
-    AddSubfolderItemsFrom(strFolder, visited, pParent);
-}
-
-void CFolderTree::AddSubfolderItemsFrom(const std::string& strFolderPath, CVisitedFolders& visited,
-                                        CFolderTreeItem* pParent) {
     std::vector<CScannedFolder> vecFound;
-    ScanSubfolders(strFolderPath, visited, vecFound);
+    ScanSubfolders(strFolder, visited, vecFound);
     AddScannedItems(vecFound, pParent);
 }
 
@@ -176,7 +184,7 @@ void CFolderTree::ScanSubfolders(const std::string& strFolderPath, CVisitedFolde
 void CFolderTree::AddScannedItems(const std::vector<CScannedFolder>& vecFolders, CFolderTreeItem* pParent) {
     for (const CScannedFolder& folder : vecFolders) {
         CFolderTreeItem* pItem = nullptr;
-        std::vector<CFolderTreeListener*> vecListeners;
+        CListeners vecListeners;
         CStateSnapshot vecStates;
         {
             const std::lock_guard lock(m_mutex);
@@ -187,9 +195,7 @@ void CFolderTree::AddScannedItems(const std::vector<CScannedFolder>& vecFolders,
             pItem = InsertItemLocked(folder.m_strName, folder.m_nData, pParent, true);
             KeepChangedStates(vecStates);
         }
-        Notify(vecListeners, [pItem](CFolderTreeListener& listener) { listener.OnItemInserted(pItem); });
-        for (const auto& changed : vecStates)
-            Notify(vecListeners, [&changed](CFolderTreeListener& listener) { listener.OnItemCheckChanged(changed.first); });
+        NotifyInserted(vecListeners, pItem, vecStates);
         AddScannedItems(folder.m_vecChildren, pItem);
     }
 }
@@ -281,7 +287,7 @@ void CFolderTree::SetItemCheck(CFolderTreeItem* pItem, bool bChecked) {
     if (!pItem)
         return;
     CStateSnapshot vecStates;
-    std::vector<CFolderTreeListener*> vecListeners;
+    CListeners vecListeners;
     {
         const std::lock_guard lock(m_mutex);
         vecListeners = m_vecListeners;
@@ -295,7 +301,7 @@ void CFolderTree::SetItemCheck(CFolderTreeItem* pItem, bool bChecked) {
             SnapshotWithAncestors(pItem->m_pParent, vecStates);
         }
 
-        const auto nOldShare = static_cast<std::int64_t>(pItem->m_bChecked) + static_cast<std::int64_t>(pItem->m_nCheckedBelow);
+        const std::int64_t nOldShare = CheckedShare(*pItem);
         pItem->m_bChecked = bChecked;
         if (bChanged) {
             pItem->m_nCheckedBelow = bChecked ? pItem->m_nItemsBelow : 0;
@@ -304,13 +310,11 @@ void CFolderTree::SetItemCheck(CFolderTreeItem* pItem, bool bChecked) {
                 p->m_nCheckedBelow = bChecked ? p->m_nItemsBelow : 0;
             }
         }
-        const auto nNewShare = static_cast<std::int64_t>(pItem->m_bChecked) + static_cast<std::int64_t>(pItem->m_nCheckedBelow);
-        UpdateAncestors(pItem, nNewShare - nOldShare, 0);
+        UpdateAncestors(pItem, CheckedShare(*pItem) - nOldShare, 0);
 
         KeepChangedStates(vecStates);
     }
-    for (const auto& changed : vecStates)
-        Notify(vecListeners, [&changed](CFolderTreeListener& listener) { listener.OnItemCheckChanged(changed.first); });
+    NotifyCheckChanges(vecListeners, vecStates);
 }
 
 bool CFolderTree::IsItemChecked(const CFolderTreeItem* pItem) const {

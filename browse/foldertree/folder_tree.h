@@ -144,15 +144,10 @@ private:
     static void ScanSubfolders(const std::string& strFolderPath, CVisitedFolders& visited,
                                std::vector<CScannedFolder>& vecFound);
     void AddScannedItems(const std::vector<CScannedFolder>& vecFolders, CFolderTreeItem* pParent);
-    void AddSubfolderItemsFrom(const std::string& strFolderPath, CVisitedFolders& visited,
-                               CFolderTreeItem* pParent);
 
     // Callers hold m_mutex.
     CFolderTreeItem* InsertItemLocked(std::string strText, int nData, CFolderTreeItem* pParent, bool bFirst);
     CFolderTreeItem* NextItemLocked(const CFolderTreeItem* pItem) const;
-
-    template <typename Call>
-    static void Notify(const std::vector<CFolderTreeListener*>& vecListeners, Call call);
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<CFolderTreeItem>> m_vecItems;  // owns every item, in insertion order
