@@ -1,0 +1,404 @@
+#include "cli/cli_command.h"
+#include "cli/cli_json.h"
+#include "cli/content_hash.h"
+#include "cli/inspect_command.h"
+#include "cli/list_command.h"
+#include "json_check.h"
+
+#include "mime/mail_summary.h"
+#include "mime/mime_message.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CTempDir {
+public:
+    CTempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvane-cli-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+    ~CTempDir()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(m_path / name, std::ios::binary) << bytes;
+        return (m_path / name).string();
+    }
+
+private:
+    fs::path m_path;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// --- JSON text -----------------------------------------------------------------
+
+struct JsonCase {
+    const char* name;
+    std::string bytes;
+    std::string json;
+};
+
+void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
+
+class JsonByteString : public ::testing::TestWithParam<JsonCase> {};
+
+TEST_P(JsonByteString, WritesEachByteAsCodePoint)
+{
+    std::string out;
+    AppendJsonByteString(out, GetParam().bytes);
+    EXPECT_EQ(out, GetParam().json);
+    EXPECT_TRUE(CJsonCheck::IsValid(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, JsonByteString,
+    ::testing::Values(JsonCase{"plain", "abc", "\"abc\""},
+                      JsonCase{"quote_and_backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+                      JsonCase{"line_ends_and_tab", "a\r\n\tb", "\"a\\r\\n\\tb\""},
+                      JsonCase{"nul_and_escape", std::string("\0\x1B", 2), "\"\\u0000\\u001b\""},
+                      JsonCase{"latin1_byte", "J\xF6rg", "\"J\xC3\xB6rg\""},
+                      JsonCase{"utf8_bytes_stay_bytes", "\xC3\xA4", "\"\xC3\x83\xC2\xA4\""},
+                      JsonCase{"delete_and_ff", "\x7F\xFF", "\"\x7F\xC3\xBF\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonWideString, EncodesUtf8AndEscapesControls)
+{
+    std::string out;
+    AppendJsonString(out, std::u16string(u"\u041F\r\n\"\U0001F600\0", 7));
+    EXPECT_EQ(out, "\"\xD0\x9F\\r\\n\\\"\xF0\x9F\x98\x80\\u0000\"");
+}
+
+TEST(JsonWideString, UnpairedSurrogateStaysValid)
+{
+    std::string out;
+    AppendJsonString(out, std::u16string{u'a', char16_t(0xD800), u'b'});
+    EXPECT_EQ(out, "\"a\xEF\xBF\xBD" "b\"");
+    EXPECT_TRUE(CJsonCheck::IsValid(out));
+}
+
+// --- content hash ----------------------------------------------------------------
+
+struct HashCase {
+    const char* name;
+    std::string bytes;
+    const char* hex;
+};
+
+void PrintTo(const HashCase& c, std::ostream* os) { *os << c.name; }
+
+class Fnv1a64 : public ::testing::TestWithParam<HashCase> {};
+
+TEST_P(Fnv1a64, MatchesPublishedVectors)
+{
+    EXPECT_EQ(FormatHex64(HashFnv1a64(GetParam().bytes)), GetParam().hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Fnv1a64,
+                         ::testing::Values(HashCase{"empty", "", "cbf29ce484222325"},
+                                           HashCase{"a", "a", "af63dc4c8601ec8c"},
+                                           HashCase{"foobar", "foobar", "85944171f73967e8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- inspect ---------------------------------------------------------------------
+
+TEST(InspectJson, ExactKeysOrderAndValues)
+{
+    const std::string data =
+        "Subject: =?iso-8859-1?Q?J=F6rg?=\r\n"
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\nhi\r\n"
+        "--b\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--b--\r\n";
+    CMimeMessage message;
+    (void)message.Load(data.data(), int64_t(data.size()));
+    EXPECT_EQ(BuildInspectJson(message),
+              "{\"summary\": {\"to\": \"\", \"from\": \"\", \"subject\": \"J\xC3\xB6rg\", "
+              "\"date\": \"\", \"has_attachment\": true}, "
+              "\"preview\": {\"plain\": \"hi\", \"html\": \"\", \"attachments\": \"a.pdf\"}, "
+              "\"fields\": [{\"name\": \"Subject\", \"value\": \"J\xC3\xB6rg\", \"charset\": "
+              "\"iso-8859-1\"}, {\"name\": \"Content-Type\", \"value\": \"multipart/mixed; "
+              "boundary=b\", \"charset\": \"\"}], "
+              "\"parts\": [{\"depth\": 0, \"type\": \"multipart/mixed; boundary=b\", \"media\": 5, "
+              "\"text\": false, \"attachment\": false, \"name\": \"\", \"content_length\": 0, "
+              "\"content_fnv1a64\": \"cbf29ce484222325\", \"children\": 2}, "
+              "{\"depth\": 1, \"type\": \"text/plain\", \"media\": 0, \"text\": true, "
+              "\"attachment\": false, \"name\": \"\", \"content_length\": 2, "
+              "\"content_fnv1a64\": \"08ba5f07b55ec3da\", \"children\": 0}, "
+              "{\"depth\": 1, \"type\": \"application/pdf; name=\\\"a.pdf\\\"\", \"media\": 4, "
+              "\"text\": false, \"attachment\": true, \"name\": \"a.pdf\", \"content_length\": 4, "
+              "\"content_fnv1a64\": \"e214df4cafdbbaae\", \"children\": 0}]}");
+}
+
+TEST(InspectJson, PartsInPreOrderWithDepth)
+{
+    const std::string data =
+        "Content-Type: multipart/mixed; boundary=o\r\n\r\n"
+        "--o\r\nContent-Type: multipart/alternative; boundary=i\r\n\r\n"
+        "--i\r\nContent-Type: text/plain\r\n\r\np\r\n--i\r\nContent-Type: text/html\r\n\r\nh\r\n--i--\r\n"
+        "--o\r\nContent-Type: image/png; name=x.png\r\n\r\nx\r\n--o--\r\n";
+    CMimeMessage message;
+    (void)message.Load(data.data(), int64_t(data.size()));
+    const std::string json = BuildInspectJson(message);
+    std::vector<std::string> order;
+    for (size_t nPos = 0; (nPos = json.find("{\"depth\": ", nPos)) != std::string::npos; ++nPos) {
+        const size_t nType = json.find("\"type\": \"", nPos) + 9;
+        order.push_back(json.substr(nPos + 10, 1) + ":" +
+                        json.substr(nType, json.find_first_of(";\"", nType) - nType));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"0:multipart/mixed", "1:multipart/alternative",
+                                               "2:text/plain", "2:text/html", "1:image/png"}));
+}
+
+struct HostileCase {
+    const char* name;
+    std::string message;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class InspectJsonValidity : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(InspectJsonValidity, StaysValidJson)
+{
+    CMimeMessage message;
+    (void)message.Load(GetParam().message.data(), int64_t(GetParam().message.size()));
+    const std::string json = BuildInspectJson(message);
+    EXPECT_TRUE(CJsonCheck::IsValid(json)) << json;
+    EXPECT_EQ(json.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InspectJsonValidity,
+    ::testing::Values(
+        HostileCase{"control_bytes_in_header", "Subject: a\x01\x1F\x7F" "b\r\n\r\n"},
+        HostileCase{"nul_in_encoded_word", "Subject: =?utf-8?Q?a=00b?=\r\n\r\n"},
+        HostileCase{"invalid_utf8_header", "From: \xC3\x28 \xFF\xFE\r\n\r\n"},
+        HostileCase{"utf16_header_with_lone_surrogate", "Subject: =?utf-16le?B?ANg=?=\r\n\r\n"},
+        HostileCase{"quotes_and_backslashes", "Subject: \"\\\"\\\r\n\r\n\"\\"},
+        HostileCase{"folded_header", "To: a,\r\n\tb\r\n\r\n"},
+        HostileCase{"binary_body", std::string("Content-Type: text/plain\r\n\r\n\0\x80\xFF\r\n", 32)},
+        HostileCase{"garbage", std::string("\xFF\xFE\x00\x01:::;;==?=?", 14)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InspectCommand, ReportsEachFailedFileAndGoesOn)
+{
+    CTempDir dir;
+    const std::string good = dir.Write("good.eml", "Subject: hello\n\nbody\n");
+    const std::string missing = (dir.Path() / "missing.eml").string();
+    fs::create_directory(dir.Path() / "folder.eml");
+    const std::string fifo = (dir.Path() / "pipe.eml").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<std::string> args{missing, good, (dir.Path() / "folder.eml").string(), fifo};
+    EXPECT_EQ(RunInspectCommand(args, out, err), kCliExitFailure);
+
+    const auto outLines = Lines(out.str());
+    ASSERT_EQ(outLines.size(), 1u);
+    EXPECT_TRUE(CJsonCheck::IsValid(outLines[0]));
+    EXPECT_NE(outLines[0].find("\"subject\": \"hello\""), std::string::npos);
+    EXPECT_EQ(Lines(err.str()),
+              (std::vector<std::string>{
+                  "orvane-eml2nsf-cli: " + missing + ": no such file",
+                  "orvane-eml2nsf-cli: " + (dir.Path() / "folder.eml").string() + ": is a directory",
+                  "orvane-eml2nsf-cli: " + fifo + ": not a regular file"}));
+}
+
+TEST(InspectCommand, AllGoodExitsZeroAndNoFileIsUsage)
+{
+    CTempDir dir;
+    const std::string a = dir.Write("a.eml", "Subject: a\r\n\r\n");
+    const std::string b = dir.Write("b.eml", "Subject: b\r\n\r\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunInspectCommand(std::vector<std::string>{a, b}, out, err), kCliExitOk);
+    EXPECT_EQ(Lines(out.str()).size(), 2u);
+    EXPECT_TRUE(err.str().empty());
+    EXPECT_EQ(RunInspectCommand({}, out, err), kCliExitUsage);
+}
+
+// --- list ------------------------------------------------------------------------
+
+TEST(ListLine, EscapesValuesAndMarksAttachments)
+{
+    CMailSummary summary;
+    summary.ToText = u"a\\b";
+    summary.FromText = u"x\ty";
+    summary.SubjectText = u"l1\r\nl2 \u00E4";
+    summary.DateText = u"Mon";
+    summary.HasAttachment = true;
+    EXPECT_EQ(FormatListLine("n\tame.eml", summary),
+              "n\\tame.eml\ta\\\\b\tx\\ty\tl1\\r\\nl2 \xC3\xA4\tMon\tYes");
+    summary.HasAttachment = false;
+    EXPECT_EQ(FormatListLine("m.eml", summary).substr(FormatListLine("m.eml", summary).size() - 4),
+              "Mon\t");
+}
+
+TEST(ListExtension, MatchesEmlIgnoringCase)
+{
+    EXPECT_TRUE(HasEmlExtension("a.eml"));
+    EXPECT_TRUE(HasEmlExtension("B.EML"));
+    EXPECT_TRUE(HasEmlExtension(".eml"));
+    EXPECT_FALSE(HasEmlExtension("a.emlx"));
+    EXPECT_FALSE(HasEmlExtension("a.eml.txt"));
+    EXPECT_FALSE(HasEmlExtension("eml"));
+}
+
+TEST(ListCommand, ListsInNameOrderAndSkipsWhatIsNoFile)
+{
+    CTempDir dir;
+    dir.Write("b.eml", "To: t@x\nFrom: f@x\nSubject: second\nDate: Mon, 1 Jan 2001\n\nbody\n");
+    dir.Write("A.EML",
+              "Subject: first\tline\r\nContent-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n"
+              "Content-Type: application/pdf; name=a.pdf\r\n\r\nx\r\n--z--\r\n");
+    dir.Write("notes.txt", "Subject: not listed\n\n");
+    fs::create_directory(dir.Path() / "sub.eml");
+    ASSERT_EQ(mkfifo((dir.Path() / "pipe.eml").c_str(), 0600), 0);
+
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunListCommand(std::vector<std::string>{dir.Path().string()}, out, err), kCliExitOk);
+    EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{
+                                    "A.EML\t\t\tfirst\\tline\t\tYes",
+                                    "b.eml\tt@x\tf@x\tsecond\tMon, 1 Jan 2001\t"}));
+    const auto errLines = Lines(err.str());
+    ASSERT_EQ(errLines.size(), 3u);
+    EXPECT_EQ(errLines[0], "orvane-eml2nsf-cli: " + (dir.Path() / "pipe.eml").string() +
+                               ": not a regular file");
+    EXPECT_EQ(errLines[1],
+              "orvane-eml2nsf-cli: " + (dir.Path() / "sub.eml").string() + ": is a directory");
+    EXPECT_EQ(errLines[2], "Listed 2 messages, skipped 2 (1 is a directory, 1 not a regular file).");
+}
+
+TEST(ListCommand, MissingFolderFailsAndBadUsageIsRefused)
+{
+    CTempDir dir;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunListCommand(std::vector<std::string>{(dir.Path() / "none").string()}, out, err),
+              kCliExitFailure);
+    EXPECT_NE(err.str().find((dir.Path() / "none").string()), std::string::npos);
+    EXPECT_EQ(RunListCommand({}, out, err), kCliExitUsage);
+    EXPECT_EQ(RunListCommand(std::vector<std::string>{"a", "b"}, out, err), kCliExitUsage);
+    EXPECT_TRUE(out.str().empty());
+}
+
+// --- command table -----------------------------------------------------------------
+
+int RunEcho(std::span<const std::string> args, std::ostream& out, std::ostream&)
+{
+    for (const std::string& arg : args)
+        out << arg << ';';
+    return 7;
+}
+
+constexpr CCliCommand kTestCommands[] = {{"echo", "ARG...", "echo the arguments", RunEcho}};
+
+TEST(CliCommandTable, DispatchesByName)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCliCommand(kTestCommands, std::vector<std::string>{"echo", "x", "y"}, out, err), 7);
+    EXPECT_EQ(out.str(), "x;y;");
+}
+
+TEST(CliCommandTable, UsageForNothingUnknownAndHelp)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCliCommand(kTestCommands, {}, out, err), kCliExitUsage);
+    EXPECT_NE(err.str().find("orvane-eml2nsf-cli echo ARG..."), std::string::npos);
+    err.str("");
+    EXPECT_EQ(RunCliCommand(kTestCommands, std::vector<std::string>{"nope"}, out, err), kCliExitUsage);
+    EXPECT_NE(err.str().find("nope: unknown command"), std::string::npos);
+    EXPECT_EQ(RunCliCommand(kTestCommands, std::vector<std::string>{"--help"}, out, err), kCliExitOk);
+    EXPECT_NE(out.str().find("Usage:"), std::string::npos);
+}
+
+// --- the program itself --------------------------------------------------------------
+
+int RunProgram(const std::vector<std::string>& args, const fs::path& stdoutFile,
+               const fs::path& stderrFile)
+{
+    const std::string program = std::string(ORVANE_BIN_DIR) + "/orvane-eml2nsf-cli";
+    std::vector<char*> argv;
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int nSpawn = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (nSpawn != 0)
+        return -1;
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(CliProgram, ExitStatusesAndOutput)
+{
+    if (!fs::exists(std::string(ORVANE_BIN_DIR) + "/orvane-eml2nsf-cli"))
+        GTEST_SKIP() << "the program is not built in this build";
+    CTempDir dir;
+    const std::string eml = dir.Write("m.eml", "Subject: s\n\nbody\n");
+    const fs::path out = dir.Path() / "out.txt";
+    const fs::path err = dir.Path() / "err.txt";
+
+    EXPECT_EQ(RunProgram({"inspect", eml}, out, err), 0);
+    EXPECT_TRUE(CJsonCheck::IsValid(Lines(ReadText(out)).at(0)));
+    EXPECT_EQ(RunProgram({"inspect", eml, (dir.Path() / "gone.eml").string()}, out, err), 1);
+    EXPECT_EQ(Lines(ReadText(out)).size(), 1u);
+    EXPECT_NE(ReadText(err).find("gone.eml: no such file"), std::string::npos);
+    EXPECT_EQ(RunProgram({"list", dir.Path().string()}, out, err), 0);
+    EXPECT_EQ(ReadText(out), "m.eml\t\t\ts\t\t\n");
+    EXPECT_EQ(RunProgram({"frobnicate"}, out, err), 2);
+    EXPECT_EQ(RunProgram({}, out, err), 2);
+}
+
+} // namespace
