@@ -17,6 +17,12 @@ struct CExclusiveCase {
     LNSTATUS nExpected;
 };
 
+// ctest and failure messages name a row by its name, not its bytes
+void PrintTo(const CExclusiveCase& row, std::ostream* pOut)
+{
+    *pOut << row.pszName;
+}
+
 class NotesStoreExclusiveCreation : public ::testing::TestWithParam<CExclusiveCase> {};
 
 TEST_P(NotesStoreExclusiveCreation, RefusesWhatStandsAtThePath)

@@ -26,6 +26,12 @@ struct CLookupCase {
     bool bFound;
 };
 
+// ctest and failure messages name a row by its name, not its bytes
+void PrintTo(const CLookupCase& row, std::ostream* pOut)
+{
+    *pOut << row.pszName;
+}
+
 class NotesStoreFolderLookup : public NotesStoreFolders,
                                public ::testing::WithParamInterface<CLookupCase> {};
 

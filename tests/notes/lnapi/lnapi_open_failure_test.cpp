@@ -46,6 +46,12 @@ struct COpenFailureCase {
     LNSTATUS nExpected;
 };
 
+// ctest and failure messages name a row by its name, not its bytes
+void PrintTo(const COpenFailureCase& row, std::ostream* pOut)
+{
+    *pOut << row.pszName;
+}
+
 class NotesStoreOpenFailure : public ::testing::TestWithParam<COpenFailureCase> {};
 
 TEST_P(NotesStoreOpenFailure, FailsClearlyAndChangesNothing)

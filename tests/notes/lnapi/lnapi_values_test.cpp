@@ -11,6 +11,12 @@ struct CDatetimeCase {
     int64_t nUnixTime;
 };
 
+// ctest and failure messages name a row by its name, not its bytes
+void PrintTo(const CDatetimeCase& row, std::ostream* pOut)
+{
+    *pOut << row.pszName;
+}
+
 class NotesDatetimeText : public ::testing::TestWithParam<CDatetimeCase> {};
 
 TEST_P(NotesDatetimeText, KeepsClockTimeAndZone)
