@@ -213,8 +213,10 @@ std::optional<int> ParseArguments(std::span<const std::string> args, CConvertArg
 // folder does not exist, or neither it nor any folder below it holds .eml files).
 CFolderTreeItem* FindFolderItem(const CFolderTree& tree, CFolderTreeItem* pRoot, const std::string& strRelative)
 {
-    const std::string strWanted =
-        TrimFolderPath(JoinFolderPath(tree.GetItemFolderPath(pRoot), fs::path(strRelative).lexically_normal().string()));
+    std::string strNormal = fs::path(strRelative).lexically_normal().string();
+    if (strNormal == "." || strNormal == "./")
+        strNormal.clear();
+    const std::string strWanted = TrimFolderPath(JoinFolderPath(tree.GetItemFolderPath(pRoot), strNormal));
     for (CFolderTreeItem* pItem = pRoot; pItem; pItem = tree.GetNextItem(pItem)) {
         if (tree.GetItemFolderPath(pItem) == strWanted)
             return pItem;

@@ -4,6 +4,7 @@
 #include "cli/cli_json.h"
 
 #include "notes/lnapi/notes_store_reader.h"
+#include "platform/utf_convert.h"
 
 #include <algorithm>
 #include <ostream>
@@ -104,7 +105,8 @@ std::string FormatDumpValue(std::string_view utf8)
 {
     const size_t nCut = CutAfterChars(utf8, kDumpValueChars);
     std::string strOut;
-    AppendJsonString(strOut, utf8.substr(0, nCut));
+    // raw item bytes need not be UTF-8: through UTF-16, each ill-formed byte becomes U+FFFD
+    AppendJsonString(strOut, std::u16string_view(Utf8ToUtf16(utf8.substr(0, nCut))));
     if (nCut < utf8.size())
         strOut += " ... (" + std::to_string(utf8.size()) + " bytes)";
     return strOut;

@@ -12,7 +12,8 @@
 inline constexpr std::size_t kDumpValueChars = 160;
 
 // A value as dump shows it: a JSON string of at most kDumpValueChars characters of the
-// UTF-8 text, followed by " ... (N bytes)" when it was cut.
+// UTF-8 text (each ill-formed byte shown as U+FFFD), followed by " ... (N bytes)" when
+// it was cut.
 [[nodiscard]] std::string FormatDumpValue(std::string_view utf8);
 
 // Title and replica id; then each folder (nesting as stored) with its documents, each

@@ -1,5 +1,7 @@
 // orvane-eml2nsf-cli: the converter's command-line program.
 #include "cli/cli_command.h"
+#include "cli/convert_command.h"
+#include "cli/dump_command.h"
 #include "cli/inspect_command.h"
 #include "cli/list_command.h"
 
@@ -15,6 +17,11 @@ constexpr CCliCommand kCommands[] = {
      RunInspectCommand},
     {"list", "DIR", "list the .eml files directly in DIR as the message list shows them",
      RunListCommand},
+    {"convert", "SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--only RELATIVE_FOLDER ...]",
+     "convert the .eml files of SOURCE_DIR and its folders into a new or an existing Notes database",
+     RunConvertCommand},
+    {"dump", "DATABASE", "print the title, folders, documents, items and attachments of a Notes database",
+     RunDumpCommand},
 };
 
 } // namespace

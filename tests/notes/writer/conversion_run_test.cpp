@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browse/foldertree/folder_tree.h"
+#include "lnapi_test_support.h"
+#include "mime/eml_file.h"
+#include "notes/conversion_run.h"
+#include "notes/mail_converter.h"
+#include "platform/utf_convert.h"
+#include "writer_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The log of a run over tests/data/tree-conversion, every item checked, between the
+// first line and the two closing lines.
+const std::vector<std::string> kTreeLog = {
+    "Processing folder: tree-conversion",
+    "Top level note[Root Sender <root@example.org>]  is saving....",
+    "Processing folder: tree-conversion\\Inbox",
+    "Upper case file name with bare line feeds[Old Mailer <old@example.org>]  is saving....",
+    "Weekly report for week 12[J\xC3\xB6rg M\xC3\xBCller <joerg@example.de>]  is saving....",
+    "Files for the meeting[Dana Whitfield <dana@example.org>]  is saving....",
+    "Damaged message[Broken Mailer <broken@example.org>]  is saving....",
+    "Processing folder: tree-conversion\\Inbox\\2015",
+    "News \xE2\x80\x93 March[Newsletter <news@example.org>]  is saving....",
+    "Processing folder: tree-conversion\\Empty",
+    "Processing folder: tree-conversion\\Empty\\Deep",
+    "Fwd: The original[Forwarder <fwd@example.org>]  is saving....",
+};
+
+std::vector<std::string> Concat(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+class ConversionRun : public ::testing::Test {
+protected:
+    // Fills a tree from strSource, lets check() set the check boxes (default: all), and
+    // runs a conversion.
+    CConversionResult Run(const std::string& strSource, CConversionSettings& settings,
+                          const std::function<void(CFolderTree&, CFolderTreeItem*)>& check = {})
+    {
+        CFolderTree tree;
+        CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
+        if (check)
+            check(tree, pRoot);
+        else
+            tree.SetItemCheck(pRoot, true);
+        CMailConverter converter;
+        converter.PrepareSession();
+        converter.SaveBodyAsHtml = settings.SaveAsHtml;
+        return ConversionWorker(m_host, converter, tree, settings);
+    }
+
+    CConversionSettings NewDatabaseSettings() const
+    {
+        CConversionSettings settings;
+        settings.DestinationPath = m_dir.Path() + "/";
+        return settings;
+    }
+
+    CScratchDir m_dir;
+    CRecordingHost m_host;
+};
+
+TEST_F(ConversionRun, NewDatabaseLogsEveryStepInOrder)
+{
+    CConversionSettings settings = NewDatabaseSettings();
+    const CConversionResult result = Run(ConversionTreePath(), settings);
+    ASSERT_TRUE(result.bDatabaseOpened) << result.strFailureReason;
+
+    const std::string strDatabase = FindNewDatabase(m_dir.Path());
+    ASSERT_FALSE(strDatabase.empty());
+    const std::string strRunFolder = strDatabase.substr(0, strDatabase.size() - std::string("output.nsf").size());
+    EXPECT_EQ(settings.DestinationPath, strRunFolder) << "the completion line names the run folder";
+    EXPECT_EQ(result.strDatabasePath, strDatabase);
+    EXPECT_EQ(m_host.m_vecLines,
+              Concat(Concat({"Creating NSF Database."}, kTreeLog),
+                     {"Converted 7 messages, 0 failed, 0 could not be read.",
+                      "Saving process completed, destination folder path is: " + strRunFolder}));
+    ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
+    EXPECT_EQ(m_host.m_vecBoxes[0].strText, "Saving process completed.");
+    EXPECT_EQ(m_host.m_vecBoxes[0].strCaption, "Orvane EML to NSF Converter v2.0");
+    EXPECT_EQ(m_host.m_vecBoxes[0].icon, ConversionMessageIcon::Information);
+    EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m_host.m_vecProgressShown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(result.Counts.nConverted, 7);
+    EXPECT_FALSE(result.bStopped);
+
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(strDatabase, content));
+    EXPECT_EQ(content.strTitle, "MyDatabase");
+    EXPECT_EQ(content.vecAllUnids.size(), 7u);
+    EXPECT_EQ(content.mapFolders["tree-conversion"].size(), 1u);
+    EXPECT_EQ(content.mapFolders["tree-conversion\\Inbox"].size(), 4u);
+    EXPECT_EQ(content.mapFolders["tree-conversion\\Inbox\\2015"].size(), 1u);
+    EXPECT_EQ(content.mapFolders["tree-conversion\\Empty"].size(), 0u) << "visited, so it exists, empty";
+    EXPECT_EQ(content.mapFolders["tree-conversion\\Empty\\Deep"].size(), 1u);
+    EXPECT_EQ(content.vecFolderNames.size(), 5u);
+}
+
+TEST_F(ConversionRun, TopItemIsConvertedFirstWhateverItsCheck)
+{
+    CConversionSettings settings = NewDatabaseSettings();
+    (void)Run(ConversionTreePath(), settings, [](CFolderTree& tree, CFolderTreeItem* pRoot) {
+        for (CFolderTreeItem* pItem = pRoot; pItem; pItem = tree.GetNextItem(pItem)) {
+            if (tree.GetItemFolderPath(pItem) == ConversionTreePath() + "/Empty/Deep")
+                tree.SetItemCheck(pItem, true);
+        }
+    });
+    // Empty counts as checked: every folder below it is
+    EXPECT_EQ(m_host.m_vecLines,
+              Concat({"Creating NSF Database.", kTreeLog[0], kTreeLog[1], kTreeLog[9], kTreeLog[10], kTreeLog[11],
+                      "Converted 2 messages, 0 failed, 0 could not be read."},
+                     {"Saving process completed, destination folder path is: " + settings.DestinationPath}));
+}
+
+TEST_F(ConversionRun, SecondRunIntoTheExistingDatabaseDoublesItsDocumentsAndKeepsItsTitle)
+{
+    CConversionSettings first = NewDatabaseSettings();
+    ASSERT_TRUE(Run(ConversionTreePath(), first).bDatabaseOpened);
+    const std::string strDatabase = FindNewDatabase(m_dir.Path());
+    {
+        LNNotesSession session;
+        ASSERT_EQ(session.Initialize(), LNNOERROR);
+        LNDatabase database;
+        ASSERT_EQ(session.GetDatabase(strDatabase, &database), LNNOERROR);
+        ASSERT_EQ(database.Open(), LNNOERROR);
+        ASSERT_EQ(database.SetTitle("Team archive"), LNNOERROR);
+        (void)database.Close();
+    }
+
+    m_host = CRecordingHost();
+    CConversionSettings second;
+    second.UseExistingDatabase = 1;
+    second.DestinationPath = strDatabase;
+    ASSERT_TRUE(Run(ConversionTreePath(), second).bDatabaseOpened);
+    EXPECT_EQ(m_host.m_vecLines,
+              Concat(Concat({"Opening existing NSF Database."}, kTreeLog),
+                     {"Converted 7 messages, 0 failed, 0 could not be read.",
+                      "Saving process completed, destination folder path is: " + strDatabase}));
+
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(strDatabase, content));
+    EXPECT_EQ(content.strTitle, "Team archive");
+    EXPECT_EQ(content.vecAllUnids.size(), 14u);
+    EXPECT_EQ(content.vecFolderNames.size(), 5u) << "the folders are shared";
+    EXPECT_EQ(content.mapFolders["tree-conversion\\Inbox"].size(), 8u);
+}
+
+TEST_F(ConversionRun, ExistingFileThatIsNoDatabaseIsNotCreatedAndStaysUnchanged)
+{
+    const std::string strPath = m_dir.Join("notes.nsf");
+    WriteFileBytes(strPath, "not a database");
+    CConversionSettings settings;
+    settings.UseExistingDatabase = 1;
+    settings.DestinationPath = strPath;
+    const CConversionResult result = Run(ConversionTreePath(), settings);
+    EXPECT_FALSE(result.bDatabaseOpened);
+    EXPECT_FALSE(result.strFailureReason.empty());
+    EXPECT_EQ(m_host.m_vecLines, (std::vector<std::string>{"Opening existing NSF Database.", "Database not created."}));
+    ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
+    EXPECT_EQ(m_host.m_vecBoxes[0].strText, "Database not created");
+    EXPECT_EQ(m_host.m_vecBoxes[0].strCaption, "Orvane EML to NSF Converter");
+    EXPECT_EQ(m_host.m_vecBoxes[0].icon, ConversionMessageIcon::None);
+    EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(ReadFileBytes(strPath), "not a database");
+    EXPECT_EQ(m_dir.List(), std::vector<std::string>{"notes.nsf"});
+}
+
+TEST_F(ConversionRun, MissingDestinationIsNotCreated)
+{
+    CConversionSettings settings;
+    settings.DestinationPath = m_dir.Join("missing") + "/";
+    const CConversionResult result = Run(ConversionTreePath(), settings);
+    EXPECT_FALSE(result.bDatabaseOpened);
+    EXPECT_NE(result.strFailureReason.find("missing"), std::string::npos) << result.strFailureReason;
+    EXPECT_EQ(m_host.m_vecLines, (std::vector<std::string>{"Creating NSF Database.", "Database not created."}));
+    EXPECT_TRUE(m_dir.List().empty());
+}
+
+TEST_F(ConversionRun, StopEndsTheRunAfterTheCurrentMessage)
+{
+    m_host.m_nStopAfterMessages = 2;
+    CConversionSettings settings = NewDatabaseSettings();
+    const CConversionResult result = Run(ConversionTreePath(), settings);
+    EXPECT_TRUE(result.bStopped);
+    EXPECT_EQ(m_host.m_vecLines,
+              Concat(Concat({"Creating NSF Database."}, {kTreeLog.begin(), kTreeLog.begin() + 4}),
+                     {"Converted 2 messages, 0 failed, 0 could not be read.",
+                      "Saving process completed, destination folder path is: " + settings.DestinationPath}));
+    ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
+    EXPECT_EQ(m_host.m_vecBoxes[0].strText, "Saving process completed.");
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(m_dir.Path()), content));
+    EXPECT_EQ(content.vecAllUnids.size(), 2u);
+}
+
+TEST_F(ConversionRun, FileThatCannotBeReadIsLoggedAndCounted)
+{
+    const std::string strSource = m_dir.Join("tree-conversion");
+    CopyFolderTree(ConversionTreePath(), strSource);
+    // larger than any message we read; sparse, so it costs no disk
+    const std::string strHuge = strSource + "/Inbox/huge.eml";
+    const int nFd = ::open(strHuge.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
+    ASSERT_GE(nFd, 0);
+    ASSERT_EQ(::ftruncate(nFd, kMaxEmlFileSize + 1), 0);
+    ::close(nFd);
+    CScratchDir out;
+    CConversionSettings settings;
+    settings.DestinationPath = out.Path() + "/";
+    const CConversionResult result = Run(strSource, settings);
+
+    std::vector<std::string> expected = kTreeLog;
+    expected.insert(expected.begin() + 7, "Could not read file: " + strHuge);
+    EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.end() - 1),
+              Concat(expected, {"Converted 7 messages, 0 failed, 1 could not be read."}));
+    EXPECT_EQ(result.Counts.nUnreadable, 1);
+}
+
+TEST_F(ConversionRun, DocumentsThatCannotBeWrittenAreLoggedWithTheReasonAndTheRunGoesOn)
+{
+    // attachments cannot pass through their temp folder
+    const CScopedEnv tmpdir("TMPDIR", m_dir.Join("no-such-folder").c_str());
+    CConversionSettings settings = NewDatabaseSettings();
+    const CConversionResult result = Run(ConversionTreePath(), settings);
+    ASSERT_TRUE(result.bDatabaseOpened);
+
+    std::vector<std::string> failed;
+    for (const CConversionLogEntry& entry : m_host.m_vecEntries) {
+        if (entry.Kind != ConversionLogKind::MessageNotSaved)
+            continue;
+        EXPECT_FALSE(entry.ErrorText.empty());
+        const std::string strLine = Utf16ToUtf8(FormatLogLine(entry));
+        failed.push_back(strLine.substr(0, strLine.find(" could not be saved: ")));
+    }
+    EXPECT_EQ(failed, (std::vector<std::string>{"Files for the meeting[Dana Whitfield <dana@example.org>]",
+                                                "Damaged message[Broken Mailer <broken@example.org>]",
+                                                "Fwd: The original[Forwarder <fwd@example.org>]"}));
+    EXPECT_EQ(m_host.m_vecLines[m_host.m_vecLines.size() - 2], "Converted 4 messages, 3 failed, 0 could not be read.");
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(m_dir.Path()), content));
+    EXPECT_EQ(content.vecAllUnids.size(), 4u);
+}
+
+TEST_F(ConversionRun, FullDiskFailsOneDocumentAndTheNextOnesAreSaved)
+{
+    const std::string strSource = m_dir.Join("src");
+    fs::create_directories(strSource);
+    WriteFileBytes(strSource + "/1.eml", "Subject: one\r\n\r\nsmall\r\n");
+    WriteFileBytes(strSource + "/2.eml", "Subject: two\r\nContent-Type: application/octet-stream; name=\"big.bin\"\r\n\r\n"
+                                             + std::string(400000, 'x'));
+    WriteFileBytes(strSource + "/3.eml", "Subject: three\r\n\r\nsmall\r\n");
+    WriteFileBytes(strSource + "/4.eml", "");
+
+    CFolderTree tree;
+    CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
+    tree.SetItemCheck(pRoot, true);
+    CMailConverter converter;
+    converter.PrepareSession();
+    std::string strError;
+    const std::string strDatabase = m_dir.Join("full.nsf");
+    ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), strDatabase, converter.TargetDatabase,
+                                strError),
+              LNNOERROR);
+    ASSERT_EQ(converter.TargetDatabase.SetSizeLimit(1), LNNOERROR);  // what is free in the file, no more
+    CConversionSettings settings;
+    CConversionRun run(m_host, converter, tree, settings);
+    m_host.SetRunning(true);
+    LNViewFolder folder;
+    run.ConvertCheckedFolders(pRoot, folder);
+    (void)converter.TargetDatabase.Close();
+    converter.EndRun();
+
+    EXPECT_EQ(m_host.m_vecLines,
+              (std::vector<std::string>{"Processing folder: src", "one[]  is saving....",
+                                        "two[] could not be saved: " + LNGetErrorMessageText(LNERR_DISK_FULL),
+                                        "three[]  is saving....", "[]  is saving...."}));
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(strDatabase, content));
+    ASSERT_EQ(content.mapFolders["src"].size(), 3u);
+    EXPECT_EQ(DocumentLayout(content.mapFolders["src"][2]), (std::vector<std::string>{"Form", "Type"}))
+        << "a zero-byte file gives a document of Form and Type";
+}
+
+} // namespace

@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lnapi_test_support.h"
+#include "mime/mime_message.h"
+#include "notes/mail_converter.h"
+#include "notes/target_database.h"
+#include "platform/utf_convert.h"
+#include "writer_test_support.h"
+
+namespace {
+
+// LF line ends as CR LF, as a mail file has them.
+std::string Crlf(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// A multipart/mixed message of the given headers and parts (each part: its header
+// lines, a blank line, its body).
+std::string Mixed(std::string_view headers, const std::vector<std::string>& parts)
+{
+    std::string message = Crlf(headers) + "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n";
+    for (const std::string& part : parts)
+        message += "--b0\r\n" + Crlf(part) + "\r\n";
+    return message + "--b0--\r\n";
+}
+
+class MailConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_converter.PrepareSession();
+        std::string strError;
+        ASSERT_EQ(CreateNewDatabase(m_converter.NotesSession, GetTemplatePath(), m_dir.Join("output.nsf"),
+                                    m_converter.TargetDatabase, strError),
+                  LNNOERROR)
+            << strError;
+        int nCounter = 0;
+        GetFolderForItem(m_converter.TargetDatabase, u"Test", m_folder, nCounter);
+        ASSERT_TRUE(m_folder.IsOpen());
+    }
+    void TearDown() override { m_converter.EndRun(); }
+
+    // Converts the message and reads its document back (attachment bytes included).
+    CStoredDocument Convert(const std::string& message, int nSaveBodyAsHtml = 0)
+    {
+        m_converter.SaveBodyAsHtml = nSaveBodyAsHtml;
+        std::u16string strError;
+        EXPECT_EQ(m_converter.ConvertMessage(message.data(), static_cast<int64_t>(message.size()), m_folder, &strError),
+                  1)
+            << Utf16ToUtf8(strError);
+        CStoredDocument document;
+        CNotesStoreReader reader;
+        std::vector<std::string> vecUnids;
+        if (reader.Attach(m_converter.TargetDatabase) != LNNOERROR
+            || reader.ListFolderDocuments("Test", &vecUnids) != LNNOERROR || vecUnids.empty()) {
+            ADD_FAILURE() << "no document in the folder: " << reader.GetLastErrorText();
+            return document;
+        }
+        EXPECT_EQ(reader.ReadDocument(vecUnids.back(), true, &document), LNNOERROR) << reader.GetLastErrorText();
+        return document;
+    }
+
+    CScratchDir m_dir;
+    CMailConverter m_converter;
+    LNViewFolder m_folder;
+};
+
+// --- item order -------------------------------------------------------------------
+
+struct LayoutCase {
+    const char* name;
+    std::string message;
+    std::vector<std::string> layout;
+};
+
+class DocumentItems : public MailConverterTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(DocumentItems, ComeInTheirOrder)
+{
+    EXPECT_EQ(DocumentLayout(Convert(GetParam().message)), GetParam().layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DocumentItems, ::testing::Values(
+    LayoutCase{"zero_bytes", "", {"Form", "Type"}},
+    LayoutCase{"no_header_field", Crlf("\nJust a body.\n"), {"Form", "Type", "Body"}},
+    LayoutCase{"every_header_in_another_order",
+               Crlf("Date: Mon, 12 Jan 2015 10:20:30 +0100\nTo: a@example.org\nSubject: s\nBCC: b@example.org\n"
+                    "CC: c@example.org\nFrom: f@example.org\n\nBody text\n"),
+               {"Form", "From", "CopyTo", "BlindCopyTo", "Subject", "SendTo", "PostedDate", "Type", "Body"}},
+    LayoutCase{"attachments_before_type",
+               Mixed("Subject: files\n", {"Content-Type: text/plain\n\nsee files",
+                                          "Content-Type: application/pdf; name=\"a.pdf\"\n\n%PDF",
+                                          "Content-Type: image/png\n\npng"}),
+               {"Form", "Subject", "@a.pdf", "@attachment-2.png", "Type", "Body"}},
+    LayoutCase{"present_but_empty_header", Crlf("Subject:\n\nx\n"), {"Form", "Subject", "Type", "Body"}},
+    LayoutCase{"html_only_gives_text_body", Crlf("Content-Type: text/html\n\n<p>Hi</p>\n"), {"Form", "Type", "Body"}},
+    LayoutCase{"no_usable_body", Crlf("Subject: s\nContent-Type: text/plain\n\n"), {"Form", "Subject", "Type"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailConverterTest, FormAndTypeAreMemo)
+{
+    const CStoredDocument document = Convert(Crlf("Subject: s\n\nbody\n"));
+    EXPECT_EQ(ItemText(document, "Form"), "Memo");
+    EXPECT_EQ(ItemText(document, "Type"), "Memo");
+    const LNItem* pForm = FindItem(document, "Form");
+    ASSERT_NE(pForm, nullptr);
+    EXPECT_EQ(pForm->GetKind(), LNITEMKIND_TEXT);
+    EXPECT_EQ(pForm->GetFlags(), 4u);
+}
+
+// --- header values ----------------------------------------------------------------
+
+struct HeaderCase {
+    const char* name;
+    std::string headers;  // LF line ends
+    std::string item;
+    std::string value;    // UTF-8
+};
+
+class HeaderItem : public MailConverterTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderItem, HoldsTheDecodedUnfoldedValue)
+{
+    const CStoredDocument document = Convert(Crlf(GetParam().headers + "\nbody\n"));
+    EXPECT_EQ(ItemText(document, GetParam().item), GetParam().value);
+    const LNItem* pItem = FindItem(document, GetParam().item);
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_EQ(pItem->GetText().GetCount(), 1) << "one value, never split";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeaderItem, ::testing::Values(
+    HeaderCase{"folded_subject", "Subject: Weekly report\n for week 12", "Subject", "Weekly report for week 12"},
+    HeaderCase{"folded_with_tab", "Subject: a\n\tb", "Subject", "a\tb"},
+    HeaderCase{"utf8_encoded_word", "Subject: =?utf-8?B?w6TDtg==?=", "Subject", "\xC3\xA4\xC3\xB6"},
+    HeaderCase{"latin1_encoded_word", "From: =?iso-8859-1?Q?J=F6rg?= <j@example.de>", "From",
+               "J\xC3\xB6rg <j@example.de>"},
+    HeaderCase{"koi8r_encoded_word", "Subject: =?koi8-r?B?8NLJ18XU?=", "Subject",
+               "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+    HeaderCase{"raw_utf8_bytes", "Subject: Gr\xC3\xBC\xC3\x9F" "e", "Subject", "Gr\xC3\xBC\xC3\x9F" "e"},
+    HeaderCase{"address_list_not_split", "To: Ann <a@example.org>,\n Bob <b@example.org>", "SendTo",
+               "Ann <a@example.org>, Bob <b@example.org>"},
+    HeaderCase{"first_field_wins", "Subject: one\nSubject: two", "Subject", "one"},
+    HeaderCase{"empty_cc", "CC:", "CopyTo", ""},
+    HeaderCase{"bcc", "BCC: hidden@example.org", "BlindCopyTo", "hidden@example.org"},
+    HeaderCase{"field_name_case", "cc: lower@example.org", "CopyTo", "lower@example.org"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- PostedDate ---------------------------------------------------------------------
+
+struct DateCase {
+    const char* name;
+    const char* tz;  // POSIX zone rules, so that no zone database is needed
+    std::string date;
+    std::string stored;
+};
+
+class PostedDate : public MailConverterTest, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(PostedDate, IsTheInstantInLocalTimeWithItsZone)
+{
+    const CScopedEnv tz("TZ", GetParam().tz);
+    const CStoredDocument document = Convert(Crlf("Date: " + GetParam().date + "\n\nx\n"));
+    const LNItem* pItem = FindItem(document, "PostedDate");
+    ASSERT_NE(pItem, nullptr);
+    ASSERT_EQ(pItem->GetKind(), LNITEMKIND_DATETIMES);
+    ASSERT_EQ(pItem->GetDatetimes().GetCount(), 1);
+    EXPECT_EQ(pItem->GetDatetimes()[0].GetText(), GetParam().stored);
+}
+
+constexpr const char* kUtcPlus2 = "EET-2";
+constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+constexpr const char* kIndia = "IST-5:30";
+
+INSTANTIATE_TEST_SUITE_P(Rows, PostedDate, ::testing::Values(
+    DateCase{"east_offset", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 +0100", "2015-01-12T11:20:30+02:00"},
+    DateCase{"west_offset", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 -0500", "2015-01-12T17:20:30+02:00"},
+    DateCase{"gmt", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 GMT", "2015-01-12T12:20:30+02:00"},
+    DateCase{"ut", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 UT", "2015-01-12T12:20:30+02:00"},
+    DateCase{"est", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 EST", "2015-01-12T17:20:30+02:00"},
+    DateCase{"no_weekday_no_seconds", kUtcPlus2, "12 Jan 2015 10:20 +0000", "2015-01-12T12:20:00+02:00"},
+    DateCase{"two_digit_year_and_comment", kUtcPlus2, "Mon, 12 Jan 15 10:20:30 +0000 (UTC)",
+             "2015-01-12T12:20:30+02:00"},
+    DateCase{"folded_date", "UTC0", "Mon, 12 Jan 2015\n 10:20:30 +0000", "2015-01-12T10:20:30+00:00"},
+    DateCase{"before_daylight_saving", kBerlin, "Sun, 29 Mar 2015 00:30:00 +0000", "2015-03-29T01:30:00+01:00"},
+    DateCase{"after_daylight_saving", kBerlin, "Sun, 29 Mar 2015 01:30:00 +0000", "2015-03-29T03:30:00+02:00"},
+    DateCase{"half_hour_zone", kIndia, "Mon, 12 Jan 2015 10:20:30 +0000", "2015-01-12T15:50:30+05:30"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailConverterTest, UnreadableDateGivesTheTimeOfConversion)
+{
+    const CScopedEnv tz("TZ", kUtcPlus2);
+    const std::time_t before = std::time(nullptr);
+    const CStoredDocument document = Convert(Crlf("Date: someday soon\n\nx\n"));
+    const std::time_t after = std::time(nullptr);
+    const LNItem* pItem = FindItem(document, "PostedDate");
+    ASSERT_NE(pItem, nullptr);
+    const LNDatetime& value = pItem->GetDatetimes()[0];
+    EXPECT_EQ(value.GetUtcOffset(), 7200);
+    int64_t nSeconds = 0;
+    ASSERT_EQ(value.GetUnixTime(&nSeconds), LNNOERROR);
+    EXPECT_GE(nSeconds, before);
+    EXPECT_LE(nSeconds, after);
+}
+
+// --- attachments --------------------------------------------------------------------
+
+struct AttachmentCase {
+    const char* name;
+    std::vector<std::string> parts;
+    std::vector<std::pair<std::string, std::string>> stored;  // name, bytes
+    std::string body;                                          // "<missing>" when none
+};
+
+class Attachments : public MailConverterTest, public ::testing::WithParamInterface<AttachmentCase> {};
+
+TEST_P(Attachments, AreStoredWithTheirNamesAndBytes)
+{
+    const CStoredDocument document = Convert(Mixed("Subject: a\n", GetParam().parts));
+    std::vector<std::pair<std::string, std::string>> stored;
+    for (const LNAttachment& attachment : document.attachments) {
+        stored.emplace_back(attachment.GetAttachmentName().GetBytes(), attachment.GetContent());
+        EXPECT_EQ(attachment.GetSize(), static_cast<int64_t>(attachment.GetContent().size()));
+    }
+    EXPECT_EQ(stored, GetParam().stored);
+    EXPECT_EQ(ItemText(document, "Body"), GetParam().body);
+}
+
+using Stored = std::vector<std::pair<std::string, std::string>>;
+
+INSTANTIATE_TEST_SUITE_P(Rows, Attachments, ::testing::Values(
+    AttachmentCase{"duplicate_names_both_kept",
+                   {"Content-Type: application/pdf; name=\"r.pdf\"\n\none",
+                    "Content-Type: application/pdf; name=\"r.pdf\"\n\ntwo"},
+                   Stored{{"r.pdf", "one"}, {"r.pdf", "two"}}, "<missing>"},
+    AttachmentCase{"disposition_filename_only",
+                   {"Content-Type: application/pdf\nContent-Disposition: attachment; filename=\"b.pdf\"\n\nbb"},
+                   Stored{{"b.pdf", "bb"}}, "<missing>"},
+    AttachmentCase{"base64_content_decoded",
+                   {"Content-Type: application/octet-stream; name=\"h.bin\"\nContent-Transfer-Encoding: base64\n\n"
+                    "SGVs bG8="},
+                   Stored{{"h.bin", "Hello"}}, "<missing>"},
+    AttachmentCase{"rfc2231_name",
+                   {"Content-Type: text/csv\nContent-Disposition: attachment; filename*=utf-8''%E2%82%AC%20rates.csv"
+                    "\n\n1,2"},
+                   Stored{{"\xE2\x82\xAC rates.csv", "1,2"}}, "<missing>"},
+    AttachmentCase{"rfc2231_continuations",
+                   {"Content-Type: application/octet-stream\nContent-Disposition: attachment;\n"
+                    " filename*0*=utf-8''caf%C3%A9;\n filename*1=\".txt\"\n\nc"},
+                   Stored{{"caf\xC3\xA9.txt", "c"}}, "<missing>"},
+    AttachmentCase{"encoded_word_name",
+                   {"Content-Type: application/pdf; name=\"=?utf-8?B?R3LDvMOfZQ==?=.pdf\"\n\ng"},
+                   Stored{{"Gr\xC3\xBC\xC3\x9F" "e.pdf", "g"}}, "<missing>"},
+    AttachmentCase{"picture_without_name", {"Content-Type: image/png\n\npng"}, Stored{{"attachment-1.png", "png"}},
+                   "<missing>"},
+    AttachmentCase{"forwarded_message",
+                   {"Content-Type: text/plain\n\nsee below", "Content-Type: message/rfc822\n\nSubject: inner\n\nhi"},
+                   Stored{{"attachment-1.eml", "Subject: inner\r\n\r\nhi"}}, "see below"},
+    AttachmentCase{"unsafe_characters_blanked",
+                   {"Content-Type: application/octet-stream; name=\"a/b:c*?.txt\"\n\nu"},
+                   Stored{{"a b c  .txt", "u"}}, "<missing>"},
+    AttachmentCase{"double_quote_kept",
+                   {"Content-Type: application/octet-stream\nContent-Disposition: attachment; "
+                    "filename*=utf-8''say%22hi%22.txt\n\nq"},
+                   Stored{{"say\"hi\".txt", "q"}}, "<missing>"},
+    AttachmentCase{"dot_dot_falls_back",
+                   {"Content-Type: application/octet-stream; name=\"..\"\n\nd"}, Stored{{"attachment-1.bin", "d"}},
+                   "<missing>"},
+    AttachmentCase{"numbers_count_every_attachment",
+                   {"Content-Type: application/pdf; name=\"a.pdf\"\n\na", "Content-Type: image/gif\n\ng"},
+                   Stored{{"a.pdf", "a"}, {"attachment-2.gif", "g"}}, "<missing>"},
+    AttachmentCase{"text_attachment_is_no_body",
+                   {"Content-Type: text/plain\n\nthe text",
+                    "Content-Type: text/plain\nContent-Disposition: attachment; filename=\"notes.txt\"\n\nnotes"},
+                   Stored{{"notes.txt", "notes"}}, "the text"},
+    AttachmentCase{"named_text_part_stays_body", {"Content-Type: text/plain; name=\"x.txt\"\n\ninline text"},
+                   Stored{}, "inline text"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailConverterTest, MultipartThatCannotBeSplitKeepsItsBytes)
+{
+    const CStoredDocument document = Convert(Crlf("Content-Type: multipart/mixed\n\nraw body\n"));
+    ASSERT_EQ(document.attachments.size(), 1u);
+    EXPECT_EQ(document.attachments[0].GetContent(), "raw body\r\n");
+}
+
+TEST_F(MailConverterTest, AttachmentFilesLiveOnlyInAPrivateFolderAndOnlyBriefly)
+{
+    CScratchDir tmp;
+    const CScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
+    (void)Convert(Mixed("Subject: a\n", {"Content-Type: application/pdf; name=\"a.pdf\"\n\na",
+                                         "Content-Type: application/pdf; name=\"a.pdf\"\n\nb"}));
+    const std::vector<std::string> vecNames = tmp.List();
+    ASSERT_EQ(vecNames.size(), 1u);
+    const std::string strFolder = tmp.Join(vecNames[0]);
+    struct stat info {};
+    ASSERT_EQ(::lstat(strFolder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(strFolder)) << "each file goes once it is in the document";
+    m_converter.EndRun();
+    EXPECT_TRUE(tmp.List().empty());
+}
+
+TEST_F(MailConverterTest, AttachmentThatCannotPassItsTempFileFailsTheDocument)
+{
+    const CScopedEnv tmpdir("TMPDIR", m_dir.Join("missing").c_str());
+    std::u16string strError;
+    const std::string message = Mixed("Subject: a\n", {"Content-Type: application/pdf; name=\"a.pdf\"\n\na"});
+    EXPECT_EQ(m_converter.ConvertMessage(message.data(), static_cast<int64_t>(message.size()), m_folder, &strError), 0);
+    EXPECT_FALSE(strError.empty());
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(m_dir.Join("output.nsf"), content));
+    EXPECT_TRUE(content.vecAllUnids.empty()) << "no document without its attachment";
+}
+
+// --- HTML body ----------------------------------------------------------------------
+
+struct HtmlSplitCase {
+    const char* name;
+    int64_t nLength;
+    std::vector<int64_t> pieces;
+};
+
+class HtmlBody : public MailConverterTest, public ::testing::WithParamInterface<HtmlSplitCase> {};
+
+TEST_P(HtmlBody, IsStoredAsRawPiecesOfItsBytes)
+{
+    // Latin-1 bytes, declared so: they must go in unconverted
+    std::string html = "<p>";
+    while (static_cast<int64_t>(html.size()) < GetParam().nLength - 4)
+        html += (html.size() % 7 == 0) ? '\xE9' : 'a';
+    html += "</p>";
+    html.resize(static_cast<size_t>(GetParam().nLength), '.');
+    const std::string message =
+        "Content-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + html;
+
+    const CStoredDocument document = Convert(message, 1);
+    std::vector<int64_t> pieces;
+    std::string joined;
+    for (const LNItem& item : document.items) {
+        if (item.GetName().GetBytes() != "Body")
+            continue;
+        EXPECT_EQ(item.GetKind(), LNITEMKIND_RAW);
+        EXPECT_EQ(item.GetRawType(), 21);
+        EXPECT_EQ(item.GetFlags(), 8u);
+        pieces.push_back(static_cast<int64_t>(item.GetRawBytes().size()));
+        joined += item.GetRawBytes();
+    }
+    EXPECT_EQ(pieces, GetParam().pieces);
+    EXPECT_TRUE(joined == html) << "the bytes are stored exactly";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HtmlBody, ::testing::Values(
+    HtmlSplitCase{"small", 100, {100}},
+    HtmlSplitCase{"just_below_the_split", 65533, {65533}},
+    HtmlSplitCase{"at_the_split", 65534, {32768, 32766}},
+    HtmlSplitCase{"two_full_pieces", 65536, {32768, 32768}},
+    HtmlSplitCase{"three_pieces", 70000, {32768, 32768, 4464}},
+    HtmlSplitCase{"one_byte_over_three_pieces", 98305, {32768, 32768, 32768, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailConverterTest, HtmlModeStopsAtTheFirstNulByte)
+{
+    const std::string message = "Content-Type: text/html\r\n\r\n<p>a</p>" + std::string(1, '\0') + "<p>b</p>";
+    const CStoredDocument document = Convert(message, 1);
+    const LNItem* pBody = FindItem(document, "Body");
+    ASSERT_NE(pBody, nullptr);
+    EXPECT_EQ(pBody->GetRawBytes(), "<p>a</p>");
+}
+
+struct BodyCase {
+    const char* name;
+    int nHtml;
+    std::string message;
+    std::string body;  // UTF-8; "<missing>" when there is no Body
+};
+
+class BodyText : public MailConverterTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(BodyText, FollowsTheBodyRules)
+{
+    const CStoredDocument document = Convert(GetParam().message, GetParam().nHtml);
+    EXPECT_EQ(ItemText(document, "Body"), GetParam().body);
+    if (const LNItem* pBody = FindItem(document, "Body")) {
+        EXPECT_EQ(pBody->GetKind(), LNITEMKIND_TEXT);
+    }
+}
+
+const std::string kAlternative = Crlf(
+    "Content-Type: multipart/alternative; boundary=\"a\"\n\n--a\nContent-Type: text/plain\n\nplain words\n"
+    "--a\nContent-Type: text/html\n\n<p>html words</p>\n--a--\n");
+
+INSTANTIATE_TEST_SUITE_P(Rows, BodyText, ::testing::Values(
+    BodyCase{"text_mode_prefers_plain", 0, kAlternative, "plain words"},
+    BodyCase{"text_mode_html_only", 0,
+             Crlf("Content-Type: text/html; charset=utf-8\n\n<html><head><title>t</title><style>p{}</style></head>"
+                  "<body><p>Caf\xC3\xA9</p><ul><li>one</li></ul><a href=\"https://example.org/\">site</a>"
+                  "<script>alert(1)</script></body></html>\n"),
+             "Caf\xC3\xA9\r\n\r\n\xE2\x80\xA2 one\r\n\r\nsite <https://example.org/>"},
+    BodyCase{"text_mode_html_in_declared_charset", 0,
+             Crlf("Content-Type: text/html; charset=windows-1252\n\n<p>Caf\xE9 &amp; more</p>\n"),
+             "Caf\xC3\xA9 & more"},
+    BodyCase{"text_mode_html_without_text", 0, Crlf("Content-Type: text/html\n\n<script>x()</script>\n"),
+             "<missing>"},
+    BodyCase{"upper_case_declared_type", 0, Crlf("Content-Type: TEXT/PLAIN\n\nshouted\n"), "shouted\r\n"},
+    BodyCase{"footer_part_joined", 0,
+             Crlf("Content-Type: multipart/mixed; boundary=\"m\"\n\n--m\nContent-Type: text/plain\n\nmine\n"
+                  "--m\nContent-Type: text/plain\n\nfooter\n--m--\n"),
+             "mine\r\n\r\nfooter"},
+    BodyCase{"html_mode_plain_only", 1, Crlf("Content-Type: text/plain\n\nonly plain\n"), "only plain\r\n"},
+    BodyCase{"html_mode_no_body", 1, Crlf("Content-Type: image/png\n\npng\n"), "<missing>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- a document that cannot be written ----------------------------------------------
+
+TEST_F(MailConverterTest, FullDatabaseFailsOneDocumentAndHarmsNothingSaved)
+{
+    (void)Convert(Crlf("Subject: first\n\nsmall\n"));
+    ASSERT_EQ(m_converter.TargetDatabase.SetSizeLimit(1), LNNOERROR);  // no room to grow
+    const std::string big = Mixed("Subject: big\n", {"Content-Type: application/octet-stream; name=\"big.bin\"\n\n"
+                                                     + std::string(300000, 'x')});
+    std::u16string strError;
+    EXPECT_EQ(m_converter.ConvertMessage(big.data(), static_cast<int64_t>(big.size()), m_folder, &strError), 0);
+    EXPECT_EQ(Utf16ToUtf8(strError), LNGetErrorMessageText(LNERR_DISK_FULL));
+    (void)m_converter.TargetDatabase.Close();
+
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(m_dir.Join("output.nsf"), content));
+    ASSERT_EQ(content.vecAllUnids.size(), 1u);
+    ASSERT_EQ(content.mapFolders["Test"].size(), 1u);
+    EXPECT_EQ(ItemText(content.mapFolders["Test"][0], "Subject"), "first");
+}
+
+TEST(CollectAttachmentParts, FollowsThePartTree)
+{
+    const std::string message = Mixed("", {"Content-Type: text/plain\n\nbody", "Content-Type: text/html\n\n<p>b</p>",
+                                           "Content-Type: text/calendar\n\ninline invitation",
+                                           "Content-Type: application/pdf\n\nnameless pdf"});
+    CMimeMessage parsed;
+    (void)parsed.Load(message.data(), static_cast<int64_t>(message.size()));
+    const std::vector<const CMimeBody*> parts = CollectAttachmentParts(parsed);
+    ASSERT_EQ(parts.size(), 1u) << "body texts and an inline calendar without a name are no attachments";
+    EXPECT_EQ(std::string(parts[0]->GetContentView()), "nameless pdf");
+}
+
+} // namespace

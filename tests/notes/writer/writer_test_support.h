@@ -1,0 +1,86 @@
+#pragma once
+// Helpers of the tests of the document writer, the conversion run and the convert and
+// dump commands: a host that records what a run reports, and the content of a database
+// read back through the read interface.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "notes/conversion_host.h"
+#include "notes/lnapi/lnapi.h"
+
+// Records log lines, message boxes and changes of the running flag. Clears the running
+// flag (a Stop) once nStopAfterMessages message entries were appended, when not negative.
+class CRecordingHost : public CConversionHost {
+public:
+    struct CMessageBox {
+        std::string strText;
+        std::string strCaption;
+        ConversionMessageIcon icon;
+    };
+
+    bool IsRunning() const override { return m_bRunning; }
+    void SetRunning(bool bRunning) override;
+    void AppendLogEntry(const CConversionLogEntry& entry) override;
+    void ShowProgress(bool bShow) override { m_vecProgressShown.push_back(bShow); }
+    void ReportProgress(const CConversionProgress& progress) override { m_lastProgress = progress; }
+    void ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
+                        ConversionMessageIcon icon) override;
+
+    int64_t m_nStopAfterMessages = -1;
+    bool m_bRunning = false;
+    std::vector<bool> m_vecRunningChanges;
+    std::vector<CConversionLogEntry> m_vecEntries;
+    std::vector<std::string> m_vecLines;  // UTF-8
+    std::vector<CMessageBox> m_vecBoxes;
+    std::vector<bool> m_vecProgressShown;
+    CConversionProgress m_lastProgress;
+};
+
+// What a database holds, read back: its title, and each folder's documents (folders by
+// their full names).
+struct CDatabaseContent {
+    std::string strTitle;
+    std::vector<std::string> vecFolderNames;  // in the reader's order
+    std::map<std::string, std::vector<CStoredDocument>> mapFolders;
+    std::vector<std::string> vecAllUnids;
+};
+
+// Reads the whole database at strPath (attachment bytes included when bWithContent);
+// fails when it does not open, does not pass integrity_check, or cannot be read.
+[[nodiscard]] ::testing::AssertionResult ReadDatabaseContent(const std::string& strPath, CDatabaseContent& content,
+                                                             bool bWithContent = false);
+
+// The first item of that name (nullptr when none).
+[[nodiscard]] const LNItem* FindItem(const CStoredDocument& document, const std::string& strName);
+// The first value of a text item; "<missing>" when the document has no such item.
+[[nodiscard]] std::string ItemText(const CStoredDocument& document, const std::string& strName);
+// Item names and, in their places, "@" + each attachment's name, in document order.
+[[nodiscard]] std::vector<std::string> DocumentLayout(const CStoredDocument& document);
+
+// The fixture tree the conversion tests share: tests/data/tree-conversion.
+[[nodiscard]] std::string ConversionTreePath();
+// Copies a folder tree (files and folders) to strTarget, which must not exist.
+void CopyFolderTree(const std::string& strSource, const std::string& strTarget);
+// The one "EML2NSFConversion_*/output.nsf" below strDestination; "" when there is not
+// exactly one.
+[[nodiscard]] std::string FindNewDatabase(const std::string& strDestination);
+
+// Sets an environment variable (unset for nullptr) for the life of the object and tells
+// the C library about a changed TZ.
+class CScopedEnv {
+public:
+    CScopedEnv(const char* pszName, const char* pszValue);
+    ~CScopedEnv();
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    std::string m_strName;
+    bool m_bHadValue = false;
+    std::string m_strOldValue;
+};
