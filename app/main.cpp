@@ -11,6 +11,20 @@
 
 #include <cstdio>
 
+namespace {
+
+// A screenshot run has nobody to answer a box: its messages go to stderr.
+class CStderrMessageBox : public CMessageBoxService {
+public:
+    EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
+    {
+        std::fprintf(stderr, "orvane-eml2nsf: %s\n", qPrintable(request.strText));
+        return request.eButtons == EMessageButtons::YesNo ? EMessageResult::No : EMessageResult::Ok;
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     // Taken before the application object exists, as the single-instance mutex is.
@@ -26,6 +40,7 @@ int main(int argc, char** argv)
             return 2;
         }
         strScreenshot = arguments.at(nOption + 1);
+        app.SetMessageBoxService(std::make_unique<CStderrMessageBox>());
     }
 
     if (!app.InitInstance(guard))

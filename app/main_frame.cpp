@@ -15,6 +15,7 @@
 #include <QDockWidget>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSettings>
 #include <QToolButton>
@@ -26,6 +27,32 @@ namespace {
 
 const QString kStrApplicationLookKey = QStringLiteral("ApplicationLook");
 const QString kStrLogSaved = QStringLiteral("Log for EML to NSF Converter process has been saved.");
+
+// The centre until the message list is put there: a quiet hint of what to do first.
+class CEmptyView : public QFrame {
+public:
+    CEmptyView()
+    {
+        setObjectName(QStringLiteral("MainView"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override
+    {
+        QFrame::paintEvent(pEvent);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        constexpr int nImage = 96;
+        const QRect image(width() / 2 - nImage / 2, height() / 2 - nImage + 10, nImage, nImage);
+        painter.setOpacity(0.35);
+        QIcon(QStringLiteral(":/icons/orvane-eml2nsf.svg")).paint(&painter, image);
+        painter.setOpacity(1.0);
+        painter.setPen(QColor(0x6b, 0x77, 0x8b));
+        const QRect text(0, image.bottom() + 14, width(), 2 * fontMetrics().height());
+        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
+                         QStringLiteral("Click Open to choose a folder of EML messages."));
+    }
+};
 
 COrvaneTarnwickApp& App()
 {
@@ -101,9 +128,7 @@ bool CMainFrame::Create()
     setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
 
-    auto* pView = new QFrame;
-    pView->setObjectName(QStringLiteral("MainView"));
-    setCentralWidget(pView);
+    setCentralWidget(new CEmptyView);
 
     CreateDockingWindows();
     CreateCaptionBar();
