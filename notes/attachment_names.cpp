@@ -1,6 +1,9 @@
 #include "notes/attachment_names.h"
 
+#include <algorithm>
 #include <array>
+
+#include "platform/utf_convert.h"
 
 namespace {
 
@@ -47,44 +50,18 @@ constexpr std::array<CMediaTypeExtension, 30> kExtensions = {{
 
 constexpr size_t kMaxSubtypeExtension = 5;
 
-bool IsAsciiBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // The media type without parameters and surrounding blanks, in lower case.
 std::string NormalizeMediaType(std::string_view strMediaType)
 {
+    constexpr std::string_view kBlanks = " \t\r\n";
     strMediaType = strMediaType.substr(0, strMediaType.find(';'));
-    while (!strMediaType.empty() && IsAsciiBlank(strMediaType.front()))
-        strMediaType.remove_prefix(1);
-    while (!strMediaType.empty() && IsAsciiBlank(strMediaType.back()))
-        strMediaType.remove_suffix(1);
-    std::string strType(strMediaType);
-    for (char& c : strType) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    const size_t nFirst = strMediaType.find_first_not_of(kBlanks);
+    if (nFirst == std::string_view::npos)
+        return std::string();
+    std::string strType(strMediaType.substr(nFirst, strMediaType.find_last_not_of(kBlanks) - nFirst + 1));
+    std::transform(strType.begin(), strType.end(), strType.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return strType;
-}
-
-// Bytes of the UTF-8 form; a lone surrogate counts as the three bytes of U+FFFD.
-int64_t CountUtf8Bytes(std::u16string_view str)
-{
-    int64_t nBytes = 0;
-    for (size_t i = 0; i < str.size(); ++i) {
-        const char16_t c = str[i];
-        if (c < 0x80)
-            nBytes += 1;
-        else if (c < 0x800)
-            nBytes += 2;
-        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < str.size() && str[i + 1] >= 0xDC00 && str[i + 1] <= 0xDFFF) {
-            nBytes += 4;
-            ++i;
-        } else
-            nBytes += 3;
-    }
-    return nBytes;
 }
 
 bool NeedsFallbackName(std::u16string_view strSafeName)
@@ -93,7 +70,8 @@ bool NeedsFallbackName(std::u16string_view strSafeName)
         return true;
     if (strSafeName.find_first_not_of(u' ') == std::u16string_view::npos)
         return true;  // empty, or nothing but blanks (for instance a name that was "/")
-    return CountUtf8Bytes(strSafeName) > kMaxAttachmentNameBytes;
+    // A lone surrogate counts as the three bytes of the U+FFFD it is written as.
+    return static_cast<int64_t>(Utf16ToUtf8(strSafeName).size()) > kMaxAttachmentNameBytes;
 }
 
 }  // namespace

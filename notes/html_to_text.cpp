@@ -10,104 +10,9 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include "platform/utf_convert.h"
+
 namespace {
-
-// ---- UTF-8 and UTF-16 ------------------------------------------------------------
-
-constexpr char32_t kReplacementChar = 0xFFFD;
-
-void AppendUtf8(std::string& str, char32_t cp)
-{
-    if (cp < 0x80) {
-        str += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        str += static_cast<char>(0xC0 | (cp >> 6));
-        str += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        str += static_cast<char>(0xE0 | (cp >> 12));
-        str += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        str += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        str += static_cast<char>(0xF0 | (cp >> 18));
-        str += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        str += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        str += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes the UTF-8 sequence at nPos; gives U+FFFD and a length of 1 for a byte that
-// does not start a valid, shortest-form sequence.
-char32_t DecodeUtf8At(std::string_view str, size_t nPos, size_t& nLength)
-{
-    const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(str[i]); };
-    const unsigned char c = byteAt(nPos);
-    nLength = 1;
-    if (c < 0x80)
-        return c;
-    size_t nNeed = 0;
-    char32_t cp = 0;
-    char32_t nMin = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        nNeed = 1;
-        cp = c & 0x1F;
-        nMin = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        nNeed = 2;
-        cp = c & 0x0F;
-        nMin = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        nNeed = 3;
-        cp = c & 0x07;
-        nMin = 0x10000;
-    } else
-        return kReplacementChar;
-    if (nPos + nNeed >= str.size())
-        return kReplacementChar;
-    for (size_t i = 1; i <= nNeed; ++i) {
-        const unsigned char cc = byteAt(nPos + i);
-        if ((cc & 0xC0) != 0x80)
-            return kReplacementChar;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < nMin || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return kReplacementChar;
-    nLength = nNeed + 1;
-    return cp;
-}
-
-std::u16string Utf8ToUtf16(std::string_view str)
-{
-    std::u16string strWide;
-    strWide.reserve(str.size());
-    for (size_t nPos = 0; nPos < str.size();) {
-        size_t nLength = 0;
-        const char32_t cp = DecodeUtf8At(str, nPos, nLength);
-        nPos += nLength;
-        if (cp < 0x10000)
-            strWide += static_cast<char16_t>(cp);
-        else {
-            strWide += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            strWide += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        }
-    }
-    return strWide;
-}
-
-std::string Utf16ToUtf8(std::u16string_view str)
-{
-    std::string strUtf8;
-    strUtf8.reserve(str.size());
-    for (size_t i = 0; i < str.size(); ++i) {
-        char32_t cp = str[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < str.size() && str[i + 1] >= 0xDC00 && str[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (str[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF)
-            cp = kReplacementChar;
-        AppendUtf8(strUtf8, cp);
-    }
-    return strUtf8;
-}
 
 // ---- Preparing the parser's input ---------------------------------------------
 
@@ -151,8 +56,8 @@ size_t FindRawTextEnd(std::string_view str, size_t nPos, std::string_view strNam
     }
 }
 
-// Copies the HTML for the parser: valid UTF-8 with U+FFFD for each invalid byte and
-// each NUL, and every start tag cut down to kMaxHtmlAttributesPerTag attributes.
+// Copies the HTML (well-formed UTF-8) for the parser: U+FFFD for each NUL, and every
+// start tag cut down to kMaxHtmlAttributesPerTag attributes.
 // Tags are found as the parser finds them (comments and script or style text are
 // passed over); a miss costs at most the text of an absurd tag.
 // The copy starts with "<body>": the parser would otherwise wrap text that comes
@@ -185,20 +90,19 @@ public:
 private:
     static constexpr std::string_view kBodyStart = "<body>";
 
-    // Copies (or, when bDrop, passes over) the bytes up to nEnd, mending the UTF-8.
+    // Copies (or, when bDrop, passes over) the bytes up to nEnd. Every byte the
+    // preparer looks at is ASCII, so it never cuts a UTF-8 sequence.
     void CopyTo(size_t nEnd, bool bDrop = false)
     {
-        while (m_nPos < nEnd) {
-            size_t nLength = 0;
-            const char32_t cp = DecodeUtf8At(m_str, m_nPos, nLength);
-            if (!bDrop) {
-                if (cp == 0 || (cp == kReplacementChar && nLength == 1))
-                    AppendUtf8(m_strOut, kReplacementChar);
+        if (!bDrop) {
+            for (size_t i = m_nPos; i < nEnd; ++i) {
+                if (m_str[i] == '\0')
+                    AppendCodePointAsUtf8(0xFFFD, m_strOut);
                 else
-                    m_strOut.append(m_str.substr(m_nPos, nLength));
+                    m_strOut += m_str[i];
             }
-            m_nPos += nLength;
         }
+        m_nPos = nEnd;
     }
 
     void CopyWhile(bool (*pred)(char), bool bDrop)
@@ -746,13 +650,12 @@ size_t CutAtCharacter(std::string_view str, size_t nLimit)
     return nCut;
 }
 
-}  // namespace
-
-std::u16string ConvertHtmlToText(std::string_view strHtml)
+// The parser would switch to another encoding at the first ill-formed byte.
+std::u16string ConvertWellFormedHtmlToText(std::string_view strHtml)
 {
     strHtml = strHtml.substr(0, CutAtCharacter(strHtml, kMaxHtmlInputBytes));
     std::string strInput = CHtmlInputPreparer(strHtml).Prepare();
-    // Mending bad bytes makes the text longer; it must still fit the parser.
+    // "<body>" and the U+FFFD of NULs make the text longer; it must still fit the parser.
     strInput.resize(CutAtCharacter(strInput, kMaxHtmlInputBytes));
 
     // No URL, no DTD, no network: the parser has nothing to load from.
@@ -765,7 +668,16 @@ std::u16string ConvertHtmlToText(std::string_view strHtml)
     return Utf8ToUtf16(CHtmlTextWalker().Walk(pDoc.get()));
 }
 
+}  // namespace
+
+std::u16string ConvertHtmlToText(std::string_view strHtml)
+{
+    if (ScanUtf8(strHtml).Valid)
+        return ConvertWellFormedHtmlToText(strHtml);
+    return ConvertWellFormedHtmlToText(Utf16ToUtf8(Utf8ToUtf16(strHtml)));
+}
+
 std::u16string ConvertHtmlToText(std::u16string_view strHtml)
 {
-    return ConvertHtmlToText(std::string_view(Utf16ToUtf8(strHtml)));
+    return ConvertWellFormedHtmlToText(Utf16ToUtf8(strHtml));
 }
