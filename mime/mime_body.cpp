@@ -71,8 +71,10 @@ CMimeBody* CMimeBody::CreatePart(std::string_view mainType, const CMimeBody* pBe
 {
     std::unique_ptr<CMimeBody> pPart = CMimeCoderRegistry::Instance().CreateBodyPart(mainType);
     CMimeBody* pRaw = pPart.get();
-    const auto it = std::find_if(m_Children.begin(), m_Children.end(),
-                                 [pBefore](const auto& pChild) { return pBefore && pChild.get() == pBefore; });
+    // appending is the loader's case: no search, or a message of many parts loads in quadratic time
+    const auto it = pBefore ? std::find_if(m_Children.begin(), m_Children.end(),
+                                           [pBefore](const auto& pChild) { return pChild.get() == pBefore; })
+                            : m_Children.end();
     m_Children.insert(it, std::move(pPart));
     return pRaw;
 }

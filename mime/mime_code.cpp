@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -193,6 +194,32 @@ constexpr std::array<std::uint8_t, 256> BuildBase64Table(bool bSkipStrayBytes)
 constexpr std::array<std::uint8_t, 256> kBase64Lenient = BuildBase64Table(true);
 constexpr std::array<std::uint8_t, 256> kBase64Strict = BuildBase64Table(false);
 
+// For the bulk loop: each character's six bits already shifted to their place in a
+// group of four, and a marker bit for anything outside the alphabet.
+constexpr std::uint32_t kNotAlphabet = 0x01000000;
+struct CBase64GroupTables {
+    std::array<std::uint32_t, 256> at[4];
+};
+
+constexpr CBase64GroupTables BuildGroupTables()
+{
+    CBase64GroupTables tables{};
+    for (int k = 0; k < 4; ++k) {
+        for (auto& v : tables.at[k]) v = kNotAlphabet;
+        for (int i = 0; i < 64; ++i)
+            tables.at[k][static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::uint32_t>(i) << (18 - 6 * k);
+    }
+    return tables;
+}
+
+constexpr CBase64GroupTables kBase64Groups = BuildGroupTables();
+
+inline std::uint32_t DecodeGroup(const unsigned char* in)
+{
+    return kBase64Groups.at[0][in[0]] | kBase64Groups.at[1][in[1]] | kBase64Groups.at[2][in[2]] |
+           kBase64Groups.at[3][in[3]];
+}
+
 } // namespace
 
 int64_t CMimeCodeBase64::DecodeBytes(const char* pInput, int64_t nLength, char* pOutput, int64_t nCapacity,
@@ -208,15 +235,25 @@ int64_t CMimeCodeBase64::DecodeBytes(const char* pInput, int64_t nLength, char* 
     unsigned nAccum = 0;
 
     while (in < inEnd && out < outEnd) {
-        // Whole groups of four alphabet bytes, the bulk of any real input.
         if (nCount == 0) {
+            // Whole groups of alphabet bytes, the bulk of any real input: two groups
+            // at a time (the 8-byte store needs that much room), then one.
+            while (inEnd - in >= 8 && outEnd - out >= 8) {
+                const std::uint32_t x = DecodeGroup(in);
+                const std::uint32_t y = DecodeGroup(in + 4);
+                if ((x | y) & kNotAlphabet) break;
+                std::uint64_t v = (static_cast<std::uint64_t>(x) << 40) | (static_cast<std::uint64_t>(y) << 16);
+                if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+                std::memcpy(out, &v, sizeof v);   // its last two bytes are overwritten next
+                in += 8;
+                out += 6;
+            }
             while (inEnd - in >= 4 && outEnd - out >= 3) {
-                const unsigned a = table[in[0]], b = table[in[1]], c = table[in[2]], d = table[in[3]];
-                if ((a | b | c | d) & (kSkip | kStop)) break;
-                const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
-                out[0] = static_cast<unsigned char>(v >> 16);
-                out[1] = static_cast<unsigned char>(v >> 8);
-                out[2] = static_cast<unsigned char>(v);
+                const std::uint32_t x = DecodeGroup(in);
+                if (x & kNotAlphabet) break;
+                out[0] = static_cast<unsigned char>(x >> 16);
+                out[1] = static_cast<unsigned char>(x >> 8);
+                out[2] = static_cast<unsigned char>(x);
                 in += 4;
                 out += 3;
             }

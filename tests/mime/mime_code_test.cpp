@@ -273,3 +273,84 @@ TEST(TransferEncoding, NeverWritesPastTheCapacity)
         }
     }
 }
+
+// ---------------------------------------------------------------- the bulk paths against the plain rule
+
+namespace {
+
+// The decoding rules written out byte by byte, without any bulk path.
+std::string ReferenceBase64(std::string_view in, size_t nCapacity, bool bSkipStrayBytes)
+{
+    const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned nCount = 0, nAccum = 0;
+    for (size_t i = 0; i < in.size() && out.size() < nCapacity; ++i) {
+        const char c = in[i];
+        if (c == '\r' || c == '\n') continue;
+        const size_t v = alphabet.find(c);
+        if (v == std::string_view::npos) {
+            if (bSkipStrayBytes && c != '=') continue;
+            break;
+        }
+        switch (nCount++ % 4) {
+        case 0: nAccum = (v << 2) & 0xFF; break;
+        case 1: out += static_cast<char>(nAccum | (v >> 4)); nAccum = (v << 4) & 0xFF; break;
+        case 2: out += static_cast<char>(nAccum | (v >> 2)); nAccum = (v << 6) & 0xFF; break;
+        default: out += static_cast<char>(nAccum | v); break;
+        }
+    }
+    return out;
+}
+
+std::string ReferenceQp(std::string_view in, size_t nCapacity)
+{
+    auto digit = [](unsigned char c) { return (c <= '9' ? c - 0x30u : c - 0x37u) & 0x0Fu; };
+    std::string out;
+    for (size_t i = 0; i < in.size() && out.size() < nCapacity; ++i) {
+        if (in[i] != '=') {
+            out += in[i];
+            continue;
+        }
+        if (in.size() - i < 3) break;
+        const char c1 = in[i + 1];
+        if ((c1 >= '0' && c1 <= '9') || (c1 >= 'A' && c1 <= 'F')) {
+            out += static_cast<char>((digit(c1) << 4) | digit(static_cast<unsigned char>(in[i + 2])));
+            i += 2;
+        } else if (c1 == '\r' && in[i + 2] == '\n') {
+            i += 2;
+        } else {
+            out += c1;
+            i += 1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TransferDecode, BulkPathsFollowTheByteRule)
+{
+    std::mt19937 rng(2045);
+    const std::string_view base64Pieces[] = {"QUJD", "ZGVm", "+/09", "\r\n", " ", "=", "*", "\t", "A", "\xff"};
+    const std::string_view qpPieces[] = {"abc ", "=3D", "=\r\n", "=4", "=e9", "=", "\r\n", "=A", "x"};
+    for (int nRound = 0; nRound < 400; ++nRound) {
+        std::string base64, qp;
+        for (int i = static_cast<int>(rng() % 80); i > 0; --i) {
+            // mostly clean groups, so the bulk loops run long before a stray byte
+            base64 += rng() % 6 ? base64Pieces[rng() % 3] : base64Pieces[rng() % std::size(base64Pieces)];
+            qp += qpPieces[rng() % std::size(qpPieces)];
+        }
+        const bool bSkip = rng() % 2;
+        const size_t nCapacity = rng() % 2 ? base64.size() : rng() % (base64.size() + 1);
+        std::string out(nCapacity, '\0');
+        out.resize(static_cast<size_t>(CMimeCodeBase64::DecodeBytes(base64.data(), static_cast<int64_t>(base64.size()),
+                                                                    out.data(), static_cast<int64_t>(nCapacity), bSkip)));
+        EXPECT_EQ(out, ReferenceBase64(base64, nCapacity, bSkip)) << base64;
+
+        const size_t nQpCapacity = rng() % 2 ? qp.size() : rng() % (qp.size() + 1);
+        std::string qpOut(nQpCapacity, '\0');
+        qpOut.resize(static_cast<size_t>(CMimeCodeQP::DecodeBytes(qp.data(), static_cast<int64_t>(qp.size()),
+                                                                 qpOut.data(), static_cast<int64_t>(nQpCapacity), false)));
+        EXPECT_EQ(qpOut, ReferenceQp(qp, nQpCapacity)) << qp;
+    }
+}
