@@ -1,16 +1,50 @@
 #include "notes_conversion.h"
 
-// TO HOOK IN (the engineer of the conversion run): return a function that runs the
-// product's conversion of job.strSourceDir into a new database in
-// job.strDestinationDir, e.g.
-//   fill the folder-tree model from strSourceDir (FillFolderTree), check every item,
-//   open the target database as a new one in strDestinationDir, run
-//   ConvertCheckedFolders with a CConversionHost that keeps the running flag, counts the
-//   log entries into result (documents written, failures) and prints nothing,
-// and link the Notes library to orvane-bench-notes in bench/CMakeLists.txt (the place
-// is marked there). Everything else (timing, the SQLite floor, the ratio, peak memory)
-// is done by notes_benchmark.cpp.
+#include "browse/foldertree/folder_tree.h"
+#include "notes/conversion_host.h"
+#include "notes/conversion_run.h"
+#include "notes/mail_converter.h"
+
+namespace {
+
+// Keeps the running flag and nothing else: the benchmark measures the conversion, not
+// the printing of its log.
+class CSilentHost : public CConversionHost {
+public:
+    bool IsRunning() const override { return m_bRunning; }
+    void SetRunning(bool bRunning) override { m_bRunning = bRunning; }
+    void AppendLogEntry(const CConversionLogEntry&) override {}
+    void ShowProgress(bool) override {}
+    void ReportProgress(const CConversionProgress&) override {}
+    void ShowMessageBox(const std::u16string&, const std::u16string&, ConversionMessageIcon) override {}
+
+private:
+    bool m_bRunning = false;
+};
+
+// The run of `orvane-eml2nsf-cli convert SOURCE --new DEST`, every folder checked.
+bool ConvertWithTheProduct(const CNotesConversionJob& job, CNotesConversionResult& result)
+{
+    CFolderTree tree;
+    tree.SetItemCheck(tree.FillFolderTree(job.strSourceDir), true);
+    CConversionSettings settings;
+    settings.DestinationPath = job.strDestinationDir + "/";
+    CMailConverter converter;
+    converter.PrepareSession();
+    CSilentHost host;
+    const CConversionResult run = ConversionWorker(host, converter, tree, settings);
+    if (!run.bDatabaseOpened) {
+        result.strError = "Database not created: " + run.strFailureReason;
+        return false;
+    }
+    result.nDocuments = run.Counts.nConverted;
+    result.nFailed = run.Counts.nFailed + run.Counts.nUnreadable;
+    return true;
+}
+
+} // namespace
+
 NotesConversionFunction GetNotesConversion()
 {
-    return {};
+    return ConvertWithTheProduct;
 }
