@@ -4,23 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "mime_char.h"
 #include "mime_code.h"
 #include "mime_coder_registry.h"
-
-namespace {
-
-const char* FindText(const char* from, const char* end, std::string_view text)
-{
-    if (end - from < static_cast<int64_t>(text.size())) return nullptr;
-    return static_cast<const char*>(memmem(from, static_cast<size_t>(end - from), text.data(), text.size()));
-}
-
-const char* FindCrLf(const char* from, const char* end)
-{
-    return FindText(from, end, "\r\n");
-}
-
-} // namespace
 
 CMimeBody::~CMimeBody()
 {
@@ -132,7 +118,7 @@ int64_t CMimeBody::LoadAtDepth(const char* pData, int64_t nLength, int nDepth)
         if (!strBoundary.empty()) {
             strDelimiter = "\r\n--" + strBoundary;
             // the blank line's CR LF may start the first delimiter, so search from two bytes back
-            const char* pFirst = FindText(pData + std::max<int64_t>(0, nHeader - 2), pEnd, strDelimiter);
+            const char* pFirst = FindMimeBytes(pData + std::max<int64_t>(0, nHeader - 2), pEnd, strDelimiter);
             if (pFirst) pContentEnd = pFirst + 2;
         }
     }
@@ -153,13 +139,13 @@ int64_t CMimeBody::LoadAtDepth(const char* pData, int64_t nLength, int nDepth)
     const char* pDelimiter = pBody - 2;
     const CMimeCoderRegistry& registry = CMimeCoderRegistry::Instance();
     while (pDelimiter && pDelimiter < pEnd) {
-        const char* pLineEnd = FindCrLf(pDelimiter + 2, pEnd);
+        const char* pLineEnd = FindMimeCrLf(pDelimiter + 2, pEnd);
         if (!pLineEnd) break;   // whatever follows the delimiter on its line is ignored
         const char* pPart = pLineEnd + 2;
         const char* pAfter = pDelimiter + strDelimiter.size();
         if (pEnd - pAfter >= 2 && pAfter[0] == '-' && pAfter[1] == '-') return pPart - pData;
 
-        const char* pNext = FindText(pPart, pEnd, strDelimiter);
+        const char* pNext = FindMimeBytes(pPart, pEnd, strDelimiter);
         const char* pPartEnd = pNext ? pNext : pEnd;
         std::string strMainType;
         if (registry.HasBodyPartClasses()) {

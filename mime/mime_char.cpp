@@ -1,5 +1,7 @@
 #include "mime_char.h"
 
+#include <cstring>
+
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
@@ -18,4 +20,21 @@ std::string_view TrimMimeSpace(std::string_view text)
     while (!text.empty() && IsMimeSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsMimeSpace(text.back())) text.remove_suffix(1);
     return text;
+}
+
+const char* FindMimeBytes(const char* from, const char* end, std::string_view text)
+{
+    if (!from || end - from < static_cast<std::ptrdiff_t>(text.size())) return nullptr;
+    return static_cast<const char*>(memmem(from, static_cast<size_t>(end - from), text.data(), text.size()));
+}
+
+const char* FindMimeCrLf(const char* from, const char* end)
+{
+    while (from && end - from >= 2) {
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(end - from - 1)));
+        if (!cr) return nullptr;
+        if (cr[1] == '\n') return cr;
+        from = cr + 1;
+    }
+    return nullptr;
 }

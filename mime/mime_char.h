@@ -48,3 +48,7 @@ inline constexpr char ToMimeLower(char c) { return (c >= 'A' && c <= 'Z') ? stat
 bool EqualsNoCase(std::string_view a, std::string_view b);        // whole strings
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 std::string_view TrimMimeSpace(std::string_view text);             // white space, CR LF included, at both ends
+
+// Byte searches that never read at or past end; null when the text is not wholly inside.
+const char* FindMimeBytes(const char* from, const char* end, std::string_view text);
+const char* FindMimeCrLf(const char* from, const char* end);

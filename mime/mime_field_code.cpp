@@ -9,17 +9,11 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Offset of the first "c1 c2" pair wholly inside [from, n), or n.
-int64_t FindPair(const char* p, int64_t from, int64_t n, char c1, char c2)
+// Offset of the first occurrence of pair wholly inside [from, n), or n.
+int64_t FindPair(const char* p, int64_t from, int64_t n, std::string_view pair)
 {
-    while (from + 1 < n) {
-        const void* hit = std::memchr(p + from, c1, static_cast<size_t>(n - 1 - from));
-        if (!hit) break;
-        const int64_t at = static_cast<const char*>(hit) - p;
-        if (p[at + 1] == c2) return at;
-        from = at + 1;
-    }
-    return n;
+    const char* hit = from < n ? FindMimeBytes(p + from, p + n, pair) : nullptr;
+    return hit ? hit - p : n;
 }
 
 bool IsAllMimeSpace(const char* p, int64_t from, int64_t to)
@@ -136,7 +130,7 @@ int64_t CMimeEncodedWord::Decode(char* pOutput, int64_t nCapacity)
                 }
                 if (nLetter == 'b' || nLetter == 'q') {
                     const int64_t textStart = q1 + 3;
-                    const int64_t textEnd = FindPair(in, textStart, n, '?', '=');
+                    const int64_t textEnd = FindPair(in, textStart, n, "?=");
                     const int64_t nText = textEnd - textStart;
                     if (nLetter == 'b')
                         out += CMimeCodeBase64::DecodeBytes(in + textStart, nText, pOutput + out, nCapacity - out, false);
@@ -149,7 +143,7 @@ int64_t CMimeEncodedWord::Decode(char* pOutput, int64_t nCapacity)
         }
         // Plain text up to the next "=?" after its first byte. White space alone
         // between two words (a folded line included) is dropped.
-        const int64_t next = FindPair(in, pos + 1, n, '=', '?');
+        const int64_t next = FindPair(in, pos + 1, n, "=?");
         if (pos != 0 && next < n && IsAllMimeSpace(in, pos, next)) {
             pos = next;
             continue;

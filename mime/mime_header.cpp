@@ -10,18 +10,6 @@
 
 namespace {
 
-// First CR LF wholly inside [p, end), or null.
-const char* FindCrLf(const char* p, const char* end)
-{
-    while (end - p >= 2) {
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p - 1)));
-        if (!cr) return nullptr;
-        if (cr[1] == '\n') return cr;
-        p = cr + 1;
-    }
-    return nullptr;
-}
-
 // One parameter seen by the scan of a field value: where its name starts, where
 // its '=' stands and the span of its value (quotes included), all offsets into the value.
 struct CParameterSpan {
@@ -193,7 +181,7 @@ int64_t CMimeHeaderField::Load(const char* pData, int64_t nLength)
     // Lines that begin with white space before any field are skipped whole.
     while (p < end && IsMimeSpace(*p)) {
         if (*p == '\r') return 0;
-        const char* crlf = FindCrLf(p, end);
+        const char* crlf = FindMimeCrLf(p, end);
         if (!crlf) return 0;
         p = crlf + 2;
     }
@@ -211,7 +199,7 @@ int64_t CMimeHeaderField::Load(const char* pData, int64_t nLength)
     const char* search = valueStart;
     const char* valueEnd;
     for (;;) {
-        const char* crlf = FindCrLf(search, end);
+        const char* crlf = FindMimeCrLf(search, end);
         if (!crlf) {
             m_strName.clear();
             return 0;
