@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "mime/mime_coder_registry.h"
 #include "mime/mime_message.h"
 #include "mime_test_util.h"
 
@@ -370,6 +371,20 @@ TEST(BodyTree, CreateInsertAndErase)
     EXPECT_EQ(root.GetChildren().size(), 3u);
     root.DeleteAllParts();
     EXPECT_TRUE(root.GetChildren().empty());
+}
+
+TEST(BodyTree, PartClassesByMainType)
+{
+    struct CImagePart : CMimeBody {};
+    CMimeCoderRegistry registry;
+    registry.RegisterBodyPart("image", [] { return std::unique_ptr<CMimeBody>(std::make_unique<CImagePart>()); });
+    EXPECT_NE(dynamic_cast<CImagePart*>(registry.CreateBodyPart("IMAGE").get()), nullptr);
+    for (std::string_view type : {"", "text", "image/png", "images"}) {
+        const auto pPart = registry.CreateBodyPart(type);
+        const CMimeBody& part = *pPart;
+        EXPECT_EQ(typeid(part), typeid(CMimeBody)) << type;
+    }
+    EXPECT_FALSE(CMimeCoderRegistry::Instance().HasBodyPartClasses());   // every loaded child is a plain part
 }
 
 TEST(BodyTree, AllocateAndFreeContent)
