@@ -68,3 +68,44 @@ void AppendJsonByteString(std::string& out, std::string_view bytes)
         AppendEscapedCodePoint(out, static_cast<unsigned char>(c));
     out.push_back('"');
 }
+
+std::string& CJsonObjectWriter::Member(std::string_view key)
+{
+    if (!m_bFirst)
+        m_out += ", ";
+    m_bFirst = false;
+    m_out.push_back('"');
+    m_out += key;
+    m_out += "\": ";
+    return m_out;
+}
+
+CJsonObjectWriter& CJsonObjectWriter::Text(std::string_view key, std::u16string_view text)
+{
+    AppendJsonString(Member(key), text);
+    return *this;
+}
+
+CJsonObjectWriter& CJsonObjectWriter::Bytes(std::string_view key, std::string_view bytes)
+{
+    AppendJsonByteString(Member(key), bytes);
+    return *this;
+}
+
+CJsonObjectWriter& CJsonObjectWriter::Ascii(std::string_view key, std::string_view text)
+{
+    AppendJsonString(Member(key), text);
+    return *this;
+}
+
+CJsonObjectWriter& CJsonObjectWriter::Bool(std::string_view key, bool bValue)
+{
+    Member(key) += bValue ? "true" : "false";
+    return *this;
+}
+
+CJsonObjectWriter& CJsonObjectWriter::Int(std::string_view key, int64_t nValue)
+{
+    Member(key) += std::to_string(nValue);
+    return *this;
+}

@@ -3,6 +3,7 @@
 // replaced, never passed through.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,3 +17,25 @@ void AppendJsonString(std::string& out, std::u16string_view text);
 // Appends a JSON string of byte text in which each byte 0x00-0xFF stands for the
 // code point of the same value.
 void AppendJsonByteString(std::string& out, std::string_view bytes);
+
+// Writes one JSON object member by member, in call order, as
+// {"key": value, "key": value}. Keys are plain ASCII chosen by the program.
+class CJsonObjectWriter {
+public:
+    explicit CJsonObjectWriter(std::string& out) : m_out(out) { m_out.push_back('{'); }
+    CJsonObjectWriter(const CJsonObjectWriter&) = delete;
+    CJsonObjectWriter& operator=(const CJsonObjectWriter&) = delete;
+
+    CJsonObjectWriter& Text(std::string_view key, std::u16string_view text);
+    CJsonObjectWriter& Bytes(std::string_view key, std::string_view bytes);  // AppendJsonByteString
+    CJsonObjectWriter& Ascii(std::string_view key, std::string_view text);   // plain ASCII text
+    CJsonObjectWriter& Bool(std::string_view key, bool bValue);
+    CJsonObjectWriter& Int(std::string_view key, int64_t nValue);
+    // Starts a member whose value the caller appends to the string next.
+    std::string& Member(std::string_view key);
+    void Close() { m_out.push_back('}'); }
+
+private:
+    std::string& m_out;
+    bool m_bFirst = true;
+};

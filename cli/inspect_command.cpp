@@ -13,50 +13,24 @@
 
 namespace {
 
-void AppendKey(std::string& out, const char* pKey)
-{
-    out.push_back('"');
-    out += pKey;
-    out += "\": ";
-}
-
-void AppendBool(std::string& out, bool bValue)
-{
-    out += bValue ? "true" : "false";
-}
-
 void AppendSummary(std::string& out, const CMailSummary& summary)
 {
-    out += '{';
-    AppendKey(out, "to");
-    AppendJsonString(out, summary.ToText);
-    out += ", ";
-    AppendKey(out, "from");
-    AppendJsonString(out, summary.FromText);
-    out += ", ";
-    AppendKey(out, "subject");
-    AppendJsonString(out, summary.SubjectText);
-    out += ", ";
-    AppendKey(out, "date");
-    AppendJsonString(out, summary.DateText);
-    out += ", ";
-    AppendKey(out, "has_attachment");
-    AppendBool(out, summary.HasAttachment);
-    out += '}';
+    CJsonObjectWriter(out)
+        .Text("to", summary.ToText)
+        .Text("from", summary.FromText)
+        .Text("subject", summary.SubjectText)
+        .Text("date", summary.DateText)
+        .Bool("has_attachment", summary.HasAttachment)
+        .Close();
 }
 
 void AppendPreview(std::string& out, const CMailPreview& preview)
 {
-    out += '{';
-    AppendKey(out, "plain");
-    AppendJsonString(out, preview.PlainText);
-    out += ", ";
-    AppendKey(out, "html");
-    AppendJsonString(out, preview.HtmlText);
-    out += ", ";
-    AppendKey(out, "attachments");
-    AppendJsonString(out, preview.AttachmentNames);
-    out += '}';
+    CJsonObjectWriter(out)
+        .Text("plain", preview.PlainText)
+        .Text("html", preview.HtmlText)
+        .Text("attachments", preview.AttachmentNames)
+        .Close();
 }
 
 void AppendFields(std::string& out, const CMimeHeader& header)
@@ -67,16 +41,11 @@ void AppendFields(std::string& out, const CMimeHeader& header)
         if (!bFirst)
             out += ", ";
         bFirst = false;
-        out += '{';
-        AppendKey(out, "name");
-        AppendJsonByteString(out, field.GetFieldName());
-        out += ", ";
-        AppendKey(out, "value");
-        AppendJsonByteString(out, field.GetValue());
-        out += ", ";
-        AppendKey(out, "charset");
-        AppendJsonByteString(out, field.GetCharset());
-        out += '}';
+        CJsonObjectWriter(out)
+            .Bytes("name", field.GetFieldName())
+            .Bytes("value", field.GetValue())
+            .Bytes("charset", field.GetCharset())
+            .Close();
     }
     out += ']';
 }
@@ -84,36 +53,17 @@ void AppendFields(std::string& out, const CMimeHeader& header)
 void AppendPart(std::string& out, const CMimeBody& part, int nDepth)
 {
     const CMimeHeaderField* pType = part.FindField("Content-Type");
-    const std::string_view content = part.GetContentView();
-    out += '{';
-    AppendKey(out, "depth");
-    out += std::to_string(nDepth);
-    out += ", ";
-    AppendKey(out, "type");
-    AppendJsonByteString(out, pType ? std::string_view(pType->GetValue()) : std::string_view());
-    out += ", ";
-    AppendKey(out, "media");
-    out += std::to_string(static_cast<int>(part.GetMediaType()));
-    out += ", ";
-    AppendKey(out, "text");
-    AppendBool(out, part.IsText());
-    out += ", ";
-    AppendKey(out, "attachment");
-    AppendBool(out, part.IsAttachment());
-    out += ", ";
-    AppendKey(out, "name");
-    AppendJsonByteString(out, part.GetName());
-    out += ", ";
-    AppendKey(out, "content_length");
-    out += std::to_string(part.GetContentLength());
-    out += ", ";
-    AppendKey(out, "content_fnv1a64");
-    out += '"';
-    out += FormatHex64(HashFnv1a64(content));
-    out += "\", ";
-    AppendKey(out, "children");
-    out += std::to_string(part.GetChildren().size());
-    out += '}';
+    CJsonObjectWriter(out)
+        .Int("depth", nDepth)
+        .Bytes("type", pType ? std::string_view(pType->GetValue()) : std::string_view())
+        .Int("media", static_cast<int>(part.GetMediaType()))
+        .Bool("text", part.IsText())
+        .Bool("attachment", part.IsAttachment())
+        .Bytes("name", part.GetName())
+        .Int("content_length", part.GetContentLength())
+        .Ascii("content_fnv1a64", FormatHex64(HashFnv1a64(part.GetContentView())))
+        .Int("children", static_cast<int64_t>(part.GetChildren().size()))
+        .Close();
 }
 
 // Pre-order without recursion, so the listing's depth never depends on the stack.
@@ -141,19 +91,12 @@ void AppendParts(std::string& out, const CMimeBody& message)
 std::string BuildInspectJson(const CMimeMessage& message)
 {
     std::string out;
-    out += '{';
-    AppendKey(out, "summary");
-    AppendSummary(out, BuildMailSummary(message));
-    out += ", ";
-    AppendKey(out, "preview");
-    AppendPreview(out, BuildMailPreview(message));
-    out += ", ";
-    AppendKey(out, "fields");
-    AppendFields(out, message);
-    out += ", ";
-    AppendKey(out, "parts");
-    AppendParts(out, message);
-    out += '}';
+    CJsonObjectWriter writer(out);
+    AppendSummary(writer.Member("summary"), BuildMailSummary(message));
+    AppendPreview(writer.Member("preview"), BuildMailPreview(message));
+    AppendFields(writer.Member("fields"), message);
+    AppendParts(writer.Member("parts"), message);
+    writer.Close();
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/content_hash.h"
 #include "cli/inspect_command.h"
 #include "cli/list_command.h"
+#include "folder_fixture.h"
 #include "json_check.h"
 
 #include "mime/mail_summary.h"
@@ -27,32 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CTempDir {
-public:
-    CTempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvane-cli-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-    ~CTempDir()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(m_path / name, std::ios::binary) << bytes;
-        return (m_path / name).string();
-    }
-
-private:
-    fs::path m_path;
-};
+// A file with the given bytes in the folder; returns its path.
+std::string WriteFile(const CTempFolder& dir, const std::string& name, const std::string& bytes)
+{
+    std::ofstream(dir.PathOf(name), std::ios::binary) << bytes;
+    return dir.PathOf(name);
+}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -215,16 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InspectCommand, ReportsEachFailedFileAndGoesOn)
 {
-    CTempDir dir;
-    const std::string good = dir.Write("good.eml", "Subject: hello\n\nbody\n");
-    const std::string missing = (dir.Path() / "missing.eml").string();
-    fs::create_directory(dir.Path() / "folder.eml");
-    const std::string fifo = (dir.Path() / "pipe.eml").string();
+    CTempFolder dir;
+    const std::string good = WriteFile(dir, "good.eml", "Subject: hello\n\nbody\n");
+    const std::string missing = dir.PathOf("missing.eml");
+    fs::create_directory(dir.PathOf("folder.eml"));
+    const std::string fifo = dir.PathOf("pipe.eml");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
     std::ostringstream out;
     std::ostringstream err;
-    const std::vector<std::string> args{missing, good, (dir.Path() / "folder.eml").string(), fifo};
+    const std::vector<std::string> args{missing, good, dir.PathOf("folder.eml"), fifo};
     EXPECT_EQ(RunInspectCommand(args, out, err), kCliExitFailure);
 
     const auto outLines = Lines(out.str());
@@ -234,15 +215,15 @@ TEST(InspectCommand, ReportsEachFailedFileAndGoesOn)
     EXPECT_EQ(Lines(err.str()),
               (std::vector<std::string>{
                   "orvane-eml2nsf-cli: " + missing + ": no such file",
-                  "orvane-eml2nsf-cli: " + (dir.Path() / "folder.eml").string() + ": is a directory",
+                  "orvane-eml2nsf-cli: " + dir.PathOf("folder.eml") + ": is a directory",
                   "orvane-eml2nsf-cli: " + fifo + ": not a regular file"}));
 }
 
 TEST(InspectCommand, AllGoodExitsZeroAndNoFileIsUsage)
 {
-    CTempDir dir;
-    const std::string a = dir.Write("a.eml", "Subject: a\r\n\r\n");
-    const std::string b = dir.Write("b.eml", "Subject: b\r\n\r\n");
+    CTempFolder dir;
+    const std::string a = WriteFile(dir, "a.eml", "Subject: a\r\n\r\n");
+    const std::string b = WriteFile(dir, "b.eml", "Subject: b\r\n\r\n");
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunInspectCommand(std::vector<std::string>{a, b}, out, err), kCliExitOk);
@@ -280,38 +261,38 @@ TEST(ListExtension, MatchesEmlIgnoringCase)
 
 TEST(ListCommand, ListsInNameOrderAndSkipsWhatIsNoFile)
 {
-    CTempDir dir;
-    dir.Write("b.eml", "To: t@x\nFrom: f@x\nSubject: second\nDate: Mon, 1 Jan 2001\n\nbody\n");
-    dir.Write("A.EML",
+    CTempFolder dir;
+    WriteFile(dir, "b.eml", "To: t@x\nFrom: f@x\nSubject: second\nDate: Mon, 1 Jan 2001\n\nbody\n");
+    WriteFile(dir, "A.EML",
               "Subject: first\tline\r\nContent-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n"
               "Content-Type: application/pdf; name=a.pdf\r\n\r\nx\r\n--z--\r\n");
-    dir.Write("notes.txt", "Subject: not listed\n\n");
-    fs::create_directory(dir.Path() / "sub.eml");
-    ASSERT_EQ(mkfifo((dir.Path() / "pipe.eml").c_str(), 0600), 0);
+    WriteFile(dir, "notes.txt", "Subject: not listed\n\n");
+    fs::create_directory(dir.PathOf("sub.eml"));
+    ASSERT_EQ(mkfifo(dir.PathOf("pipe.eml").c_str(), 0600), 0);
 
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunListCommand(std::vector<std::string>{dir.Path().string()}, out, err), kCliExitOk);
+    EXPECT_EQ(RunListCommand(std::vector<std::string>{dir.Path()}, out, err), kCliExitOk);
     EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{
                                     "A.EML\t\t\tfirst\\tline\t\tYes",
                                     "b.eml\tt@x\tf@x\tsecond\tMon, 1 Jan 2001\t"}));
     const auto errLines = Lines(err.str());
     ASSERT_EQ(errLines.size(), 3u);
-    EXPECT_EQ(errLines[0], "orvane-eml2nsf-cli: " + (dir.Path() / "pipe.eml").string() +
+    EXPECT_EQ(errLines[0], "orvane-eml2nsf-cli: " + dir.PathOf("pipe.eml") +
                                ": not a regular file");
     EXPECT_EQ(errLines[1],
-              "orvane-eml2nsf-cli: " + (dir.Path() / "sub.eml").string() + ": is a directory");
+              "orvane-eml2nsf-cli: " + dir.PathOf("sub.eml") + ": is a directory");
     EXPECT_EQ(errLines[2], "Listed 2 messages, skipped 2 (1 is a directory, 1 not a regular file).");
 }
 
 TEST(ListCommand, MissingFolderFailsAndBadUsageIsRefused)
 {
-    CTempDir dir;
+    CTempFolder dir;
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunListCommand(std::vector<std::string>{(dir.Path() / "none").string()}, out, err),
+    EXPECT_EQ(RunListCommand(std::vector<std::string>{dir.PathOf("none")}, out, err),
               kCliExitFailure);
-    EXPECT_NE(err.str().find((dir.Path() / "none").string()), std::string::npos);
+    EXPECT_NE(err.str().find(dir.PathOf("none")), std::string::npos);
     EXPECT_EQ(RunListCommand({}, out, err), kCliExitUsage);
     EXPECT_EQ(RunListCommand(std::vector<std::string>{"a", "b"}, out, err), kCliExitUsage);
     EXPECT_TRUE(out.str().empty());
@@ -385,17 +366,17 @@ TEST(CliProgram, ExitStatusesAndOutput)
 {
     if (!fs::exists(std::string(ORVANE_BIN_DIR) + "/orvane-eml2nsf-cli"))
         GTEST_SKIP() << "the program is not built in this build";
-    CTempDir dir;
-    const std::string eml = dir.Write("m.eml", "Subject: s\n\nbody\n");
-    const fs::path out = dir.Path() / "out.txt";
-    const fs::path err = dir.Path() / "err.txt";
+    CTempFolder dir;
+    const std::string eml = WriteFile(dir, "m.eml", "Subject: s\n\nbody\n");
+    const fs::path out = dir.PathOf("out.txt");
+    const fs::path err = dir.PathOf("err.txt");
 
     EXPECT_EQ(RunProgram({"inspect", eml}, out, err), 0);
     EXPECT_TRUE(CJsonCheck::IsValid(Lines(ReadText(out)).at(0)));
-    EXPECT_EQ(RunProgram({"inspect", eml, (dir.Path() / "gone.eml").string()}, out, err), 1);
+    EXPECT_EQ(RunProgram({"inspect", eml, dir.PathOf("gone.eml")}, out, err), 1);
     EXPECT_EQ(Lines(ReadText(out)).size(), 1u);
     EXPECT_NE(ReadText(err).find("gone.eml: no such file"), std::string::npos);
-    EXPECT_EQ(RunProgram({"list", dir.Path().string()}, out, err), 0);
+    EXPECT_EQ(RunProgram({"list", dir.Path()}, out, err), 0);
     EXPECT_EQ(ReadText(out), "m.eml\t\t\ts\t\t\n");
     EXPECT_EQ(RunProgram({"frobnicate"}, out, err), 2);
     EXPECT_EQ(RunProgram({}, out, err), 2);

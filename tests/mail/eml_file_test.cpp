@@ -1,5 +1,7 @@
 #include "mime/eml_file.h"
 
+#include "folder_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -48,41 +50,19 @@ INSTANTIATE_TEST_SUITE_P(
         LineEndCase{"crlf_at_the_very_end", "A: b\nC\r\n", "A: b\nC\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class CTempDir {
-public:
-    CTempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvane-eml-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-    ~CTempDir()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-void WriteFile(const fs::path& path, const std::string& bytes)
+void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 TEST(ReadEmlFile, ReadsRegularFileAndAppliesLineEnds)
 {
-    CTempDir dir;
+    CTempFolder dir;
     ASSERT_FALSE(dir.Path().empty());
-    WriteFile(dir.Path() / "a.eml", std::string("Subject: x\n\nb\0y\n", 16));
+    WriteFile(dir.PathOf("a.eml"), std::string("Subject: x\n\nb\0y\n", 16));
     CEmlBuffer buffer;
     std::string strError = "untouched";
-    ASSERT_EQ(ReadEmlFile((dir.Path() / "a.eml").string(), buffer, &strError), EmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("a.eml"), buffer, &strError), EmlReadStatus::Ok);
     EXPECT_EQ(buffer.View(), std::string("Subject: x\r\n\r\nb\0y\r\n", 19));
     EXPECT_EQ(buffer.pData[buffer.nLength], '\0');
     EXPECT_EQ(strError, "untouched");
@@ -90,10 +70,10 @@ TEST(ReadEmlFile, ReadsRegularFileAndAppliesLineEnds)
 
 TEST(ReadEmlFile, EmptyFileGivesEmptyBuffer)
 {
-    CTempDir dir;
-    WriteFile(dir.Path() / "empty.eml", "");
+    CTempFolder dir;
+    WriteFile(dir.PathOf("empty.eml"), "");
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile((dir.Path() / "empty.eml").string(), buffer), EmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("empty.eml"), buffer), EmlReadStatus::Ok);
     EXPECT_EQ(buffer.nLength, 0);
     ASSERT_NE(buffer.pData, nullptr);
     EXPECT_EQ(buffer.pData[0], '\0');
@@ -101,24 +81,24 @@ TEST(ReadEmlFile, EmptyFileGivesEmptyBuffer)
 
 TEST(ReadEmlFile, WritesNoTempFile)
 {
-    CTempDir dir;
-    WriteFile(dir.Path() / "lf.eml", "Subject: x\n\nbody\n");
+    CTempFolder dir;
+    WriteFile(dir.PathOf("lf.eml"), "Subject: x\n\nbody\n");
     // Every temp folder the process could use points into our own directory.
-    const fs::path temp = dir.Path() / "tmp";
+    const fs::path temp = dir.PathOf("tmp");
     fs::create_directory(temp);
     setenv("TMPDIR", temp.c_str(), 1);
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile((dir.Path() / "lf.eml").string(), buffer), EmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("lf.eml"), buffer), EmlReadStatus::Ok);
     unsetenv("TMPDIR");
     EXPECT_TRUE(fs::is_empty(temp));
 }
 
 TEST(ReadEmlFile, MissingFileIsNotFound)
 {
-    CTempDir dir;
+    CTempFolder dir;
     CEmlBuffer buffer;
     std::string strError;
-    EXPECT_EQ(ReadEmlFile((dir.Path() / "missing.eml").string(), buffer, &strError),
+    EXPECT_EQ(ReadEmlFile(dir.PathOf("missing.eml"), buffer, &strError),
               EmlReadStatus::NotFound);
     EXPECT_EQ(buffer.pData, nullptr);
     EXPECT_EQ(strError, "no such file");
@@ -126,11 +106,11 @@ TEST(ReadEmlFile, MissingFileIsNotFound)
 
 TEST(ReadEmlFile, DirectoryIsRefused)
 {
-    CTempDir dir;
-    fs::create_directory(dir.Path() / "y.eml");
+    CTempFolder dir;
+    fs::create_directory(dir.PathOf("y.eml"));
     CEmlBuffer buffer;
     std::string strError;
-    EXPECT_EQ(ReadEmlFile((dir.Path() / "y.eml").string(), buffer, &strError),
+    EXPECT_EQ(ReadEmlFile(dir.PathOf("y.eml"), buffer, &strError),
               EmlReadStatus::IsDirectory);
     EXPECT_EQ(strError, "is a directory");
 }
@@ -139,8 +119,8 @@ TEST(ReadEmlFile, DirectoryIsRefused)
 // back at once and refuse it. (A hang here shows as the test's timeout.)
 TEST(ReadEmlFile, FifoIsRefusedWithoutBlocking)
 {
-    CTempDir dir;
-    const fs::path fifo = dir.Path() / "x.eml";
+    CTempFolder dir;
+    const fs::path fifo = dir.PathOf("x.eml");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     CEmlBuffer buffer;
     std::string strError;
@@ -156,26 +136,29 @@ TEST(ReadEmlFile, DeviceIsRefused)
 
 TEST(ReadEmlFile, SymlinkToRegularFileIsRead)
 {
-    CTempDir dir;
-    WriteFile(dir.Path() / "real.eml", "A: b\r\n\r\n");
-    fs::create_symlink(dir.Path() / "real.eml", dir.Path() / "link.eml");
+    CTempFolder dir;
+    WriteFile(dir.PathOf("real.eml"), "A: b\r\n\r\n");
+    fs::create_symlink(dir.PathOf("real.eml"), dir.PathOf("link.eml"));
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile((dir.Path() / "link.eml").string(), buffer), EmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("link.eml"), buffer), EmlReadStatus::Ok);
     EXPECT_EQ(buffer.View(), "A: b\r\n\r\n");
 }
 
 TEST(ReadEmlFile, UnreadableFileIsReported)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their mode";
-    CTempDir dir;
-    WriteFile(dir.Path() / "locked.eml", "A: b\r\n\r\n");
-    fs::permissions(dir.Path() / "locked.eml", fs::perms::none);
-    CEmlBuffer buffer;
+    CTempFolder dir;
+    WriteFile(dir.PathOf("locked.eml"), "A: b\r\n\r\n");
+    dir.MakeUnreadable("locked.eml");
+    EmlReadStatus status = EmlReadStatus::Ok;
     std::string strError;
-    EXPECT_EQ(ReadEmlFile((dir.Path() / "locked.eml").string(), buffer, &strError),
-              EmlReadStatus::Unreadable);
-    EXPECT_FALSE(strError.empty());
+    // Without the capabilities that let root read anything.
+    (void)RunWithFilePermissions([&] {
+        CEmlBuffer buffer;
+        status = ReadEmlFile(dir.PathOf("locked.eml"), buffer, &strError);
+        return true;
+    });
+    EXPECT_EQ(status, EmlReadStatus::Unreadable);
+    EXPECT_EQ(strError, "Permission denied");
 }
 
 } // namespace
