@@ -74,6 +74,13 @@ class TargetDatabase : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(m_session.Initialize(800, 0, nullptr, 1, nullptr), LNNOERROR); }
 
+    void CreateOutputDatabase(LNDatabase& database)
+    {
+        ASSERT_EQ(CreateNewDatabase(m_session, GetTemplatePath(), m_dir.Join("output.nsf"), database, m_strError),
+                  LNNOERROR)
+            << m_strError;
+    }
+
     CScratchDir m_dir;
     LNNotesSession m_session;
     std::string m_strError;
@@ -149,8 +156,7 @@ TEST_F(TargetDatabase, ExistingPathThatIsNoDatabaseFailsAndStaysUnchanged)
 TEST_F(TargetDatabase, FolderIsFoundIgnoringCaseOrCreated)
 {
     LNDatabase database;
-    ASSERT_EQ(CreateNewDatabase(m_session, GetTemplatePath(), m_dir.Join("output.nsf"), database, m_strError),
-              LNNOERROR);
+    ASSERT_NO_FATAL_FAILURE(CreateOutputDatabase(database));
     int nCounter = 0;
     LNViewFolder folder;
     GetFolderForItem(database, u"Mail\\Inbox", folder, nCounter);
@@ -166,8 +172,7 @@ TEST_F(TargetDatabase, FolderIsFoundIgnoringCaseOrCreated)
 TEST_F(TargetDatabase, FolderThatCannotBeMadeNeverFallsBackToThePreviousOne)
 {
     LNDatabase database;
-    ASSERT_EQ(CreateNewDatabase(m_session, GetTemplatePath(), m_dir.Join("output.nsf"), database, m_strError),
-              LNNOERROR);
+    ASSERT_NO_FATAL_FAILURE(CreateOutputDatabase(database));
     int nCounter = 0;
     LNViewFolder folder;
     GetFolderForItem(database, u"First", folder, nCounter);
