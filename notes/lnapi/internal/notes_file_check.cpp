@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,113 @@ constexpr char kSqliteMagic[] = "SQLite format 3";  // followed by a NUL: 16 byt
 uint32_t ReadBigEndian32(const unsigned char* p)
 {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Reads nBytes at nOffset, fewer only where the file ends; -1 on a read error (errno).
+ssize_t ReadAt(int nFd, unsigned char* pBuffer, size_t nBytes, uint64_t nOffset)
+{
+    size_t nRead = 0;
+    while (nRead < nBytes) {
+        const ssize_t nGot = ::pread(nFd, pBuffer + nRead, nBytes - nRead,
+                                     static_cast<off_t>(nOffset + nRead));
+        if (nGot < 0 && errno == EINTR) continue;
+        if (nGot < 0) return -1;
+        if (nGot == 0) break;
+        nRead += static_cast<size_t>(nGot);
+    }
+    return static_cast<ssize_t>(nRead);
+}
+
+// The write-ahead log's layout, as SQLite writes it (all numbers big-endian).
+constexpr size_t kWalHeaderSize = 32;
+constexpr size_t kWalFrameHeaderSize = 24;
+constexpr uint32_t kWalMagic = 0x377F0682;  // its lowest bit: checksums over big-endian words
+constexpr uint32_t kWalFormatVersion = 3007000;
+
+// The log's running checksum: over its header, then over each frame in turn (the frame
+// header's first 8 bytes and the page).
+class CWalChecksum {
+public:
+    explicit CWalChecksum(bool bBigEndianWords) : m_bBigEndianWords(bBigEndianWords) {}
+
+    // nBytes is a multiple of 8.
+    void Add(const unsigned char* p, size_t nBytes)
+    {
+        for (const unsigned char* pEnd = p + nBytes; p < pEnd; p += 8) {
+            m_nSum1 += Word(p) + m_nSum2;
+            m_nSum2 += Word(p + 4) + m_nSum1;
+        }
+    }
+    [[nodiscard]] bool Matches(const unsigned char* pStored) const
+    {
+        return ReadBigEndian32(pStored) == m_nSum1 && ReadBigEndian32(pStored + 4) == m_nSum2;
+    }
+
+private:
+    [[nodiscard]] uint32_t Word(const unsigned char* p) const
+    {
+        if (m_bBigEndianWords) return ReadBigEndian32(p);
+        return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+    }
+
+    bool m_bBigEndianWords;
+    uint32_t m_nSum1 = 0;
+    uint32_t m_nSum2 = 0;
+};
+
+// True when the log at strWalPath holds every page of the committed database beyond the
+// file's first nFilePages pages. Only the frames SQLite's recovery takes count: those of
+// the log's present generation (its salts) whose checksums hold, up to the last commit;
+// the database then has the page count that commit recorded. A log that is missing,
+// not a regular file, of another page size or damaged from its start completes nothing.
+bool CommittedLogCompletes(const std::string& strWalPath, uint32_t nPageSize, uint64_t nFilePages)
+{
+    const CUniqueFd fd(::open(strWalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info {};
+    if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    unsigned char walHeader[kWalHeaderSize];
+    if (ReadAt(fd.Get(), walHeader, kWalHeaderSize, 0) != static_cast<ssize_t>(kWalHeaderSize)) {
+        return false;
+    }
+    const uint32_t nMagic = ReadBigEndian32(walHeader);
+    if ((nMagic & ~1U) != kWalMagic || ReadBigEndian32(walHeader + 4) != kWalFormatVersion ||
+        ReadBigEndian32(walHeader + 8) != nPageSize) {
+        return false;
+    }
+    CWalChecksum checksum((nMagic & 1U) != 0);
+    checksum.Add(walHeader, 24);
+    if (!checksum.Matches(walHeader + 24)) return false;
+
+    std::vector<unsigned char> frame(kWalFrameHeaderSize + nPageSize);
+    std::vector<uint32_t> vPages;  // of the frames read, in log order
+    size_t nCommittedFrames = 0;
+    uint64_t nDatabasePages = 0;
+    for (uint64_t nOffset = kWalHeaderSize;; nOffset += frame.size()) {
+        if (ReadAt(fd.Get(), frame.data(), frame.size(), nOffset) != static_cast<ssize_t>(frame.size())) {
+            break;
+        }
+        const uint32_t nPage = ReadBigEndian32(frame.data());
+        // frames left over from an earlier generation carry its salts
+        if (nPage == 0 || std::memcmp(frame.data() + 8, walHeader + 16, 8) != 0) break;
+        checksum.Add(frame.data(), 8);
+        checksum.Add(frame.data() + kWalFrameHeaderSize, nPageSize);
+        if (!checksum.Matches(frame.data() + 16)) break;
+        vPages.push_back(nPage);
+        // a commit's last frame records the database's page count after it
+        if (const uint32_t nCommitPages = ReadBigEndian32(frame.data() + 4); nCommitPages != 0) {
+            nCommittedFrames = vPages.size();
+            nDatabasePages = nCommitPages;
+        }
+    }
+    if (nCommittedFrames == 0) return false;
+    vPages.resize(nCommittedFrames);
+    std::sort(vPages.begin(), vPages.end());
+    vPages.erase(std::unique(vPages.begin(), vPages.end()), vPages.end());
+    const auto nLogged = std::count_if(vPages.begin(), vPages.end(), [&](uint32_t nPage) {
+        return nPage > nFilePages && nPage <= nDatabasePages;
+    });
+    const uint64_t nMissing = nDatabasePages > nFilePages ? nDatabasePages - nFilePages : 0;
+    return static_cast<uint64_t>(nLogged) == nMissing;
 }
 
 LNSTATUS StatusOfErrno(int nErrno, std::string* pstrReason)
@@ -62,15 +170,9 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
     }
 
     unsigned char header[kHeaderSize] = {};
-    size_t nRead = 0;
-    while (nRead < kHeaderSize) {
-        const ssize_t nGot = ::pread(fd.Get(), header + nRead, kHeaderSize - nRead,
-                                     static_cast<off_t>(nRead));
-        if (nGot < 0 && errno == EINTR) continue;
-        if (nGot < 0) return StatusOfErrno(errno, pstrReason);
-        if (nGot == 0) break;
-        nRead += static_cast<size_t>(nGot);
-    }
+    const ssize_t nGot = ReadAt(fd.Get(), header, kHeaderSize, 0);
+    if (nGot < 0) return StatusOfErrno(errno, pstrReason);
+    const auto nRead = static_cast<size_t>(nGot);
 
     const size_t nMagicBytes = std::min(nRead, sizeof kSqliteMagic);
     const bool bMagicSoFar = nRead > 0 && std::memcmp(header, kSqliteMagic, nMagicBytes) == 0;
@@ -115,17 +217,20 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
         return LNERR_DAMAGED_DATABASE;
     }
     const auto nFileSize = static_cast<uint64_t>(info.st_size);
-    if (nFileSize < nPageSize || nFileSize % nPageSize != 0) {
-        *pstrReason = "its size is not a whole number of pages (truncated)";
-        return LNERR_DAMAGED_DATABASE;
-    }
+    const uint64_t nWholePages = nFileSize / nPageSize;
     // the page count in the header is only valid when its stamp matches the change counter
     const uint32_t nChangeCounter = ReadBigEndian32(header + 24);
     const uint32_t nValidFor = ReadBigEndian32(header + 92);
     const uint64_t nHeaderPages = ReadBigEndian32(header + 28);
-    if (nChangeCounter == nValidFor && nHeaderPages * nPageSize > nFileSize) {
-        *pstrReason = "the file is shorter than its header says (truncated)";
-        return LNERR_DAMAGED_DATABASE;
-    }
-    return LNNOERROR;
+    const bool bPartialPage = nFileSize % nPageSize != 0 || nWholePages == 0;
+    const bool bHeaderAhead = nChangeCounter == nValidFor && nHeaderPages > nWholePages;
+    if (!bPartialPage && !bHeaderAhead) return LNNOERROR;
+    // A checkpoint killed halfway leaves this behind: it writes page 1, with the new page
+    // count, before the pages that extend the file. Its log still holds every committed
+    // page, and SQLite reads them from there (and completes the file at the next
+    // checkpoint), so the database is whole when the log holds every page the file lacks.
+    if (CommittedLogCompletes(strPath + "-wal", nPageSize, nWholePages)) return LNNOERROR;
+    *pstrReason = bPartialPage ? "its size is not a whole number of pages (truncated)"
+                               : "the file is shorter than its header says (truncated)";
+    return LNERR_DAMAGED_DATABASE;
 }

@@ -17,4 +17,7 @@ constexpr int32_t kNotesStoreSchemaVersion = 1;
 // LNERR_FILE_READ_FAILED, LNERR_NOT_SQLITE_FILE, LNERR_FOREIGN_DATABASE,
 // LNERR_NEWER_SCHEMA or LNERR_DAMAGED_DATABASE (truncated or impossible header);
 // *pstrReason then says what was found, without the path.
+// A file shorter than its header says passes only when the write-ahead log beside it
+// ("<path>-wal") holds, in its committed frames, every page the file lacks: what a
+// checkpoint killed halfway leaves, and SQLite completes from the log.
 [[nodiscard]] LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReason);
