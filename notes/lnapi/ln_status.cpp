@@ -24,6 +24,7 @@ constexpr CStatusText kStatusTexts[] = {
     {LNERR_NOT_SQLITE_FILE, "The file is not a Notes database (it is not an SQLite database file)"},
     {LNERR_FOREIGN_DATABASE, "The file is another program's SQLite database, not a Notes database"},
     {LNERR_NEWER_SCHEMA, "The database was written by a newer version of this program"},
+    {LNERR_OLDER_SCHEMA, "The database was written by an earlier version of this program, in a layout this version does not read"},
     {LNERR_DAMAGED_DATABASE, "The database file is damaged"},
     {LNERR_FILE_READ_FAILED, "The file could not be read"},
     {LNERR_DATABASE_NOT_OPEN, "The database is not open"},

@@ -148,6 +148,12 @@ LNSTATUS StatusOfErrno(int nErrno, std::string* pstrReason)
 
 } // namespace
 
+std::string DescribeSchemaVersion(int64_t nVersion)
+{
+    return "its schema version is " + std::to_string(nVersion) + "; this program reads version " +
+           std::to_string(kNotesStoreSchemaVersion);
+}
+
 LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReason)
 {
     struct stat info {};
@@ -199,15 +205,13 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
         return LNERR_FOREIGN_DATABASE;
     }
     const auto nSchemaVersion = static_cast<int32_t>(ReadBigEndian32(header + 60));
-    if (nSchemaVersion > kNotesStoreSchemaVersion) {
-        *pstrReason = "its schema version is " + std::to_string(nSchemaVersion) +
-                      "; this program reads up to version " +
-                      std::to_string(kNotesStoreSchemaVersion);
-        return LNERR_NEWER_SCHEMA;
-    }
     if (nSchemaVersion < 1) {
         *pstrReason = "it carries no schema version (it was never completed)";
         return LNERR_DAMAGED_DATABASE;
+    }
+    if (nSchemaVersion != kNotesStoreSchemaVersion) {
+        *pstrReason = DescribeSchemaVersion(nSchemaVersion);
+        return nSchemaVersion > kNotesStoreSchemaVersion ? LNERR_NEWER_SCHEMA : LNERR_OLDER_SCHEMA;
     }
 
     uint32_t nPageSize = (uint32_t{header[16]} << 8) | header[17];

@@ -9,13 +9,18 @@
 
 // "ONSF": the application id every database of this program carries.
 constexpr int32_t kNotesStoreApplicationId = 0x4F4E5346;
-// The schema this program writes; a file with a higher user_version is refused.
-constexpr int32_t kNotesStoreSchemaVersion = 1;
+// The schema this program writes and reads; a file with another user_version is refused.
+// Version 2 keeps a document's items in its own row; version 1 (development builds)
+// kept them in a table of their own.
+constexpr int32_t kNotesStoreSchemaVersion = 2;
+
+// "its schema version is N; this program reads version M", for a refused version.
+[[nodiscard]] std::string DescribeSchemaVersion(int64_t nVersion);
 
 // Reads the file's first 100 bytes (the SQLite header) and its size. Fails with
 // LNERR_FILE_NOT_FOUND, LNERR_IS_DIRECTORY, LNERR_NOT_REGULAR_FILE, LNERR_ACCESS_DENIED,
 // LNERR_FILE_READ_FAILED, LNERR_NOT_SQLITE_FILE, LNERR_FOREIGN_DATABASE,
-// LNERR_NEWER_SCHEMA or LNERR_DAMAGED_DATABASE (truncated or impossible header);
+// LNERR_NEWER_SCHEMA, LNERR_OLDER_SCHEMA or LNERR_DAMAGED_DATABASE (truncated or impossible header);
 // *pstrReason then says what was found, without the path.
 // A file shorter than its header says passes only when the write-ahead log beside it
 // ("<path>-wal") holds, in its committed frames, every page the file lacks: what a

@@ -3,6 +3,7 @@
 #include "notes/lnapi/internal/folder_name_key.h"
 #include "notes/lnapi/internal/note_data.h"
 #include "notes/lnapi/internal/notes_file_check.h"
+#include "notes/lnapi/internal/packed_items.h"
 #include "notes/lnapi/internal/random_id.h"
 #include "notes/lnapi/internal/unique_fd.h"
 
@@ -38,19 +39,9 @@ CREATE TABLE notes (
     note_id INTEGER PRIMARY KEY,
     unid TEXT NOT NULL UNIQUE,
     created TEXT NOT NULL,
-    modified TEXT NOT NULL
+    modified TEXT NOT NULL,
+    items BLOB NOT NULL
 );
-CREATE TABLE items (
-    note_id INTEGER NOT NULL REFERENCES notes (note_id),
-    position INTEGER NOT NULL,
-    value_index INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    kind TEXT NOT NULL CHECK (kind IN ('text', 'text_list', 'datetimes', 'raw')),
-    raw_type INTEGER,
-    flags INTEGER NOT NULL,
-    value BLOB,
-    PRIMARY KEY (note_id, position, value_index)
-) WITHOUT ROWID;
 CREATE TABLE attachments (
     attachment_id INTEGER PRIMARY KEY,
     note_id INTEGER NOT NULL REFERENCES notes (note_id),
@@ -77,10 +68,10 @@ CREATE TABLE folder_entries (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr int kSchemaTableCount = 7;
+constexpr int kSchemaTableCount = 6;
 constexpr const char* kCountSchemaTablesSql =
     "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('database_info', "
-    "'design', 'notes', 'items', 'attachments', 'folders', 'folder_entries')";
+    "'design', 'notes', 'attachments', 'folders', 'folder_entries')";
 
 constexpr const char* kStatementSql[] = {
     "SELECT title, replica_id FROM database_info WHERE info_id = 1",
@@ -91,31 +82,11 @@ constexpr const char* kStatementSql[] = {
     "INSERT INTO folders (name, name_key, columns, created, modified) VALUES (?1, ?2, ?3, ?4, ?4)",
     "UPDATE folders SET modified = ?2 WHERE folder_id = ?1",
     "INSERT OR IGNORE INTO folder_entries (folder_id, note_id) VALUES (?1, ?2)",
-    "INSERT INTO notes (unid, created, modified) VALUES (?1, ?2, ?3)",
-    "UPDATE notes SET modified = ?2 WHERE note_id = ?1",
-    "DELETE FROM items WHERE note_id = ?1",
-    "INSERT INTO items (note_id, position, value_index, name, kind, raw_type, flags, value) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+    "INSERT INTO notes (unid, created, modified, items) VALUES (?1, ?2, ?3, ?4)",
+    "UPDATE notes SET modified = ?2, items = ?3 WHERE note_id = ?1",
     "INSERT INTO attachments (note_id, position, name, size, created, modified, content) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
 };
-
-const char* KindText(LNITEMKIND nKind)
-{
-    switch (nKind) {
-    case LNITEMKIND_TEXT:
-        return "text";
-    case LNITEMKIND_TEXT_LIST:
-        return "text_list";
-    case LNITEMKIND_DATETIMES:
-        return "datetimes";
-    case LNITEMKIND_RAW:
-        return "raw";
-    case LNITEMKIND_NONE:
-        break;
-    }
-    return "";
-}
 
 // A design definition or a folder's columns: one value per line.
 std::string JoinLines(const std::vector<std::string>& vLines)
@@ -263,11 +234,9 @@ LNSTATUS CNotesStore::VerifyConnection()
         return FailSqlite(nResult, kWhat);
     }
     const int64_t nVersion = query.ColumnInt64(0);
-    if (nVersion > kNotesStoreSchemaVersion) {
-        return Fail(LNERR_NEWER_SCHEMA, kWhat,
-                    "its schema version is " + std::to_string(nVersion) +
-                        "; this program reads up to version " +
-                        std::to_string(kNotesStoreSchemaVersion));
+    if (nVersion != kNotesStoreSchemaVersion && nVersion >= 1) {
+        return Fail(nVersion > kNotesStoreSchemaVersion ? LNERR_NEWER_SCHEMA : LNERR_OLDER_SCHEMA,
+                    kWhat, DescribeSchemaVersion(nVersion));
     }
     nResult = query.Prepare(m_pDb.get(), "PRAGMA quick_check");
     if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
@@ -416,7 +385,7 @@ LNSTATUS CNotesStore::CopyFromTemplate(CNotesStore* pTemplate, bool bDesignOnly,
         // document, item, attachment or folder entry of the template may stay behind
         nResult = ExecSqlText(m_pDb.get(),
                               "DELETE FROM folder_entries; DELETE FROM attachments; "
-                              "DELETE FROM items; DELETE FROM notes");
+                              "DELETE FROM notes");
     }
     if (nResult == SQLITE_OK) {
         CSqliteStatement update;
@@ -674,6 +643,9 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
                                     int64_t* pnNoteId, std::vector<int64_t>* pvNewIds)
 {
     constexpr std::string_view kWhat = "Cannot save the document";
+    // the items go into the document's own row: a save writes one row of one b-tree
+    // (and the pages its bytes need), not a row per value
+    const std::string items = PackItems(pNote->vItems);
     CSqliteStatement* pStatement = nullptr;
     int nResult = SQLITE_DONE;
     if (pNote->nNoteId == 0) {
@@ -682,69 +654,19 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
         pStatement->BindText(1, pNote->strUnid);
         pStatement->BindText(2, strCreated);
         pStatement->BindText(3, strNow);
+        pStatement->BindBlob(4, items);
         nResult = pStatement->Run();
         pStatement->Reset();
         if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
         *pnNoteId = sqlite3_last_insert_rowid(m_pDb.get());
     } else {
         *pnNoteId = pNote->nNoteId;
-        for (EStatement nWhich : {kUpdateNote, kDeleteItems}) {
-            if (const LNSTATUS nStatus = Prepared(nWhich, &pStatement)) return nStatus;
-            pStatement->BindInt64(1, *pnNoteId);
-            if (nWhich == kUpdateNote) pStatement->BindText(2, strNow);
-            nResult = pStatement->Run();
-            pStatement->Reset();
-            if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
-        }
-    }
-
-    // one row per value (an item without values has one row with a NULL value), so that
-    // a document's items are one run of a single b-tree: few pages written per save
-    CSqliteStatement* pInsertItem = nullptr;
-    if (const LNSTATUS nStatus = Prepared(kInsertItem, &pInsertItem)) return nStatus;
-    for (const LNItem& item : pNote->vItems) {
-        auto InsertValue = [&](int64_t nIndex, const std::string* pValue, bool bText) {
-            pInsertItem->BindInt64(1, *pnNoteId);
-            pInsertItem->BindInt64(2, item.GetPosition());
-            pInsertItem->BindInt64(3, nIndex);
-            pInsertItem->BindText(4, item.GetName().GetBytes());
-            pInsertItem->BindText(5, KindText(item.GetKind()));
-            if (item.GetKind() == LNITEMKIND_RAW) {
-                pInsertItem->BindInt64(6, item.GetRawType());
-            } else {
-                pInsertItem->BindNull(6);
-            }
-            pInsertItem->BindInt64(7, static_cast<int64_t>(item.GetFlags()));
-            if (pValue == nullptr) {
-                pInsertItem->BindNull(8);
-            } else if (bText) {
-                pInsertItem->BindText(8, *pValue);
-            } else {
-                pInsertItem->BindBlob(8, *pValue);
-            }
-            const int nValueResult = pInsertItem->Run();
-            pInsertItem->Reset();
-            return nValueResult;
-        };
-        nResult = SQLITE_DONE;
-        if (item.GetKind() == LNITEMKIND_RAW) {
-            nResult = InsertValue(0, &item.GetRawBytes(), false);
-        } else if (item.GetKind() == LNITEMKIND_DATETIMES) {
-            int64_t nIndex = 0;
-            for (const LNDatetime& value : item.GetDatetimes().GetValues()) {
-                const std::string strText = value.GetText();
-                nResult = InsertValue(nIndex++, &strText, true);
-                if (nResult != SQLITE_DONE) break;
-            }
-        } else if (item.GetText().GetCount() == 0) {
-            nResult = InsertValue(0, nullptr, true);
-        } else {
-            int64_t nIndex = 0;
-            for (const LNString& strValue : item.GetText().GetValues()) {
-                nResult = InsertValue(nIndex++, &strValue.GetBytes(), true);
-                if (nResult != SQLITE_DONE) break;
-            }
-        }
+        if (const LNSTATUS nStatus = Prepared(kUpdateNote, &pStatement)) return nStatus;
+        pStatement->BindInt64(1, *pnNoteId);
+        pStatement->BindText(2, strNow);
+        pStatement->BindBlob(3, items);
+        nResult = pStatement->Run();
+        pStatement->Reset();
         if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
     }
 
@@ -884,8 +806,8 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
     constexpr std::string_view kWhat = "Cannot read the document";
     if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
     CSqliteStatement query;
-    int nResult = query.Prepare(m_pDb.get(),
-                                "SELECT note_id, created, modified FROM notes WHERE unid = ?1");
+    int nResult = query.Prepare(
+        m_pDb.get(), "SELECT note_id, created, modified, items FROM notes WHERE unid = ?1");
     if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
     query.BindText(1, strUnid);
     nResult = query.Step();
@@ -900,61 +822,9 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
         document.modified.SetText(query.ColumnText(2)) != LNNOERROR) {
         return Fail(LNERR_DAMAGED_DATABASE, kWhat, "a time stamp is unreadable");
     }
-
-    nResult = query.Prepare(m_pDb.get(),
-                            "SELECT position, name, kind, raw_type, flags, value "
-                            "FROM items WHERE note_id = ?1 ORDER BY position, value_index");
-    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
-    query.BindInt64(1, nNoteId);
-    LNString strName;
-    std::string strKind;
-    LNITEMFLAGS nFlags = 0;
-    int64_t nPosition = -1;  // -1: no item begun
-    LNITEMTYPE nRawType = 0;
-    LNText text;
-    LNDatetimes datetimes;
-    std::string rawBytes;
-    bool bValueError = false;
-    auto FinishItem = [&]() {
-        if (nPosition < 0) return;
-        LNItem item;
-        if (strKind == "raw") {
-            item = LNItem::MakeRaw(strName, nRawType, std::move(rawBytes), nFlags);
-        } else if (strKind == "datetimes") {
-            item = LNItem::MakeDatetimes(strName, datetimes, nFlags);
-        } else {
-            item = LNItem::MakeText(strName, text, nFlags);
-        }
-        item.SetPosition(nPosition);
-        document.items.push_back(std::move(item));
-        text.DeleteAll();
-        datetimes = LNDatetimes();
-        rawBytes.clear();
-    };
-    while ((nResult = query.Step()) == SQLITE_ROW) {
-        // the rows of one item (one per value) follow each other
-        if (query.ColumnInt64(0) != nPosition) {
-            FinishItem();
-            nPosition = query.ColumnInt64(0);
-            strName = LNString(query.ColumnText(1));
-            strKind = query.ColumnText(2);
-            nRawType = static_cast<LNITEMTYPE>(query.ColumnInt64(3));
-            nFlags = static_cast<LNITEMFLAGS>(query.ColumnInt64(4));
-        }
-        if (query.ColumnIsNull(5)) continue;
-        if (strKind == "raw") {
-            rawBytes = query.ColumnBlob(5);
-        } else if (strKind == "datetimes") {
-            LNDatetime value;
-            bValueError |= value.SetText(query.ColumnText(5)) != LNNOERROR ||
-                           datetimes.Append(value) != LNNOERROR;
-        } else {
-            text << LNString(query.ColumnBlob(5));
-        }
+    if (!UnpackItems(query.ColumnBlob(3), &document.items)) {
+        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the document's items are unreadable");
     }
-    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
-    FinishItem();
-    if (bValueError) return Fail(LNERR_DAMAGED_DATABASE, kWhat, "a date-time value is unreadable");
 
     nResult = query.Prepare(m_pDb.get(),
                             "SELECT position, name, size, created, modified, "

@@ -90,8 +90,6 @@ private:
         kAddToFolder,
         kInsertNote,
         kUpdateNote,
-        kDeleteItems,
-        kInsertItem,
         kInsertAttachment,
         kStatementCount
     };

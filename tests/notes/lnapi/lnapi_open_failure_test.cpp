@@ -128,10 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
         COpenFailureCase{"newer_schema",
                          [](const std::string& p, const std::string& valid) {
                              std::string bytes = valid;
-                             PutBigEndian32(&bytes, kUserVersionOffset, 2);
+                             PutBigEndian32(&bytes, kUserVersionOffset, 3);
                              WriteFileBytes(p, bytes);
                          },
                          LNERR_NEWER_SCHEMA},
+        COpenFailureCase{"older_schema_of_development_builds",
+                         [](const std::string& p, const std::string& valid) {
+                             std::string bytes = valid;
+                             PutBigEndian32(&bytes, kUserVersionOffset, 1);
+                             WriteFileBytes(p, bytes);
+                         },
+                         LNERR_OLDER_SCHEMA},
         COpenFailureCase{"truncated",
                          [](const std::string& p, const std::string& valid) {
                              WriteFileBytes(p, valid.substr(0, valid.size() / 2 + 100));
