@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kReplicaIdBytes = 8;
+// Pages in the write-ahead log that start a checkpoint (SQLite's default: 1000).
+constexpr int kCheckpointPages = 4096;
 
 constexpr const char* kSchemaSql = R"sql(
 CREATE TABLE database_info (
@@ -74,6 +76,8 @@ constexpr const char* kCountSchemaTablesSql =
     "'design', 'notes', 'attachments', 'folders', 'folder_entries')";
 
 constexpr const char* kStatementSql[] = {
+    "BEGIN IMMEDIATE",
+    "COMMIT",
     "SELECT title, replica_id FROM database_info WHERE info_id = 1",
     "UPDATE database_info SET title = ?1 WHERE info_id = 1",
     "INSERT INTO design (class, name, definition) VALUES (?1, ?2, ?3)",
@@ -211,6 +215,16 @@ LNSTATUS CNotesStore::Prepared(EStatement nWhich, CSqliteStatement** ppStatement
     return LNNOERROR;
 }
 
+int CNotesStore::RunWithoutValues(EStatement nWhich)
+{
+    CSqliteStatement& statement = m_statements[nWhich];
+    int nResult = statement.IsPrepared() ? SQLITE_OK : statement.Prepare(m_pDb.get(), kStatementSql[nWhich]);
+    if (nResult != SQLITE_OK) return nResult;
+    nResult = statement.Run();
+    statement.Reset();
+    return nResult == SQLITE_DONE ? SQLITE_OK : nResult;
+}
+
 void CNotesStore::CloseConnection()
 {
     for (CSqliteStatement& statement : m_statements) statement.Finalize();
@@ -285,6 +299,12 @@ LNSTATUS CNotesStore::ConfigureForWriting()
     query.Finalize();
     nResult = ExecSqlText(m_pDb.get(), "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
     if (nResult != SQLITE_OK) return FailSqlite(nResult, "Cannot open the database for writing");
+    // A checkpoint copies each page once however often the log holds it, and syncs the
+    // log and the file: fewer, larger checkpoints copy the pages every save rewrites
+    // (page 1, the last leaf of each table and index) and sync less often. The log grows
+    // to about this many pages while the database is open; Close removes it.
+    nResult = sqlite3_wal_autocheckpoint(m_pDb.get(), kCheckpointPages);
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, "Cannot open the database for writing");
     return LNNOERROR;
 }
 
@@ -334,7 +354,7 @@ void CNotesStore::RollBackIfOpen()
 
 LNSTATUS CNotesStore::EndTransaction(int nResult, std::string_view strWhat)
 {
-    if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), "COMMIT");
+    if (nResult == SQLITE_OK) nResult = RunWithoutValues(kCommit);
     if (nResult == SQLITE_OK) return LNNOERROR;
     const LNSTATUS nStatus = FailSqlite(nResult, strWhat);
     RollBackIfOpen();
@@ -344,7 +364,7 @@ LNSTATUS CNotesStore::EndTransaction(int nResult, std::string_view strWhat)
 LNSTATUS CNotesStore::BuildEmptyDatabase()
 {
     constexpr std::string_view kWhat = "Cannot create the database";
-    int nResult = ExecSqlText(m_pDb.get(), "BEGIN IMMEDIATE");
+    int nResult = RunWithoutValues(kBegin);
     if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), kSchemaSql);
     if (nResult == SQLITE_OK) {
         const std::string strPragmas =
@@ -379,7 +399,7 @@ LNSTATUS CNotesStore::CopyFromTemplate(CNotesStore* pTemplate, bool bDesignOnly,
     if (nStep != SQLITE_DONE) return FailSqlite(nStep, kWhat);
     if (nFinish != SQLITE_OK) return FailSqlite(nFinish, kWhat);
 
-    int nResult = ExecSqlText(m_pDb.get(), "BEGIN IMMEDIATE");
+    int nResult = RunWithoutValues(kBegin);
     if (nResult == SQLITE_OK && bDesignOnly) {
         // children first: the copy is made with foreign keys off (the default), and no
         // document, item, attachment or folder entry of the template may stay behind
@@ -698,7 +718,7 @@ LNSTATUS CNotesStore::SaveNote(CNoteData* pNote)
 {
     constexpr std::string_view kWhat = "Cannot save the document";
     if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
-    int nResult = ExecSqlText(m_pDb.get(), "BEGIN IMMEDIATE");
+    int nResult = RunWithoutValues(kBegin);
     if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
 
     const std::string strNow = CurrentUtcTimeText();

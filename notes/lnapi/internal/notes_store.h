@@ -80,6 +80,8 @@ public:
 
 private:
     enum EStatement {
+        kBegin,
+        kCommit,
         kGetInfo,
         kSetTitle,
         kAddDesign,
@@ -95,6 +97,9 @@ private:
     };
 
     [[nodiscard]] LNSTATUS Prepared(EStatement nWhich, CSqliteStatement** ppStatement);
+    // Runs a statement that takes no values (BEGIN IMMEDIATE, COMMIT), prepared once:
+    // SQLITE_OK or SQLite's failure code.
+    [[nodiscard]] int RunWithoutValues(EStatement nWhich);
     LNSTATUS FailSqlite(int nResult, std::string_view strWhat);
     [[nodiscard]] LNSTATUS RequireOpen(std::string_view strWhat);
     [[nodiscard]] LNSTATUS RequireWritable(std::string_view strWhat);
