@@ -33,7 +33,8 @@ enum LNITEMKIND {
 // Longest item name, in bytes.
 constexpr int64_t kMaxItemNameBytes = 255;
 // Largest single value (raw item bytes, attachment) a database holds: SQLite's
-// default limit of 10^9 bytes for one value, less room for the rest of its row.
+// default limit of 10^9 bytes for one value, less room for the rest of its row. The
+// items of one document are kept together, so this also bounds all of them together.
 constexpr int64_t kMaxStoredValueBytes = 999'000'000;
 
 class LNItem {

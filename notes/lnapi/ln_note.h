@@ -55,7 +55,8 @@ public:
     // Writes the document in one transaction (nFlags must be 0). A saved document saved
     // again has its items rewritten and its new attachments added. Throws the failure
     // status: LNERR_DISK_FULL, LNERR_READ_ONLY, LNERR_WRITE_FAILED, LNERR_DATABASE_BUSY,
-    // LNERR_DATABASE_NOT_OPEN, LNERR_NOTE_NOT_OPEN, ...
+    // LNERR_DATABASE_NOT_OPEN, LNERR_NOTE_NOT_OPEN, LNERR_VALUE_TOO_LARGE (the items
+    // together hold more than kMaxStoredValueBytes), ...
     LNSTATUS Save(LNINT nFlags = 0);
     // Releases this handle (unsaved changes are dropped once no copy holds them).
     LNSTATUS Close();

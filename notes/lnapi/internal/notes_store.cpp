@@ -665,7 +665,10 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
     constexpr std::string_view kWhat = "Cannot save the document";
     // the items go into the document's own row: a save writes one row of one b-tree
     // (and the pages its bytes need), not a row per value
-    const std::string items = PackItems(pNote->vItems);
+    std::string items;
+    if (!PackItems(pNote->vItems, kMaxStoredValueBytes, &items)) {
+        return Fail(LNERR_VALUE_TOO_LARGE, kWhat, "the document's items together are too large");
+    }
     CSqliteStatement* pStatement = nullptr;
     int nResult = SQLITE_DONE;
     if (pNote->nNoteId == 0) {

@@ -103,11 +103,11 @@ std::vector<std::string_view> ValuesOf(const LNItem& item, std::vector<std::stri
 
 } // namespace
 
-std::string PackItems(const std::vector<LNItem>& vItems)
+bool PackItems(const std::vector<LNItem>& vItems, int64_t nMaxBytes, std::string* pRecord)
 {
     // sized first, so that a large body is copied once and never reallocated
     std::vector<std::string> vDateTexts;
-    size_t nSize = 0;
+    uint64_t nSize = 0;
     for (const LNItem& item : vItems) {
         nSize += VarintSize(static_cast<uint64_t>(item.GetPosition())) + 1 + VarintSize(item.GetRawType()) +
                  VarintSize(item.GetFlags()) + VarintSize(item.GetName().GetBytes().size()) +
@@ -116,6 +116,7 @@ std::string PackItems(const std::vector<LNItem>& vItems)
         nSize += VarintSize(vValues.size());
         for (std::string_view value : vValues) nSize += VarintSize(value.size()) + value.size();
     }
+    if (nSize > static_cast<uint64_t>(nMaxBytes)) return false;
     std::string record;
     record.reserve(nSize);
     for (const LNItem& item : vItems) {
@@ -128,7 +129,8 @@ std::string PackItems(const std::vector<LNItem>& vItems)
         PutVarint(vValues.size(), &record);
         for (std::string_view value : vValues) PutBytes(value, &record);
     }
-    return record;
+    *pRecord = std::move(record);
+    return true;
 }
 
 bool UnpackItems(std::string_view bytes, std::vector<LNItem>* pvItems)

@@ -15,12 +15,14 @@
 
 #include "notes/lnapi/ln_item.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The bytes of vItems, in that order.
-[[nodiscard]] std::string PackItems(const std::vector<LNItem>& vItems);
+// Puts the bytes of vItems, in that order, into *pRecord. False, with nothing made, when
+// they would be more than nMaxBytes.
+[[nodiscard]] bool PackItems(const std::vector<LNItem>& vItems, int64_t nMaxBytes, std::string* pRecord);
 
 // Rebuilds the items from PackItems' bytes. Bytes that are not such a record (cut
 // short, a length beyond the end, an unknown kind, a name that is empty or too long,
