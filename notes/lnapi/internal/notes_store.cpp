@@ -302,7 +302,8 @@ LNSTATUS CNotesStore::ConfigureForWriting()
     // A checkpoint copies each page once however often the log holds it, and syncs the
     // log and the file: fewer, larger checkpoints copy the pages every save rewrites
     // (page 1, the last leaf of each table and index) and sync less often. The log grows
-    // to about this many pages while the database is open; Close removes it.
+    // to about this many pages while the database is open (the most a power loss can
+    // take back, see above; a killed process loses none of it); Close removes it.
     nResult = sqlite3_wal_autocheckpoint(m_pDb.get(), kCheckpointPages);
     if (nResult != SQLITE_OK) return FailSqlite(nResult, "Cannot open the database for writing");
     return LNNOERROR;
