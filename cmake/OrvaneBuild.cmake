@@ -15,8 +15,11 @@ endif()
 set(ORVANE_TEST_DATA_DIR "${PROJECT_SOURCE_DIR}/tests/data")
 get_filename_component(ORVANE_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
 
-find_package(GTest REQUIRED)
-include(GoogleTest)
+# The product builds without GoogleTest; only the tests need it.
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 
 # orvane_add_gtest(<name> SOURCES ... LIBS ... [ENV VAR=value ...])
 # One GoogleTest executable whose cases ctest runs one by one.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test: the whole build first, then the MIME and
-# platform layers again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds the project and runs every test: the whole build first, then every core
+# layer (all but the desktop program) again with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
