@@ -1,7 +1,15 @@
 #include "html_report.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QtEndian>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -24,6 +32,30 @@ void AppendRow(QString& strPage, const std::vector<QString>& cells, std::size_t 
         strPage += QStringLiteral("  <TD>") + EscapeHtmlReportCell(strCell) + QStringLiteral("</TD>") + kStrCrLf;
     }
     strPage += QStringLiteral(" </TR>") + kStrCrLf;
+}
+
+QString ErrorText(int nError)
+{
+    return QString::fromStdString(std::generic_category().message(nError));
+}
+
+// 0 or the errno of the failed write; a short write is retried until it fails.
+int WriteAll(int nFd, const QByteArray& bytes)
+{
+    qsizetype nDone = 0;
+    while (nDone < bytes.size()) {
+        const ssize_t nWritten =
+            ::write(nFd, bytes.constData() + nDone, static_cast<std::size_t>(bytes.size() - nDone));
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (nWritten == 0)
+            return EIO;
+        nDone += nWritten;
+    }
+    return 0;
 }
 
 CHtmlReportStatus Failed(const QString& strPath, const QString& strWhy)
@@ -79,17 +111,32 @@ CHtmlReportStatus WriteHtmlReport(const QString& strPath, const CHtmlReportTable
     if (strPath.isEmpty())
         return {false, QStringLiteral("No file name was chosen, so the report was not written.")};
     const QByteArray bytes = EncodeHtmlReport(BuildHtmlReportPage(table));
-    // The new file stays beside the old one until commit() renames it into place;
-    // it is removed on every failure.
-    QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failed(strPath, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString strWhy = file.errorString();
-        file.cancelWriting();
-        return Failed(strPath, strWhy);
+    const QByteArray target = QFile::encodeName(strPath);
+
+    // A new file of our own beside the target, so that the rename below stays
+    // within one file system and an earlier report is touched only by it.
+    QByteArray temp;
+    int nFd = -1;
+    for (int nAttempt = 0; nAttempt < 100 && nFd < 0; ++nAttempt) {
+        temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        nFd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (nFd < 0 && errno != EEXIST)
+            return Failed(strPath, ErrorText(errno));
     }
-    if (!file.commit())
-        return Failed(strPath, file.errorString());
+    if (nFd < 0)
+        return Failed(strPath, ErrorText(EEXIST));
+
+    int nError = WriteAll(nFd, bytes);
+    if (nError == 0 && ::fsync(nFd) != 0)
+        nError = errno;
+    // A delayed write error (NFS, quota) shows only here.
+    if (::close(nFd) != 0 && nError == 0 && errno != EINTR)
+        nError = errno;
+    if (nError == 0 && ::rename(temp.constData(), target.constData()) != 0)
+        nError = errno;
+    if (nError != 0) {
+        ::unlink(temp.constData());
+        return Failed(strPath, ErrorText(nError));
+    }
     return {};
 }
