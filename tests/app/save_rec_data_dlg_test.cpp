@@ -6,6 +6,7 @@
 #include "save_rec_data_dlg.h"
 #include "test_support.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,7 @@ private slots:
     void init();
     void cleanup();
 
+    void controlsAndTexts();
     void eachOpeningProposesNewDatabaseWithTextBodies();
     void radioPairs_data();
     void radioPairs();
@@ -85,6 +87,40 @@ QString TestSaveRecDataDlg::ShownTexts() const
     for (const CShownMessageBox& shown : m_Boxes.m_Shown)
         texts << shown.request.strText;
     return texts.join(QLatin1Char('|'));
+}
+
+void TestSaveRecDataDlg::controlsAndTexts()
+{
+    const struct {
+        int nId;
+        const char* pText;
+    } kButtons[] = {
+        {COrvaneSaveRecDataDlg::IDC_NEW_NSF, "Save in new NSF file:"},
+        {COrvaneSaveRecDataDlg::IDC_EXISTING_NSF, "Save in existing NSF file:"},
+        {COrvaneSaveRecDataDlg::IDC_TEXT_FORMAT, "Save item content in text format"},
+        {COrvaneSaveRecDataDlg::IDC_HTML_FORMAT, "Save item content in html format"},
+        {COrvaneSaveRecDataDlg::IDC_BROWSE_DESTINATION, "..."},
+        {COrvaneSaveRecDataDlg::IDC_BROWSE_EXISTING_NSF, "..."},
+        {COrvaneSaveRecDataDlg::IDOK, "OK"},
+        {COrvaneSaveRecDataDlg::IDCANCEL, "Cancel"},
+    };
+    COrvaneSaveRecDataDlg& dlg = *m_pDlg;
+    dlg.show();
+    const QRect inside = dlg.rect();
+    for (const auto& button : kButtons) {
+        const auto* pButton =
+            dlg.findChild<QAbstractButton*>(QStringLiteral("SaveRecDataCtrl%1").arg(button.nId));
+        QVERIFY2(pButton, qPrintable(QString::number(button.nId)));
+        QCOMPARE(pButton->text(), QString::fromUtf8(button.pText));
+        QVERIFY(inside.contains(pButton->geometry()));
+    }
+    for (const QLineEdit* pEdit : {dlg.GetDestinationEdit(), dlg.GetExistingNsfEdit()})
+        QVERIFY(inside.contains(pEdit->geometry()));
+    // Each browse button sits right of its edit, on its line.
+    QVERIFY(dlg.GetBrowseDestinationButton()->x() > dlg.GetDestinationEdit()->geometry().right());
+    QVERIFY(dlg.GetBrowseExistingNsfButton()->geometry().intersects(
+        QRect(0, dlg.GetExistingNsfEdit()->y(), inside.width(), dlg.GetExistingNsfEdit()->height())));
+    QVERIFY(dlg.GetOkButton()->isDefault());
 }
 
 void TestSaveRecDataDlg::eachOpeningProposesNewDatabaseWithTextBodies()
