@@ -39,7 +39,7 @@ QString ErrorText(int nError)
     return QString::fromStdString(std::generic_category().message(nError));
 }
 
-// 0 or the errno of the failed write; a short write is retried until it fails.
+// 0 or the errno of the failed write; after a short write the rest is written again.
 int WriteAll(int nFd, const QByteArray& bytes)
 {
     qsizetype nDone = 0;
