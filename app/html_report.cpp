@@ -13,25 +13,52 @@
 
 namespace {
 
-const QString kStrCrLf = QStringLiteral("\r\n");
+// Escapes into the page being built, so a large list makes no string per cell.
+void AppendEscapedCell(QString& strPage, const QString& strText)
+{
+    if (strText.isEmpty()) {
+        strPage += u"&nbsp;";
+        return;
+    }
+    const QStringView text(strText);
+    qsizetype nPlain = 0;  // start of the text not yet copied
+    for (qsizetype n = 0; n < text.size(); ++n) {
+        const char16_t ch = text[n].unicode();
+        const char16_t* pEntity = ch == u'&'   ? u"&amp;"
+                                  : ch == u'<' ? u"&lt;"
+                                  : ch == u'>' ? u"&gt;"
+                                               : nullptr;
+        if (pEntity == nullptr)
+            continue;
+        strPage += text.mid(nPlain, n - nPlain);
+        strPage += QStringView(pEntity);
+        nPlain = n + 1;
+    }
+    strPage += text.mid(nPlain);
+}
 
 void AppendHeaderRow(QString& strPage, const std::vector<QString>& titles)
 {
-    strPage += QStringLiteral(" <TR>") + kStrCrLf;
+    strPage += u" <TR>\r\n";
     // Titles are the grid's own texts, written as they are.
-    for (const QString& strTitle : titles)
-        strPage += QStringLiteral("  <TH>") + strTitle + QStringLiteral("</TH>") + kStrCrLf;
-    strPage += QStringLiteral("</TR>") + kStrCrLf;
+    for (const QString& strTitle : titles) {
+        strPage += u"  <TH>";
+        strPage += strTitle;
+        strPage += u"</TH>\r\n";
+    }
+    strPage += u"</TR>\r\n";
 }
 
 void AppendRow(QString& strPage, const std::vector<QString>& cells, std::size_t nColumns)
 {
-    strPage += QStringLiteral(" <TR>") + kStrCrLf;
+    static const QString kStrEmpty;
+    strPage += u" <TR>\r\n";
     for (std::size_t nColumn = 0; nColumn < nColumns; ++nColumn) {
-        const QString strCell = nColumn < cells.size() ? cells[nColumn] : QString();
-        strPage += QStringLiteral("  <TD>") + EscapeHtmlReportCell(strCell) + QStringLiteral("</TD>") + kStrCrLf;
+        strPage += u"  <TD>";
+        AppendEscapedCell(strPage, nColumn < cells.size() ? cells[nColumn] : kStrEmpty);
+        strPage += u"</TD>\r\n";
     }
-    strPage += QStringLiteral(" </TR>") + kStrCrLf;
+    strPage += u" </TR>\r\n";
 }
 
 QString ErrorText(int nError)
@@ -67,33 +94,20 @@ CHtmlReportStatus Failed(const QString& strPath, const QString& strWhy)
 
 QString EscapeHtmlReportCell(const QString& strText)
 {
-    if (strText.isEmpty())
-        return QStringLiteral("&nbsp;");
     QString strEscaped;
-    strEscaped.reserve(strText.size());
-    for (const QChar ch : strText) {
-        if (ch == QLatin1Char('&'))
-            strEscaped += QStringLiteral("&amp;");
-        else if (ch == QLatin1Char('<'))
-            strEscaped += QStringLiteral("&lt;");
-        else if (ch == QLatin1Char('>'))
-            strEscaped += QStringLiteral("&gt;");
-        else
-            strEscaped += ch;
-    }
+    AppendEscapedCell(strEscaped, strText);
     return strEscaped;
 }
 
 QString BuildHtmlReportPage(const CHtmlReportTable& table)
 {
     QString strPage = QStringLiteral(
-        "<html><head><title>Orvane EML to NSF Converter Report</title></head><body>");
-    strPage += QStringLiteral("<TABLE BORDER=1>") + kStrCrLf;
+        "<html><head><title>Orvane EML to NSF Converter Report</title></head><body>"
+        "<TABLE BORDER=1>\r\n");
     AppendHeaderRow(strPage, table.ColumnTitles);
     for (const std::vector<QString>& cells : table.Rows)
         AppendRow(strPage, cells, table.ColumnTitles.size());
-    strPage += QStringLiteral("</TABLE>") + kStrCrLf;
-    strPage += QStringLiteral("</body></html>");
+    strPage += u"</TABLE>\r\n</body></html>";
     return strPage;
 }
 
