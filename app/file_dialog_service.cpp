@@ -17,3 +17,28 @@ QString CFileDialogService::AskSaveFileName(QWidget* pOwner, const CSaveFileRequ
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();
 }
+
+QString CFileDialogService::AskOpenFileName(QWidget* pOwner, const COpenFileRequest& request)
+{
+    QFileDialog dialog(pOwner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(request.strFilter);
+    dialog.setDefaultSuffix(request.strDefaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
+
+QString CFileDialogService::AskFolder(QWidget* pOwner, const QString& strTitle)
+{
+    QFileDialog dialog(pOwner, strTitle);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList folders = dialog.selectedFiles();
+    return folders.isEmpty() ? QString() : folders.front();
+}

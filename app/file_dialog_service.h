@@ -1,6 +1,7 @@
 #pragma once
-// The file-save dialog of the commands that write a file the user names (the log,
-// the report). Tests put in a service of their own that answers with a path.
+// The file dialogs of the commands: the save dialog of the commands that write a
+// file the user names (the log, the report), the open dialog and the folder chooser
+// of the output options. Tests put in a service of their own that answers with a path.
 
 #include <QString>
 
@@ -11,6 +12,11 @@ struct CSaveFileRequest {
     QString strDefaultSuffix;  // added when the name the user typed has none
 };
 
+struct COpenFileRequest {
+    QString strFilter;         // one filter, e.g. ".nsf Files (*.nsf *.NSF)"
+    QString strDefaultSuffix;  // tried when the name the user typed has none
+};
+
 class CFileDialogService {
 public:
     virtual ~CFileDialogService();
@@ -18,4 +24,9 @@ public:
     // Asks for the name of a file to write, confirming before an existing file is
     // replaced. Returns the chosen path, or an empty string when cancelled.
     virtual QString AskSaveFileName(QWidget* pOwner, const CSaveFileRequest& request);
+    // Asks for an existing file. Returns its path, or an empty string when cancelled.
+    virtual QString AskOpenFileName(QWidget* pOwner, const COpenFileRequest& request);
+    // Asks for an existing folder under the title strTitle. Returns its path, or an
+    // empty string when cancelled.
+    virtual QString AskFolder(QWidget* pOwner, const QString& strTitle);
 };

@@ -3,6 +3,7 @@
 // settings the commands share and the running flag, and keeps the temp workspace.
 
 #include "message_box_service.h"
+#include "output_options.h"
 #include "temp_workspace.h"
 
 #include <QApplication>
@@ -34,10 +35,8 @@ public:
     // TempFolderPath means the system temp folder.
     QString SourceFolderPath;
     QString TempFolderPath;
-    // Output settings of the conversion.
-    int SaveAsHtml = 0;
-    QString DestinationPath;
-    int UseExistingDatabase = 0;
+    // Output settings of the conversion, written by the output options dialog.
+    COutputOptions OutputOptions;
     // Application look command id (210 to 218), read from the settings by the main
     // window.
     int AppLook = 0;

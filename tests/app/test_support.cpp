@@ -3,9 +3,12 @@
 #include "orvane_tarnwick_app.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +39,16 @@ public:
         m_Owner.m_Asked.push_back(request);
         return m_Owner.m_strAnswer;
     }
+    QString AskOpenFileName(QWidget*, const COpenFileRequest& request) override
+    {
+        m_Owner.m_OpenAsked.push_back(request);
+        return m_Owner.m_strAnswer;
+    }
+    QString AskFolder(QWidget*, const QString& strTitle) override
+    {
+        m_Owner.m_FolderTitles.push_back(strTitle);
+        return m_Owner.m_strAnswer;
+    }
 
 private:
     CAnsweringFileDialogs& m_Owner;
@@ -53,6 +66,19 @@ std::unique_ptr<CMessageBoxService> CRecordingMessageBoxes::MakeService()
 std::unique_ptr<CFileDialogService> CAnsweringFileDialogs::MakeService()
 {
     return std::make_unique<CAnsweringService>(*this);
+}
+
+bool FilterListsFile(const QString& strFilter, const QString& strFileName)
+{
+    const qsizetype nOpen = strFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype nClose = strFilter.lastIndexOf(QLatin1Char(')'));
+    if (nOpen < 0 || nClose < nOpen)
+        return false;
+    const QStringList patterns =
+        strFilter.mid(nOpen + 1, nClose - nOpen - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::any_of(patterns.begin(), patterns.end(), [&](const QString& strPattern) {
+        return QRegularExpression::fromWildcard(strPattern, Qt::CaseSensitive).match(strFileName).hasMatch();
+    });
 }
 
 void UseTestFolders(const QTemporaryDir& folder)

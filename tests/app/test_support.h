@@ -33,10 +33,16 @@ public:
 
 class CAnsweringFileDialogs {
 public:
-    QString m_strAnswer;  // the path the "user" picks; empty: cancelled
+    QString m_strAnswer;  // the path the "user" picks in any dialog; empty: cancelled
     std::vector<CSaveFileRequest> m_Asked;
+    std::vector<COpenFileRequest> m_OpenAsked;
+    std::vector<QString> m_FolderTitles;  // the folder choosers' titles
     [[nodiscard]] std::unique_ptr<CFileDialogService> MakeService();
 };
+
+// Whether a dialog filter such as "Text Files (*.txt *.TXT)" lists strFileName,
+// matching its patterns case-sensitively as file systems and dialogs on Linux do.
+[[nodiscard]] bool FilterListsFile(const QString& strFilter, const QString& strFileName);
 
 // Gives the program's settings and temp workspace a folder of the test's own.
 void UseTestFolders(const QTemporaryDir& folder);
