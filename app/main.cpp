@@ -52,12 +52,12 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
 
     CProgramOptions options;
     if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
-        std::fprintf(stderr, "orvane-eml2nsf: %s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
+        std::fprintf(stderr, "orvane-eml2nsf: %s\nTry 'orvane-eml2nsf --help'.\n", qPrintable(parser.errorText()));
         options.nExitNow = 2;
-    } else if (parser.isSet(help) || parser.isSet(version)) {
+    } else if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(version)) {
         // helpText names the program from the application object: a plain one is enough
         const QCoreApplication printer(argc, argv);
-        std::fputs(qPrintable(parser.isSet(help) ? parser.helpText()
+        std::fputs(qPrintable(!parser.isSet(version) ? parser.helpText()
                                                  : QCoreApplication::applicationName() + QLatin1Char(' ')
                                                        + QCoreApplication::applicationVersion() + QLatin1Char('\n')),
                    stdout);

@@ -35,6 +35,7 @@ for n in $((count / 10)) "$count"; do
   for mode in text html; do
     flags=()
     [[ $mode == html ]] && flags=(--html)
+    mkdir -p "$work/db-$n-$mode"
     "$cli" convert "$work/corpus-$n" --new "$work/db-$n-$mode" "${flags[@]}" >/dev/null
     database=$(ls "$work"/db-"$n"-"$mode"/EML2NSFConversion_*/output.nsf)
     echo "== $n messages, $mode bodies ($(du -m "$database" | cut -f1) MB database)"
