@@ -4,8 +4,6 @@
 #include "notes/dxl/dxl_mime_stream.h"
 #include "notes/dxl/dxl_xml.h"
 
-#include "mime/mime_code.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -139,15 +137,6 @@ void AppendDatetimesItem(std::string& out, const LNItem& item)
     out += "</item>\n";
 }
 
-std::string EncodeBase64(std::string_view bytes)
-{
-    CMimeCodeBase64 coder;
-    coder.SetInput(bytes.data(), static_cast<int64_t>(bytes.size()), true);
-    std::string strOut(static_cast<size_t>(coder.GetOutputLength()), '\0');
-    strOut.resize(static_cast<size_t>(coder.GetOutput(strOut.data(), static_cast<int64_t>(strOut.size()))));
-    return strOut;
-}
-
 void AppendRawItem(std::string& out, const LNItem& item)
 {
     OpenItem(out, item.GetName().GetBytes(), (item.GetFlags() & LNITEMFLAGS_SUMMARY) != 0);
@@ -156,7 +145,7 @@ void AppendRawItem(std::string& out, const LNItem& item)
     out += "<rawitemdata type='";
     out += szType;
     out += "'>";
-    out += EncodeBase64(item.GetRawBytes());
+    AppendBase64(out, item.GetRawBytes());
     out += "</rawitemdata></item>\n";
 }
 
@@ -205,7 +194,7 @@ void AppendFileItem(std::string& out, const LNAttachment& attachment, const std:
     AppendFileDatetime(out, "created", attachment.GetCreated(), document.created);
     AppendFileDatetime(out, "modified", attachment.GetLastModified(), document.modified);
     out += "<filedata>\n";
-    out += EncodeBase64(attachment.GetContent());
+    AppendBase64(out, attachment.GetContent());
     out += "</filedata></file></object></item>\n";
 }
 

@@ -8,12 +8,14 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string RunEncoder(CMimeCodeBase& coder, std::string_view bytes)
+// Encodes straight into the end of out: attachments can be large, so no copy is made.
+void AppendEncoded(CMimeCodeBase& coder, std::string_view bytes, std::string& out)
 {
     coder.SetInput(bytes.data(), static_cast<int64_t>(bytes.size()), true);
-    std::string strOut(static_cast<size_t>(coder.GetOutputLength()), '\0');
-    strOut.resize(static_cast<size_t>(coder.GetOutput(strOut.data(), static_cast<int64_t>(strOut.size()))));
-    return strOut;
+    const size_t nStart = out.size();
+    const auto nBound = coder.GetOutputLength();
+    out.resize(nStart + static_cast<size_t>(nBound));
+    out.resize(nStart + static_cast<size_t>(coder.GetOutput(out.data() + nStart, nBound)));
 }
 
 bool IsPlainParameterValue(std::string_view value)
@@ -58,7 +60,7 @@ void AppendHtmlPart(std::string& out, std::string_view htmlUtf8)
     CMimeCodeQP qp;
     // every CR and LF quoted: the decoded bytes are the stored ones, whatever line ends they use
     qp.SetQuoteLineBreaks(true);
-    out += RunEncoder(qp, htmlUtf8);
+    AppendEncoded(qp, htmlUtf8, out);
     out += "\r\n";
 }
 
@@ -70,11 +72,16 @@ void AppendAttachmentPart(std::string& out, const LNAttachment& attachment)
     out += "\r\nContent-Disposition: attachment";
     AppendParameter(out, "filename", strName);
     out += "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    CMimeCodeBase64 base64;
-    out += RunEncoder(base64, attachment.GetContent());
+    AppendBase64(out, attachment.GetContent());
 }
 
 } // namespace
+
+void AppendBase64(std::string& out, std::string_view bytes)
+{
+    CMimeCodeBase64 coder;
+    AppendEncoded(coder, bytes, out);
+}
 
 std::string HtmlBodyAsUtf8(std::string_view html)
 {

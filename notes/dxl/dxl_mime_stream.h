@@ -15,6 +15,10 @@
 // converter's own rule for message text (the bytes were stored without a charset).
 [[nodiscard]] std::string HtmlBodyAsUtf8(std::string_view html);
 
+// Appends the base64 form of bytes (lines of 76 characters, CR LF after each) to out,
+// encoding in place.
+void AppendBase64(std::string& out, std::string_view bytes);
+
 // strBoundaryTag makes the multipart boundary unique to the document (its UNID).
 // Each attachment must hold its content (read with it).
 [[nodiscard]] std::string BuildHtmlMimeStream(std::string_view htmlUtf8, std::span<const LNAttachment> attachments,
