@@ -17,7 +17,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless \
-  --log=/dev/null -i "$package" >/dev/null
+  --log=/dev/null -i "$package" >"$root/dpkg.out" 2>&1 || { cat "$root/dpkg.out" >&2; fail "dpkg -i failed"; }
 
 status=$(dpkg --root="$root" -s orvane-eml2nsf | sed -n 's/^Status: //p')
 [[ "$status" == "install ok installed" ]] || fail "package not installed: $status"
@@ -31,7 +31,8 @@ expected=(
   usr/share/doc/orvane-eml2nsf/copyright
 )
 programs=(orvane-eml2nsf-cli)
-if dpkg-deb -c "$package" | grep -q './usr/lib/orvane-eml2nsf/orvane-eml2nsf$'; then
+contents=$(dpkg-deb -c "$package")
+if grep -q './usr/lib/orvane-eml2nsf/orvane-eml2nsf$' <<<"$contents"; then
   programs+=(orvane-eml2nsf)
   expected+=(
     usr/lib/orvane-eml2nsf/orvane-eml2nsf

@@ -13,7 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <set>
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace {
@@ -169,6 +170,18 @@ private:
     CStoredDocument m_document;  // reused, so its buffers are too
 };
 
+// A document's universal ID held in 32 bytes instead of a string of its own, so the ids
+// of every document cost little while the files are written.
+using CUnidKey = std::array<char, 32>;
+
+bool MakeUnidKey(const std::string& strUnid, CUnidKey* pKey)
+{
+    if (strUnid.size() != pKey->size())
+        return false;
+    std::copy(strUnid.begin(), strUnid.end(), pKey->begin());
+    return true;
+}
+
 bool WriteIndex(const std::string& strOutDir, const CDxlExportReport& report, std::string* pstrError)
 {
     CDxlOutputFile file;
@@ -191,15 +204,22 @@ bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExpo
         return false;
     };
     std::vector<CStoredFolder> vecFolders;
-    std::vector<std::string> vecAllUnids;
-    if (reader.ListFolders(&vecFolders) != LNNOERROR || reader.ListDocuments(&vecAllUnids) != LNNOERROR)
-        return fail(reader.GetLastErrorText());
+    std::vector<CUnidKey> vecUnfiled;
+    {
+        std::vector<std::string> vecAllUnids;
+        if (reader.ListFolders(&vecFolders) != LNNOERROR || reader.ListDocuments(&vecAllUnids) != LNNOERROR)
+            return fail(reader.GetLastErrorText());
+        vecUnfiled.resize(vecAllUnids.size());
+        for (size_t i = 0; i < vecAllUnids.size(); ++i)
+            if (!MakeUnidKey(vecAllUnids[i], &vecUnfiled[i]))
+                return fail("the database holds a document id of an unknown form: " + vecAllUnids[i]);
+    }
     if (!PrepareOutputFolder(strOutDir, &strError))
         return fail(strError);
 
     CDxlExportRun run(reader, strOutDir, report, strError);
     CDxlFileNamer namer;
-    std::set<std::string> setFiled;
+    std::vector<CUnidKey> vecFiled;
     for (const CStoredFolder& folder : vecFolders) {
         const std::string& strFolderName = folder.strName.GetBytes();
         std::vector<std::string> vecUnids;
@@ -207,10 +227,22 @@ bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExpo
             return fail(reader.GetLastErrorText());
         if (!run.WriteFile(namer.MakeFileName(strFolderName), strFolderName, vecUnids))
             return fail(strError);
-        setFiled.insert(vecUnids.begin(), vecUnids.end());
+        for (const std::string& strUnid : vecUnids) {
+            CUnidKey key{};
+            if (MakeUnidKey(strUnid, &key))
+                vecFiled.push_back(key);
+        }
     }
-    std::erase_if(vecAllUnids, [&](const std::string& strUnid) { return setFiled.contains(strUnid); });
-    if (!run.WriteFile(std::string(kDxlNoFolderFileName), "", vecAllUnids))
+    std::sort(vecFiled.begin(), vecFiled.end());
+    std::erase_if(vecUnfiled, [&](const CUnidKey& key) {
+        return std::binary_search(vecFiled.begin(), vecFiled.end(), key);
+    });
+    vecFiled = {};
+    // still in the order the documents were first saved, as the database lists them
+    std::vector<std::string> vecUnfiledUnids;
+    for (const CUnidKey& key : vecUnfiled)
+        vecUnfiledUnids.emplace_back(key.begin(), key.end());
+    if (!run.WriteFile(std::string(kDxlNoFolderFileName), "", vecUnfiledUnids))
         return fail(strError);
     if (!WriteIndex(strOutDir, report, &strError))
         return fail(strError);
