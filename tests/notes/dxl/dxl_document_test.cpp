@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,9 @@ struct RefusalCase {
     CStoredDocument document;
     const char* reason;
 };
+
+// ctest and failure messages name a row by its name, not its bytes
+void PrintTo(const RefusalCase& row, std::ostream* pOut) { *pOut << row.name; }
 
 CStoredDocument MakeRefused(const std::function<void(CDocumentBuilder&)>& fill)
 {

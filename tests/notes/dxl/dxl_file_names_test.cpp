@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct NamingCase {
     std::vector<std::string> folders;
     std::vector<std::string> files;
 };
+
+// ctest and failure messages name a row by its name, not its bytes
+void PrintTo(const NamingCase& row, std::ostream* pOut) { *pOut << row.name; }
 
 class DxlFileNames : public ::testing::TestWithParam<NamingCase> {};
 

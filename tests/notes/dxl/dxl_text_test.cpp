@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "dxl_parsed.h"
@@ -15,6 +16,9 @@ struct TextCase {
     const char* name;
     std::string text;
 };
+
+// ctest and failure messages name a row by its name, not its bytes
+void PrintTo(const TextCase& row, std::ostream* pOut) { *pOut << row.name; }
 
 const TextCase kTexts[] = {
     {"markup_characters", "a & b < c > d ' \" &amp;"},
@@ -77,6 +81,9 @@ struct AttributeCase {
     bool safe;
 };
 
+// ctest and failure messages name a row by its name, not its bytes
+void PrintTo(const AttributeCase& row, std::ostream* pOut) { *pOut << row.name; }
+
 class AttributeValue : public ::testing::TestWithParam<AttributeCase> {};
 
 TEST_P(AttributeValue, IsRefusedOrReadsBackExactly)
@@ -110,6 +117,9 @@ struct DatetimeCase {
     int offset;  // seconds east of UTC
     const char* text;
 };
+
+// ctest and failure messages name a row by its name, not its bytes
+void PrintTo(const DatetimeCase& row, std::ostream* pOut) { *pOut << row.name; }
 
 class DxlDatetime : public ::testing::TestWithParam<DatetimeCase> {};
 
