@@ -23,11 +23,12 @@ cli=$build/bin/orvane-eml2nsf-cli
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-dxl-bench.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
 
-# "<seconds wall> s, <MB> MB peak" of a command whose output is thrown away
+# "<seconds> s wall, <seconds> s CPU, <MB> MB peak" of a command whose output is thrown
+# away (CPU time: user and system, less disturbed by other work on the machine)
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
-  read -r seconds kilobytes <"$work/time"
-  echo "$seconds s wall, $((kilobytes / 1024)) MB peak"
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null
+  read -r seconds user system kilobytes <"$work/time"
+  echo "$seconds s wall, $(echo "$user + $system" | bc) s CPU, $((kilobytes / 1024)) MB peak"
 }
 
 for n in $((count / 10)) "$count"; do
