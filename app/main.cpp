@@ -1,11 +1,14 @@
 // The desktop program. "--screenshot FILE" shows the main window at a fixed size,
 // saves a picture of it as FILE (PNG) and ends; the project's screenshot script
-// uses it.
+// uses it. "--help" and "--version" print and end before anything else starts, so
+// they work without a display and beside a running instance.
 
 #include "instance_guard.h"
 #include "main_frame.h"
 #include "orvane_tarnwick_app.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 
@@ -23,25 +26,63 @@ public:
     }
 };
 
+// The program's own options. Options it does not know are left to Qt (-platform,
+// -style ...), as before.
+struct CProgramOptions {
+    QString strScreenshot;
+    int nExitNow = -1;  // 0 or more: end with this status without starting
+};
+
+CProgramOptions ParseProgramOptions(int argc, char** argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("orvane-eml2nsf"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Converts folders of EML messages into a Notes mail database."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Show the main window, save a picture of it and end."),
+                                        QStringLiteral("FILE.png"));
+    parser.addOption(screenshot);
+
+    CProgramOptions options;
+    if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
+        std::fprintf(stderr, "orvane-eml2nsf: %s\nTry 'orvane-eml2nsf --help'.\n", qPrintable(parser.errorText()));
+        options.nExitNow = 2;
+    } else if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(version)) {
+        // helpText names the program from the application object: a plain one is enough
+        const QCoreApplication printer(argc, argv);
+        std::fputs(qPrintable(!parser.isSet(version) ? parser.helpText()
+                                                 : QCoreApplication::applicationName() + QLatin1Char(' ')
+                                                       + QCoreApplication::applicationVersion() + QLatin1Char('\n')),
+                   stdout);
+        options.nExitNow = 0;
+    } else {
+        options.strScreenshot = parser.value(screenshot);
+    }
+    return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const CProgramOptions options = ParseProgramOptions(argc, argv);
+    if (options.nExitNow >= 0)
+        return options.nExitNow;
+
     // Taken before the application object exists, as the single-instance mutex is.
     const CInstanceGuard guard;
     COrvaneTarnwickApp app(argc, argv);
 
-    QString strScreenshot;
-    const QStringList arguments = COrvaneTarnwickApp::arguments();
-    const qsizetype nOption = arguments.indexOf(QStringLiteral("--screenshot"));
-    if (nOption > 0) {
-        if (nOption + 1 >= arguments.size()) {
-            std::fputs("usage: orvane-eml2nsf [--screenshot FILE.png]\n", stderr);
-            return 2;
-        }
-        strScreenshot = arguments.at(nOption + 1);
+    const QString strScreenshot = options.strScreenshot;
+    if (!strScreenshot.isEmpty())
         app.SetMessageBoxService(std::make_unique<CStderrMessageBox>());
-    }
 
     if (!app.InitInstance(guard))
         return 1;

@@ -2,6 +2,7 @@
 #include "cli/cli_command.h"
 #include "cli/convert_command.h"
 #include "cli/dump_command.h"
+#include "cli/dxl_command.h"
 #include "cli/inspect_command.h"
 #include "cli/list_command.h"
 
@@ -22,6 +23,9 @@ constexpr CCliCommand kCommands[] = {
      RunConvertCommand},
     {"dump", "DATABASE", "print the title, folders, documents, items and attachments of a Notes database",
      RunDumpCommand},
+    {"dxl", "DATABASE OUT_DIR",
+     "export a Notes database as Domino XML: one file per folder and an index, for Notes' DXL importer",
+     RunDxlCommand},
 };
 
 } // namespace
@@ -30,5 +34,12 @@ int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return RunCliCommand(kCommands, args, std::cout, std::cerr);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << kCliProgramName << ' ' << ORVANE_VERSION << '\n';
+        return kCliExitOk;
+    }
+    const int nExit = RunCliCommand(kCommands, args, std::cout, std::cerr);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
+        std::cout << "  " << kCliProgramName << " --version\n      print the version\n";
+    return nExit;
 }

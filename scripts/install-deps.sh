@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev libxml2-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libqt6svg6-dev libgl-dev qt6-webengine-dev
   fonts-dejavu-core xvfb xauth desktop-file-utils
+  libxml2-utils appstream man-db groff-base dpkg-dev file
 )
 if [[ "${1:-}" == "--extra" ]]; then
   packages+=(libbenchmark-dev libgmime-3.0-dev clang libclang-rt-dev)

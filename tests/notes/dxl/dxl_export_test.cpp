@@ -1,0 +1,111 @@
+// The export of a whole database: a file per folder with its documents in order, one
+// for the documents in no folder, the index, and an output folder it never overwrites.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dxl_parsed.h"
+#include "lnapi_test_support.h"
+#include "notes/dxl/dxl_export.h"
+#include "notes/lnapi/notes_store_reader.h"
+
+namespace {
+
+class DxlExportRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_session.Initialize(), LNNOERROR);
+        ASSERT_EQ(m_session.CreateDatabase(m_strPath, &m_database), LNNOERROR);
+    }
+
+    void AddDocument(const std::string& strSubject, const std::vector<LNViewFolder*>& folders)
+    {
+        LNDocument document;
+        ASSERT_EQ(m_database.CreateDocument(&document), LNNOERROR);
+        LNText subject;
+        subject << LNString(strSubject);
+        document.CreateItem("Subject", subject, 4, 0x20000);
+        document.Save(0);
+        for (LNViewFolder* pFolder : folders)
+            pFolder->FolderAddDocument(document);
+    }
+
+    // Subjects of the documents of one exported file, in order, each with the folder
+    // its $OrvaneFolder names.
+    std::vector<std::string> ReadExported(const std::string& strFile)
+    {
+        const CXmlDocPtr pDoc = ParseXml(ReadFileBytes(m_dir.Join("out/" + strFile)));
+        EXPECT_TRUE(pDoc) << strFile;
+        std::vector<std::string> vecDocuments;
+        if (!pDoc)
+            return vecDocuments;
+        for (xmlNode* pDocument : FindElements(xmlDocGetRootElement(pDoc.get()), "document"))
+            vecDocuments.push_back(ReadDxlText(FindItemElement(pDocument, "Subject")) + " @"
+                                   + ReadDxlText(FindItemElement(pDocument, "$OrvaneFolder")));
+        return vecDocuments;
+    }
+
+    CScratchDir m_dir;
+    std::string m_strPath = m_dir.Join("export.nsf");
+    LNNotesSession m_session;
+    LNDatabase m_database;
+};
+
+TEST_F(DxlExportRun, WritesEachFolderAndTheDocumentsInNoFolder)
+{
+    LNViewFolder inbox;
+    LNViewFolder archive;
+    ASSERT_EQ(m_database.CreateFolder("Inbox", &inbox), LNNOERROR);
+    ASSERT_EQ(m_database.CreateFolder("Inbox\\Archive", &archive), LNNOERROR);
+    AddDocument("first", {&inbox});
+    AddDocument("loose", {});
+    AddDocument("both", {&inbox, &archive});
+    AddDocument("second loose", {});
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    CDxlExportReport report;
+    std::string strError;
+    ASSERT_TRUE(ExportDxl(reader, m_dir.Join("out"), &report, &strError)) << strError;
+
+    EXPECT_EQ(ReadExported("Inbox.dxl"), (std::vector<std::string>{"first @Inbox", "both @Inbox"}));
+    EXPECT_EQ(ReadExported("Inbox-Archive.dxl"), (std::vector<std::string>{"both @Inbox\\Archive"}));
+    EXPECT_EQ(ReadExported("no-folder.dxl"), (std::vector<std::string>{"loose @", "second loose @"}));
+    EXPECT_EQ(ReadFileBytes(m_dir.Join("out/index.txt")), "# file\tdocuments\tfolder\n"
+                                                          "Inbox.dxl\t2\tInbox\n"
+                                                          "Inbox-Archive.dxl\t1\tInbox\\Archive\n"
+                                                          "no-folder.dxl\t2\t\n");
+    EXPECT_EQ(report.DocumentsWritten, 5);
+    EXPECT_TRUE(report.Refused.empty());
+}
+
+TEST_F(DxlExportRun, NeverWritesIntoAFolderThatHoldsFilesOrOverAFile)
+{
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    const std::string strFile = m_dir.Join("a-file");
+    WriteFileBytes(strFile, "kept");
+    CDxlExportReport report;
+    std::string strError;
+    EXPECT_FALSE(ExportDxl(reader, strFile, &report, &strError));
+    EXPECT_NE(strError.find("not a folder"), std::string::npos) << strError;
+    EXPECT_EQ(ReadFileBytes(strFile), "kept");
+
+    ASSERT_EQ(::symlink(m_dir.Path().c_str(), m_dir.Join("link").c_str()), 0);
+    EXPECT_FALSE(ExportDxl(reader, m_dir.Join("link"), &report, &strError));
+    EXPECT_EQ(::mkdir(m_dir.Join("empty").c_str(), 0700), 0);
+    EXPECT_TRUE(ExportDxl(reader, m_dir.Join("empty"), &report, &strError)) << strError;
+    EXPECT_FALSE(ExportDxl(reader, m_dir.Join("empty"), &report, &strError));
+    EXPECT_NE(strError.find("not empty"), std::string::npos) << strError;
+}
+
+} // namespace
