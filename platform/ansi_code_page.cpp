@@ -16,6 +16,7 @@ struct CAnsiSetting {
     std::atomic<bool> bIsWindows1252{true};
     std::mutex Mutex;
     CResolvedCharset Charset{CharsetKind::Windows1252, {}};
+    bool bMultiByte = false;
     std::string strLabel{kDefaultAnsiCodePage};
 };
 
@@ -32,9 +33,26 @@ bool IsAnsiCharset(const CResolvedCharset& charset)
     }
 }
 
+// A lead byte followed by a trail byte gives one character only in a multi-byte
+// charset; the two leads probe the ranges of the East Asian code pages (0x81 starts
+// 932, 936 and 949 characters, 0xB0 those of 950 as well).
+bool IsMultiByte(const CResolvedCharset& charset)
+{
+    if (charset.Kind != CharsetKind::Iconv)
+        return false;
+    for (const std::string_view probe : {std::string_view("\x81\xA1"), std::string_view("\xB0\xA1")}) {
+        std::u16string out;
+        if (DecodeCharset(probe, charset, out) && out.size() == 1 && out[0] != 0xFFFD)
+            return true;
+    }
+    return false;
+}
+
 void Apply(CAnsiSetting& setting, CResolvedCharset charset, std::string strLabel)
 {
+    const bool bMultiByte = IsMultiByte(charset);
     const std::lock_guard lock(setting.Mutex);
+    setting.bMultiByte = bMultiByte;
     setting.bIsWindows1252 = charset.Kind == CharsetKind::Windows1252;
     setting.Charset = std::move(charset);
     setting.strLabel = std::move(strLabel);
@@ -207,4 +225,31 @@ std::u16string AnsiToUtf16(std::string_view bytes)
     if (!DecodeCharset(bytes, charset, out))
         return Windows1252ToUtf16(bytes);
     return out;
+}
+
+bool IsAnsiCodePageMultiByte()
+{
+    CAnsiSetting& setting = Setting();
+    const std::lock_guard lock(setting.Mutex);
+    return setting.bMultiByte;
+}
+
+bool DecodeAnsiMultiByteStrictly(std::string_view bytes, std::u16string& out)
+{
+    out.clear();
+    CResolvedCharset charset;
+    {
+        CAnsiSetting& setting = Setting();
+        const std::lock_guard lock(setting.Mutex);
+        if (!setting.bMultiByte)
+            return false;
+        charset = setting.Charset;
+    }
+    // none of these code pages has a character of its own for U+FFFD, so one in the
+    // result marks a byte that belongs to no character
+    if (!DecodeCharset(bytes, charset, out) || out.find(char16_t(0xFFFD)) != std::u16string::npos) {
+        out.clear();
+        return false;
+    }
+    return true;
 }

@@ -43,3 +43,13 @@ void SetAnsiCodePageFromEnvironment();
 
 // Converts every byte (NUL bytes included) from the ANSI code page. Never fails.
 [[nodiscard]] std::u16string AnsiToUtf16(std::string_view bytes);
+
+// True when the ANSI code page is a multi-byte one (932, 936, 949, 950 and the like):
+// one where a lead byte and a trail byte make one character.
+[[nodiscard]] bool IsAnsiCodePageMultiByte();
+
+// Converts the bytes from the ANSI code page only when it is a multi-byte one and
+// every byte belongs to one of its characters; false, with out empty, otherwise. Such
+// a clean reading is strong evidence that the text really is in that code page, which
+// a single-byte code page, where every byte is some character, cannot give.
+[[nodiscard]] bool DecodeAnsiMultiByteStrictly(std::string_view bytes, std::u16string& out);
