@@ -293,4 +293,51 @@ TEST_F(ConversionRun, FullDiskFailsOneDocumentAndTheNextOnesAreSaved)
         << "a zero-byte file gives a document of Form and Type";
 }
 
+TEST_F(ConversionRun, MessageWhosePartsCannotBeHeldFailsAndIsNotWritten)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more address space than any limit here leaves";
+#endif
+    // the file can be read whole, but its decoded part needs as much again, which the
+    // limit below does not leave
+    constexpr int64_t kBodyBytes = 64 << 20;
+    const std::string strSource = m_dir.Join("src");
+    fs::create_directories(strSource);
+    WriteFileBytes(strSource + "/1.eml",
+                   "Subject: too big\r\nFrom: a@example.org\r\n\r\n" + std::string(size_t(kBodyBytes), 'x'));
+    WriteFileBytes(strSource + "/2.eml", "Subject: small\r\n\r\nbody\r\n");
+
+    CFolderTree tree;
+    CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
+    tree.SetItemCheck(pRoot, true);
+    CMailConverter converter;
+    converter.PrepareSession();
+    std::string strError;
+    const std::string strDatabase = m_dir.Join("limited.nsf");
+    ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), strDatabase, converter.TargetDatabase,
+                                strError),
+              LNNOERROR);
+    CConversionSettings settings;
+    CConversionRun run(m_host, converter, tree, settings);
+    m_host.SetRunning(true);
+    LNViewFolder folder;
+    {
+        const CAddressSpaceLimit limit(GetMappedBytes() + kBodyBytes + kBodyBytes / 2);
+        ASSERT_TRUE(limit.IsSet());
+        run.ConvertCheckedFolders(pRoot, folder);
+    }
+    (void)converter.TargetDatabase.Close();
+    converter.EndRun();
+
+    EXPECT_EQ(m_host.m_vecLines,
+              (std::vector<std::string>{
+                  "Processing folder: src",
+                  "too big[a@example.org] could not be saved: the message's parts could not be held in memory",
+                  "small[]  is saving...."}));
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(strDatabase, content));
+    ASSERT_EQ(content.mapFolders["src"].size(), 1u) << "no empty document for the message that failed";
+    EXPECT_EQ(ItemText(content.mapFolders["src"][0], "Subject"), "small");
+}
+
 } // namespace
