@@ -1,5 +1,6 @@
-// What a message's parts mean to a reader: its body texts and its attachment names.
-// Shared by the preview and the Notes document writer.
+// What a message's parts mean to a reader: its body texts, the parts kept as
+// attachments and their names. The preview and the Notes document writer both read a
+// message by these rules, so what one shows the other stores.
 #pragma once
 
 #include <string>
@@ -52,7 +53,7 @@ enum class EBodyTextKind { None, Plain, Html };
 [[nodiscard]] std::string GetPartMediaTypeText(const CMimeBody& part);
 
 // A part that is read as body text: IsText (its first Content-Type is text, or it has
-// none) and its Content-Disposition is not "attachment". A text part with a name but no
+// none and is no embedded message of a digest) and its Content-Disposition is not "attachment". A text part with a name but no
 // such disposition stays body text.
 [[nodiscard]] bool IsBodyTextPart(const CMimeBody& part);
 
