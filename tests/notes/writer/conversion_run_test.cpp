@@ -62,6 +62,32 @@ protected:
         return ConversionWorker(m_host, converter, tree, settings);
     }
 
+    // Converts the checked folders of a tree of strSource (all checked) into a new
+    // database at strDatabase through the run's folder loop alone: no run folder, no
+    // closing lines. prepare, when given, may restrict the database before the loop.
+    void ConvertFoldersInto(const std::string& strSource, const std::string& strDatabase,
+                            const std::function<void(CMailConverter&)>& prepare = {})
+    {
+        CFolderTree tree;
+        CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
+        tree.SetItemCheck(pRoot, true);
+        CMailConverter converter;
+        converter.PrepareSession();
+        std::string strError;
+        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), strDatabase, converter.TargetDatabase,
+                                    strError),
+                  LNNOERROR);
+        if (prepare)
+            prepare(converter);
+        CConversionSettings settings;
+        CConversionRun run(m_host, converter, tree, settings);
+        m_host.SetRunning(true);
+        LNViewFolder folder;
+        run.ConvertCheckedFolders(pRoot, folder);
+        (void)converter.TargetDatabase.Close();
+        converter.EndRun();
+    }
+
     CConversionSettings NewDatabaseSettings() const
     {
         CConversionSettings settings;
@@ -263,24 +289,10 @@ TEST_F(ConversionRun, FullDiskFailsOneDocumentAndTheNextOnesAreSaved)
     WriteFileBytes(strSource + "/3.eml", "Subject: three\r\n\r\nsmall\r\n");
     WriteFileBytes(strSource + "/4.eml", "");
 
-    CFolderTree tree;
-    CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
-    tree.SetItemCheck(pRoot, true);
-    CMailConverter converter;
-    converter.PrepareSession();
-    std::string strError;
     const std::string strDatabase = m_dir.Join("full.nsf");
-    ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), strDatabase, converter.TargetDatabase,
-                                strError),
-              LNNOERROR);
-    ASSERT_EQ(converter.TargetDatabase.SetSizeLimit(1), LNNOERROR);  // what is free in the file, no more
-    CConversionSettings settings;
-    CConversionRun run(m_host, converter, tree, settings);
-    m_host.SetRunning(true);
-    LNViewFolder folder;
-    run.ConvertCheckedFolders(pRoot, folder);
-    (void)converter.TargetDatabase.Close();
-    converter.EndRun();
+    ConvertFoldersInto(strSource, strDatabase, [](CMailConverter& converter) {
+        ASSERT_EQ(converter.TargetDatabase.SetSizeLimit(1), LNNOERROR);  // what is free in the file, no more
+    });
 
     EXPECT_EQ(m_host.m_vecLines,
               (std::vector<std::string>{"Processing folder: src", "one[]  is saving....",
@@ -307,27 +319,12 @@ TEST_F(ConversionRun, MessageWhosePartsCannotBeHeldFailsAndIsNotWritten)
                    "Subject: too big\r\nFrom: a@example.org\r\n\r\n" + std::string(size_t(kBodyBytes), 'x'));
     WriteFileBytes(strSource + "/2.eml", "Subject: small\r\n\r\nbody\r\n");
 
-    CFolderTree tree;
-    CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
-    tree.SetItemCheck(pRoot, true);
-    CMailConverter converter;
-    converter.PrepareSession();
-    std::string strError;
     const std::string strDatabase = m_dir.Join("limited.nsf");
-    ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), strDatabase, converter.TargetDatabase,
-                                strError),
-              LNNOERROR);
-    CConversionSettings settings;
-    CConversionRun run(m_host, converter, tree, settings);
-    m_host.SetRunning(true);
-    LNViewFolder folder;
     {
         const CAddressSpaceLimit limit(GetMappedBytes() + kBodyBytes + kBodyBytes / 2);
         ASSERT_TRUE(limit.IsSet());
-        run.ConvertCheckedFolders(pRoot, folder);
+        ConvertFoldersInto(strSource, strDatabase);
     }
-    (void)converter.TargetDatabase.Close();
-    converter.EndRun();
 
     EXPECT_EQ(m_host.m_vecLines,
               (std::vector<std::string>{
