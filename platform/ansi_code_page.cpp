@@ -3,6 +3,7 @@
 #include "platform/charset_decoder.h"
 #include "platform/windows_1252.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -17,6 +18,7 @@ struct CAnsiSetting {
     std::mutex Mutex;
     CResolvedCharset Charset{CharsetKind::Windows1252, {}};
     bool bMultiByte = false;
+    bool bAsciiCompatible = true;  // bytes below 0x80 are ASCII, so ASCII text needs no lookup
     std::string strLabel{kDefaultAnsiCodePage};
 };
 
@@ -48,11 +50,28 @@ bool IsMultiByte(const CResolvedCharset& charset)
     return false;
 }
 
+bool IsAsciiCompatible(const CResolvedCharset& charset)
+{
+    std::string ascii(0x80, '\0');
+    for (size_t i = 0; i < ascii.size(); ++i)
+        ascii[i] = static_cast<char>(i);
+    std::u16string out;
+    if (!DecodeCharset(ascii, charset, out) || out.size() != ascii.size())
+        return false;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] != static_cast<char16_t>(i))
+            return false;
+    }
+    return true;
+}
+
 void Apply(CAnsiSetting& setting, CResolvedCharset charset, std::string strLabel)
 {
     const bool bMultiByte = IsMultiByte(charset);
+    const bool bAsciiCompatible = IsAsciiCompatible(charset);
     const std::lock_guard lock(setting.Mutex);
     setting.bMultiByte = bMultiByte;
+    setting.bAsciiCompatible = bAsciiCompatible;
     setting.bIsWindows1252 = charset.Kind == CharsetKind::Windows1252;
     setting.Charset = std::move(charset);
     setting.strLabel = std::move(strLabel);
@@ -219,6 +238,9 @@ std::u16string AnsiToUtf16(std::string_view bytes)
     CResolvedCharset charset;
     {
         const std::lock_guard lock(setting.Mutex);
+        if (setting.bAsciiCompatible &&
+            std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return std::u16string(bytes.begin(), bytes.end());
         charset = setting.Charset;
     }
     std::u16string out;

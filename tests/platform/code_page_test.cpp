@@ -185,6 +185,15 @@ TEST_F(AnsiCodePage, TakenFromTheLocaleOfTheUser)
     SetAnsiCodePageFromEnvironment();
     EXPECT_EQ(GetAnsiCodePage(), "cp949");
     EXPECT_EQ(AnsiToUtf16("\xC7\xD1\xB1\xDB"), u"\uD55C\uAE00");
+    EXPECT_EQ(AnsiToUtf16(std::string("a\0\x7F", 3)), std::u16string(u"a\0\x7F", 3));
+}
+
+TEST_F(AnsiCodePage, AsciiBytesOfACodePageThatIsNoAsciiSuperset)
+{
+    // EBCDIC: 0xC1 is "A", and the ASCII letter bytes are something else entirely
+    ASSERT_TRUE(SetAnsiCodePage("ibm037"));
+    EXPECT_EQ(AnsiToUtf16("\xC1"), u"A");
+    EXPECT_NE(AnsiToUtf16("A"), u"A");
 }
 
 TEST_F(AnsiCodePage, CanBeChangedToAnotherCharset)
