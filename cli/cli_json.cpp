@@ -45,11 +45,16 @@ void AppendEscapedCodePoint(std::string& out, char32_t cp)
 
 void AppendJsonString(std::string& out, std::string_view utf8)
 {
+    if (!ScanUtf8(utf8).Valid) {
+        // through UTF-16, each ill-formed byte becomes U+FFFD and the rest stays as it was
+        AppendJsonString(out, std::u16string_view(Utf8ToUtf16(utf8)));
+        return;
+    }
     out.push_back('"');
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80)
-            out.push_back(c);  // the caller hands us UTF-8; its multi-byte bytes need no escape
+            out.push_back(c);  // well-formed multi-byte UTF-8 needs no escape
         else
             AppendEscapedCodePoint(out, byte);
     }

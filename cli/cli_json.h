@@ -8,7 +8,9 @@
 #include <string_view>
 
 // Appends a JSON string of UTF-8 text ('"' and '\' escaped, control characters as
-// \n, \r, \t, \b, \f or \u00XX).
+// \n, \r, \t, \b, \f or \u00XX). Each byte that is not part of a well-formed UTF-8
+// sequence (a stray continuation byte, an overlong form, an encoded surrogate, a
+// truncated sequence) becomes U+FFFD.
 void AppendJsonString(std::string& out, std::string_view utf8);
 
 // Appends a JSON string of wide text (unpaired surrogates become U+FFFD).

@@ -31,7 +31,7 @@ function(orvane_add_gtest name)
     ORVANE_TEST_DATA_DIR="${ORVANE_TEST_DATA_DIR}"
     ORVANE_CORPUS_DIR="${ORVANE_CORPUS_DIR}"
     ORVANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-  set(env TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 ${T_ENV})
+  set(env TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 ORVANE_ANSI_CODE_PAGE= ${T_ENV})
   # The property list passes through gtest_discover_tests, its generated script and
   # set_tests_properties, each removing a level of escapes: seven backslashes before
   # each separator keep ENVIRONMENT one list with every entry (CMake 3.25).

@@ -5,11 +5,10 @@
 #include "mime_char.h"
 #include "mime_message.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
-
-enum class BodyKind { Plain, Html };
 
 // The text one subtree gives for one kind; nullopt when it gives none (an empty text
 // part still gives one).
@@ -18,22 +17,27 @@ struct CBodyPiece {
     std::string Bytes;
 };
 
-bool IsAlternative(const CMimeBody& part)
+bool IsBlank(std::u16string_view text)
 {
-    const CMimeHeaderField* pField = part.FindField("Content-Type");
-    return pField && EqualsNoCase(TrimMimeSpace(pField->GetPlainValue()), "multipart/alternative");
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); });
 }
 
-std::optional<CBodyPiece> PickBody(const CMimeBody& part, BodyKind kind)
+std::optional<CBodyPiece> PickBody(const CMimeBody& part, EBodyTextKind kind)
 {
     if (part.GetMediaType() == MediaMultipart) {
         const auto& children = part.GetChildren();
-        if (IsAlternative(part)) {
+        if (part.HasContentTypeValue("multipart/alternative")) {
+            std::optional<CBodyPiece> lastBlank;
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                if (auto piece = PickBody(**it, kind))
+                std::optional<CBodyPiece> piece = PickBody(**it, kind);
+                if (!piece)
+                    continue;
+                if (!IsBlank(piece->Text))
                     return piece;
+                if (!lastBlank)
+                    lastBlank = std::move(piece);
             }
-            return std::nullopt;
+            return lastBlank;
         }
         std::optional<CBodyPiece> joined;
         for (const auto& pChild : children) {
@@ -44,7 +48,7 @@ std::optional<CBodyPiece> PickBody(const CMimeBody& part, BodyKind kind)
                 joined = std::move(piece);
                 continue;
             }
-            if (kind == BodyKind::Plain)
+            if (kind == EBodyTextKind::Plain)
                 joined->Text += u"\r\n\r\n";
             joined->Text += piece->Text;
             joined->Bytes += piece->Bytes;
@@ -52,21 +56,28 @@ std::optional<CBodyPiece> PickBody(const CMimeBody& part, BodyKind kind)
         return joined;
     }
 
-    if (!IsBodyTextPart(part))
-        return std::nullopt;
-    // A part without any Content-Type field is plain text (RFC 2045): an old non-MIME
-    // message must not lose its text.
-    const bool bMatches = part.FindField("Content-Type") == nullptr
-                              ? kind == BodyKind::Plain
-                              : IsDeclaredType(GetDeclaredContentType(part),
-                                               kind == BodyKind::Plain ? "text/plain" : "text/html");
-    if (!bMatches)
+    if (GetBodyTextKind(part) != kind)
         return std::nullopt;
     CBodyPiece piece;
     piece.Text = GetBodyText(part);
-    if (kind == BodyKind::Html)
+    if (kind == EBodyTextKind::Html)
         piece.Bytes.assign(part.GetContentView());
     return piece;
+}
+
+void CollectAttachmentPartsOf(const CMimeBody& part, std::vector<const CMimeBody*>& parts)
+{
+    const auto& children = part.GetChildren();
+    if (part.GetMediaType() == MediaMultipart) {
+        if (children.empty() && part.GetContentLength() > 0)
+            parts.push_back(&part);
+        // the parser nests no deeper than kMaxMultipartDepth, so neither does this
+        for (const auto& pChild : children)
+            CollectAttachmentPartsOf(*pChild, parts);
+        return;
+    }
+    if (GetBodyTextKind(part) == EBodyTextKind::None && (part.IsAttachment() || !part.IsText()))
+        parts.push_back(&part);
 }
 
 } // namespace
@@ -74,9 +85,9 @@ std::optional<CBodyPiece> PickBody(const CMimeBody& part, BodyKind kind)
 CMailBodies BuildMailBodies(const CMimeBody& part)
 {
     CMailBodies bodies;
-    if (auto plain = PickBody(part, BodyKind::Plain))
+    if (auto plain = PickBody(part, EBodyTextKind::Plain))
         bodies.PlainText = std::move(plain->Text);
-    if (auto html = PickBody(part, BodyKind::Html)) {
+    if (auto html = PickBody(part, EBodyTextKind::Html)) {
         bodies.HtmlText = std::move(html->Text);
         bodies.HtmlBytes = std::move(html->Bytes);
     }
@@ -86,6 +97,37 @@ CMailBodies BuildMailBodies(const CMimeBody& part)
 CMailBodies BuildMailBodies(const CMimeMessage& message)
 {
     return BuildMailBodies(static_cast<const CMimeBody&>(message));
+}
+
+EBodyTextKind GetBodyTextKind(const CMimeBody& part)
+{
+    if (!IsBodyTextPart(part))
+        return EBodyTextKind::None;
+    // A part without any Content-Type field is plain text (RFC 2045): an old non-MIME
+    // message must not lose its text.
+    if (part.FindField("Content-Type") == nullptr)
+        return EBodyTextKind::Plain;
+    const std::u16string strDeclared = GetDeclaredContentType(part);
+    if (IsDeclaredType(strDeclared, "text/plain"))
+        return EBodyTextKind::Plain;
+    if (IsDeclaredType(strDeclared, "text/html"))
+        return EBodyTextKind::Html;
+    return EBodyTextKind::None;
+}
+
+std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message)
+{
+    std::vector<const CMimeBody*> parts;
+    CollectAttachmentPartsOf(message, parts);
+    return parts;
+}
+
+std::string GetPartMediaTypeText(const CMimeBody& part)
+{
+    if (part.IsDigestMessage())
+        return "message/rfc822";
+    const char* pszType = part.GetContentType();
+    return pszType ? pszType : "";
 }
 
 bool IsBodyTextPart(const CMimeBody& part)

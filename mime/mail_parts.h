@@ -1,9 +1,11 @@
-// What a message's parts mean to a reader: its body texts and its attachment names.
-// Shared by the preview and the Notes document writer.
+// What a message's parts mean to a reader: its body texts, the parts kept as
+// attachments and their names. The preview and the Notes document writer both read a
+// message by these rules, so what one shows the other stores.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CMimeBody;
 class CMimeMessage;
@@ -17,9 +19,12 @@ struct CMailBodies {
 
 // Builds the plain text and the HTML text of a message from its tree, for each of the
 // two types separately:
-//  - a body text part (IsBodyTextPart) whose declared type is that type gives its text
-//    (GetBodyText); a part without any Content-Type field counts as text/plain;
-//  - a multipart/alternative gives the text of its last child that gives one;
+//  - a part that gives body text of that type (GetBodyTextKind) gives its text
+//    (GetBodyText);
+//  - a multipart/alternative gives the text of its last child that gives a text that is
+//    not blank (empty or only white space): a blank alternative, such as an empty part
+//    after a stray delimiter, never hides an earlier one; when every child's text is
+//    blank, the last child that gives one;
 //  - any other multipart gives the texts of its children that give one, joined in
 //    order: plain text separated by CR LF CR LF, HTML appended as it is;
 //  - every other part gives nothing.
@@ -28,8 +33,27 @@ struct CMailBodies {
 [[nodiscard]] CMailBodies BuildMailBodies(const CMimeMessage& message);
 [[nodiscard]] CMailBodies BuildMailBodies(const CMimeBody& part);
 
+enum class EBodyTextKind { None, Plain, Html };
+
+// What a leaf part gives to the body: Plain or Html when it is a body text part
+// (IsBodyTextPart) declared text/plain or text/html (a part without any Content-Type
+// field counts as text/plain, except an embedded message of a digest, which is not
+// text); None for every other part.
+[[nodiscard]] EBodyTextKind GetBodyTextKind(const CMimeBody& part);
+
+// The parts of a message that are kept as files (the document's attachments), in part
+// order: every leaf part that gives no body text and is an attachment (IsAttachment)
+// or not text at all (pictures, forwarded and digest messages, ...). A multipart that
+// could not be split into parts but holds bytes counts as such a leaf, so its bytes are
+// not lost.
+[[nodiscard]] std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message);
+
+// The media type a kept part is stored as: its Content-Type value, "message/rfc822"
+// for an embedded message of a digest, empty when it has no Content-Type.
+[[nodiscard]] std::string GetPartMediaTypeText(const CMimeBody& part);
+
 // A part that is read as body text: IsText (its first Content-Type is text, or it has
-// none) and its Content-Disposition is not "attachment". A text part with a name but no
+// none and is no embedded message of a digest) and its Content-Disposition is not "attachment". A text part with a name but no
 // such disposition stays body text.
 [[nodiscard]] bool IsBodyTextPart(const CMimeBody& part);
 

@@ -27,8 +27,12 @@ std::u16string DecodeMailText(std::string_view bytes, std::string_view declaredC
             return text;
     }
 
-    if (scan.HasMultiByte)
+    if (scan.HasMultiByte) {
+        std::u16string text;
+        if (DecodeAnsiMultiByteStrictly(bytes, text))
+            return text;
         return Utf8ToUtf16(bytes);
+    }
     return AnsiToUtf16(bytes);
 }
 

@@ -20,6 +20,22 @@ void CMimeBody::Clear()
     CMimeHeader::Clear();
 }
 
+MediaType CMimeBody::GetMediaType() const
+{
+    return IsDigestMessage() ? MediaMessage : CMimeHeader::GetMediaType();
+}
+
+bool CMimeBody::IsDigestMessage() const
+{
+    return m_pParent && !FindField("Content-Type") && m_pParent->HasContentTypeValue("multipart/digest");
+}
+
+bool CMimeBody::HasContentTypeValue(std::string_view type) const
+{
+    const CMimeHeaderField* pField = FindField("Content-Type");
+    return pField && EqualsNoCase(TrimMimeSpace(pField->GetPlainValue()), type);
+}
+
 bool CMimeBody::IsAttachment() const
 {
     return HasAttachmentDisposition() || !GetAttachmentName().empty();
@@ -57,6 +73,7 @@ CMimeBody* CMimeBody::CreatePart(std::string_view mainType, const CMimeBody* pBe
 {
     std::unique_ptr<CMimeBody> pPart = CMimeCoderRegistry::Instance().CreateBodyPart(mainType);
     CMimeBody* pRaw = pPart.get();
+    pRaw->m_pParent = this;
     // appending is the loader's case: no search, or a message of many parts loads in quadratic time
     const auto it = pBefore ? std::find_if(m_Children.begin(), m_Children.end(),
                                            [pBefore](const auto& pChild) { return pChild.get() == pBefore; })

@@ -34,7 +34,16 @@ public:
     // content memory cannot be had. The data is not kept.
     int64_t Load(const char* pData, int64_t nLength) override;
 
-    bool IsText() const { return GetMediaType() == MediaText; }   // no Content-Type counts as text
+    // The header's media type (no Content-Type counts as text), except for a part without
+    // Content-Type directly inside a multipart/digest: that is an embedded message
+    // (RFC 2046 5.1.5). A multipart inside the digest starts over with its own children.
+    MediaType GetMediaType() const;
+    // True for that embedded message of a digest, which has no Content-Type of its own.
+    bool IsDigestMessage() const;
+    bool IsText() const { return GetMediaType() == MediaText; }
+    // True when the first Content-Type's value without parameters is type: white space at
+    // both ends and ASCII case are ignored. type is lower case ("multipart/digest").
+    bool HasContentTypeValue(std::string_view type) const;
     // A non-empty attachment name (GetAttachmentName), or a Content-Disposition of "attachment".
     bool IsAttachment() const;
 
@@ -66,6 +75,7 @@ protected:
     int64_t LoadAtDepth(const char* pData, int64_t nLength, int nDepth);
 
 private:
+    const CMimeBody* m_pParent = nullptr;   // the multipart this part is a child of
     std::unique_ptr<char[]> m_pContent;
     int64_t m_nContentLength = 0;
     std::vector<std::unique_ptr<CMimeBody>> m_Children;

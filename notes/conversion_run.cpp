@@ -160,11 +160,15 @@ void CConversionRun::ConvertFile(const std::string& strPath, LNViewFolder& folde
         return;
     }
     CMimeMessage message;
-    (void)message.Load(buffer.pData.get(), buffer.nLength);
+    const int64_t nLoaded = message.Load(buffer.pData.get(), buffer.nLength);
     // the message is parsed once, for the document and for the log line alike
     buffer = {};
     CConversionLogEntry entry;
-    const int nConverted = m_converter.ConvertMessage(message, folder, &entry.ErrorText);
+    int nConverted = 0;
+    if (nLoaded < 0)
+        entry.ErrorText = kMessageNotHeldText;
+    else
+        nConverted = m_converter.ConvertMessage(message, folder, &entry.ErrorText);
     const CMailSummary summary = BuildMailSummary(message);
     entry.Kind = nConverted ? ConversionLogKind::MessageSaved : ConversionLogKind::MessageNotSaved;
     entry.Subject = summary.SubjectText;

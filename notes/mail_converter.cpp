@@ -73,39 +73,7 @@ LNDatetime BuildPostedDate(std::u16string_view strDateText)
     return value;
 }
 
-bool GivesBodyText(const CMimeBody& part)
-{
-    if (!IsBodyTextPart(part))
-        return false;
-    if (part.FindField("Content-Type") == nullptr)
-        return true;
-    const std::u16string strDeclared = GetDeclaredContentType(part);
-    return IsDeclaredType(strDeclared, "text/plain") || IsDeclaredType(strDeclared, "text/html");
-}
-
-void CollectAttachmentPartsOf(const CMimeBody& part, std::vector<const CMimeBody*>& parts)
-{
-    const auto& children = part.GetChildren();
-    if (part.GetMediaType() == MediaMultipart) {
-        if (children.empty() && part.GetContentLength() > 0)
-            parts.push_back(&part);
-        // the parser nests no deeper than kMaxMultipartDepth, so neither does this
-        for (const auto& pChild : children)
-            CollectAttachmentPartsOf(*pChild, parts);
-        return;
-    }
-    if (!GivesBodyText(part) && (part.IsAttachment() || !part.IsText()))
-        parts.push_back(&part);
-}
-
 } // namespace
-
-std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeMessage& message)
-{
-    std::vector<const CMimeBody*> parts;
-    CollectAttachmentPartsOf(message, parts);
-    return parts;
-}
 
 void CMailConverter::PrepareSession()
 {
@@ -116,7 +84,11 @@ void CMailConverter::PrepareSession()
 int CMailConverter::ConvertMessage(const char* pData, int64_t nLength, LNViewFolder folder, std::u16string* pError)
 {
     CMimeMessage message;
-    (void)message.Load(pData, nLength);
+    if (message.Load(pData, nLength) < 0) {
+        if (pError)
+            *pError = kMessageNotHeldText;
+        return 0;
+    }
     return ConvertMessage(message, std::move(folder), pError);
 }
 
@@ -173,9 +145,7 @@ void CMailConverter::WriteDocument(const CMimeMessage& message, LNDocument& docu
 
 void CMailConverter::AddAttachment(const CMimeBody& part, int64_t nNumber, LNDocument& document)
 {
-    const char* pszType = part.GetContentType();
-    const std::u16string strName =
-        MakeAttachmentName(GetAttachmentDisplayName(part), pszType ? pszType : "", nNumber);
+    const std::u16string strName = MakeAttachmentName(GetAttachmentDisplayName(part), GetPartMediaTypeText(part), nNumber);
 
     std::string strError;
     if (!m_attachmentDir.Create(strError))

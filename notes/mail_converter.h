@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notes/attachment_temp_dir.h"
@@ -22,12 +23,9 @@ inline constexpr int64_t kHtmlBodyPieceBytes = 32768;
 // The item type number of a raw HTML body piece.
 inline constexpr LNITEMTYPE kHtmlBodyItemType = 21;
 
-// The parts of a message that become file attachments of its document, in part order:
-// every leaf part that does not give body text (IsBodyTextPart of type text/plain or
-// text/html, or without Content-Type) and is an attachment (IsAttachment) or not text
-// at all (pictures, forwarded messages, ...). A multipart that could not be split into
-// parts but holds bytes counts as such a leaf, so its bytes are not lost.
-[[nodiscard]] std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeMessage& message);
+// The reason logged for a message whose Load failed (below 0): its parts could not be
+// held in memory, so it is not written at all rather than written incomplete.
+inline constexpr std::u16string_view kMessageNotHeldText = u"the message's parts could not be held in memory";
 
 class CMailConverter {
 public:
@@ -48,8 +46,8 @@ public:
     // Writes the message at pData (nLength bytes; a NUL after them is not needed) as a
     // new document of TargetDatabase and lists it in folder. Returns 1 when the document
     // was saved and listed; 0 when a step failed, with the reason in *pError (when
-    // given): a Notes status or an attachment that could not pass through its temp
-    // file. A document that failed before its save is not in the database; what was
+    // given): a message that could not be loaded whole (kMessageNotHeldText), a Notes
+    // status or an attachment that could not pass through its temp file. A document that failed before its save is not in the database; what was
     // saved before is untouched.
     int ConvertMessage(const char* pData, int64_t nLength, LNViewFolder folder, std::u16string* pError = nullptr);
     // The same for a message already loaded.

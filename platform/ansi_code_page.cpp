@@ -3,22 +3,27 @@
 #include "platform/charset_decoder.h"
 #include "platform/windows_1252.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
 
-// The default is read without locking; another code page is looked up under the lock.
-std::atomic<bool> g_bAnsiIsWindows1252{true};
-std::mutex g_ansiMutex;
-CResolvedCharset g_ansiCharset{CharsetKind::Windows1252, {}};
-std::string g_strAnsiLabel{kDefaultAnsiCodePage};
+struct CAnsiSetting {
+    // The default is read without locking; another code page is looked up under the lock.
+    std::atomic<bool> bIsWindows1252{true};
+    std::mutex Mutex;
+    CResolvedCharset Charset{CharsetKind::Windows1252, {}};
+    bool bMultiByte = false;
+    bool bAsciiCompatible = true;  // bytes below 0x80 are ASCII, so ASCII text needs no lookup
+    std::string strLabel{kDefaultAnsiCodePage};
+};
 
-} // namespace
-
-bool SetAnsiCodePage(std::string_view label)
+bool IsAnsiCharset(const CResolvedCharset& charset)
 {
-    CResolvedCharset charset = ResolveCharset(label);
     switch (charset.Kind) {
     case CharsetKind::Unknown:
     case CharsetKind::Utf16:
@@ -26,32 +31,247 @@ bool SetAnsiCodePage(std::string_view label)
     case CharsetKind::Utf16BE:
         return false;
     default:
+        return true;
+    }
+}
+
+// A lead byte followed by a trail byte gives one character only in a multi-byte
+// charset; the two leads probe the ranges of the East Asian code pages (0x81 starts
+// 932, 936 and 949 characters, 0xB0 those of 950 as well).
+bool IsMultiByte(const CResolvedCharset& charset)
+{
+    if (charset.Kind != CharsetKind::Iconv)
+        return false;
+    for (const std::string_view probe : {std::string_view("\x81\xA1"), std::string_view("\xB0\xA1")}) {
+        std::u16string out;
+        if (DecodeCharset(probe, charset, out) && out.size() == 1 && out[0] != 0xFFFD)
+            return true;
+    }
+    return false;
+}
+
+bool IsAsciiCompatible(const CResolvedCharset& charset)
+{
+    std::string ascii(0x80, '\0');
+    for (size_t i = 0; i < ascii.size(); ++i)
+        ascii[i] = static_cast<char>(i);
+    std::u16string out;
+    if (!DecodeCharset(ascii, charset, out) || out.size() != ascii.size())
+        return false;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] != static_cast<char16_t>(i))
+            return false;
+    }
+    return true;
+}
+
+void Apply(CAnsiSetting& setting, CResolvedCharset charset, std::string strLabel)
+{
+    const bool bMultiByte = IsMultiByte(charset);
+    const bool bAsciiCompatible = IsAsciiCompatible(charset);
+    const std::lock_guard lock(setting.Mutex);
+    setting.bMultiByte = bMultiByte;
+    setting.bAsciiCompatible = bAsciiCompatible;
+    setting.bIsWindows1252 = charset.Kind == CharsetKind::Windows1252;
+    setting.Charset = std::move(charset);
+    setting.strLabel = std::move(strLabel);
+}
+
+CAnsiSetting& RawSetting()
+{
+    static CAnsiSetting setting;
+    return setting;
+}
+
+// The setting, read from the environment the first time it is asked for.
+CAnsiSetting& Setting()
+{
+    static const bool bLoaded = [] {
+        SetAnsiCodePageFromEnvironment();
+        return true;
+    }();
+    (void)bLoaded;
+    return RawSetting();
+}
+
+struct CLanguageCodePage {
+    std::string_view Language;
+    int nCodePage;
+};
+
+constexpr std::array kLanguageCodePages = {
+    CLanguageCodePage{"ja", 932},   CLanguageCodePage{"ko", 949},   CLanguageCodePage{"ru", 1251},
+    CLanguageCodePage{"uk", 1251},  CLanguageCodePage{"be", 1251},  CLanguageCodePage{"bg", 1251},
+    CLanguageCodePage{"mk", 1251},  CLanguageCodePage{"sr", 1251},  CLanguageCodePage{"pl", 1250},
+    CLanguageCodePage{"cs", 1250},  CLanguageCodePage{"sk", 1250},  CLanguageCodePage{"hu", 1250},
+    CLanguageCodePage{"hr", 1250},  CLanguageCodePage{"sl", 1250},  CLanguageCodePage{"ro", 1250},
+    CLanguageCodePage{"sq", 1250},  CLanguageCodePage{"el", 1253},  CLanguageCodePage{"tr", 1254},
+    CLanguageCodePage{"az", 1254},  CLanguageCodePage{"he", 1255},  CLanguageCodePage{"ar", 1256},
+    CLanguageCodePage{"fa", 1256},  CLanguageCodePage{"ur", 1256},  CLanguageCodePage{"et", 1257},
+    CLanguageCodePage{"lv", 1257},  CLanguageCodePage{"lt", 1257},  CLanguageCodePage{"vi", 1258},
+    CLanguageCodePage{"th", 874},
+};
+
+std::string LowerAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return result;
+}
+
+const char* GetNonEmptyEnv(const char* pszName)
+{
+    const char* pszValue = std::getenv(pszName);
+    return pszValue && *pszValue ? pszValue : nullptr;
+}
+
+// The override's label: a code page number is turned into its label, anything else is
+// taken as a label. Empty when it names nothing usable.
+std::string GetOverrideLabel(std::string_view value)
+{
+    int nCodePage = 0;
+    const auto [pEnd, error] = std::from_chars(value.data(), value.data() + value.size(), nCodePage);
+    std::string strLabel = error == std::errc() && pEnd == value.data() + value.size()
+                               ? GetCodePageLabel(nCodePage)
+                               : NormalizeCharsetLabel(value);
+    if (strLabel.empty() || !IsAnsiCharset(ResolveCharset(strLabel)))
+        return {};
+    return strLabel;
+}
+
+} // namespace
+
+int GetLocaleAnsiCodePage(std::string_view locale)
+{
+    const size_t nLanguageEnd = locale.find_first_of("_.@");
+    const std::string strLanguage = LowerAscii(locale.substr(0, nLanguageEnd));
+    if (strLanguage == "zh") {
+        std::string strTerritory;
+        if (nLanguageEnd != std::string_view::npos && locale[nLanguageEnd] == '_') {
+            const std::string_view rest = locale.substr(nLanguageEnd + 1);
+            strTerritory = LowerAscii(rest.substr(0, rest.find_first_of(".@")));
+        }
+        if (strTerritory == "cn" || strTerritory == "sg")
+            return 936;
+        if (strTerritory == "tw" || strTerritory == "hk")
+            return 950;
+        return 1252;
+    }
+    for (const CLanguageCodePage& row : kLanguageCodePages) {
+        if (row.Language == strLanguage)
+            return row.nCodePage;
+    }
+    return 1252;
+}
+
+std::string GetCodePageLabel(int nCodePage)
+{
+    switch (nCodePage) {
+    case 874:
+        return "windows-874";
+    case 932:
+        return "windows-31j";
+    case 936:
+        return "cp936";
+    case 949:
+        return "cp949";
+    case 950:
+        return "cp950";
+    default:
         break;
     }
-    const std::lock_guard lock(g_ansiMutex);
-    g_bAnsiIsWindows1252 = charset.Kind == CharsetKind::Windows1252;
-    g_ansiCharset = std::move(charset);
-    g_strAnsiLabel = NormalizeCharsetLabel(label);
+    if (nCodePage >= 1250 && nCodePage <= 1258)
+        return "windows-" + std::to_string(nCodePage);
+    return {};
+}
+
+std::string GetEnvironmentAnsiCodePage()
+{
+    if (const char* pszOverride = GetNonEmptyEnv(kAnsiCodePageVariable)) {
+        std::string strLabel = GetOverrideLabel(pszOverride);
+        if (!strLabel.empty())
+            return strLabel;
+    }
+    const char* pszLocale = GetNonEmptyEnv("LC_ALL");
+    if (!pszLocale)
+        pszLocale = GetNonEmptyEnv("LC_CTYPE");
+    if (!pszLocale)
+        pszLocale = GetNonEmptyEnv("LANG");
+    return GetCodePageLabel(GetLocaleAnsiCodePage(pszLocale ? pszLocale : "C"));
+}
+
+void SetAnsiCodePageFromEnvironment()
+{
+    std::string strLabel = GetEnvironmentAnsiCodePage();
+    CResolvedCharset charset = ResolveCharset(strLabel);
+    if (!IsAnsiCharset(charset)) {  // a C library without that code page
+        charset = {CharsetKind::Windows1252, {}};
+        strLabel = kDefaultAnsiCodePage;
+    }
+    Apply(RawSetting(), std::move(charset), std::move(strLabel));
+}
+
+bool SetAnsiCodePage(std::string_view label)
+{
+    CResolvedCharset charset = ResolveCharset(label);
+    if (!IsAnsiCharset(charset))
+        return false;
+    Apply(Setting(), std::move(charset), NormalizeCharsetLabel(label));
     return true;
 }
 
 std::string GetAnsiCodePage()
 {
-    const std::lock_guard lock(g_ansiMutex);
-    return g_strAnsiLabel;
+    CAnsiSetting& setting = Setting();
+    const std::lock_guard lock(setting.Mutex);
+    return setting.strLabel;
 }
 
 std::u16string AnsiToUtf16(std::string_view bytes)
 {
-    if (g_bAnsiIsWindows1252)
+    CAnsiSetting& setting = Setting();
+    if (setting.bIsWindows1252)
         return Windows1252ToUtf16(bytes);
     CResolvedCharset charset;
     {
-        const std::lock_guard lock(g_ansiMutex);
-        charset = g_ansiCharset;
+        const std::lock_guard lock(setting.Mutex);
+        if (setting.bAsciiCompatible &&
+            std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return std::u16string(bytes.begin(), bytes.end());
+        charset = setting.Charset;
     }
     std::u16string out;
     if (!DecodeCharset(bytes, charset, out))
         return Windows1252ToUtf16(bytes);
     return out;
+}
+
+bool IsAnsiCodePageMultiByte()
+{
+    CAnsiSetting& setting = Setting();
+    const std::lock_guard lock(setting.Mutex);
+    return setting.bMultiByte;
+}
+
+bool DecodeAnsiMultiByteStrictly(std::string_view bytes, std::u16string& out)
+{
+    out.clear();
+    CResolvedCharset charset;
+    {
+        CAnsiSetting& setting = Setting();
+        const std::lock_guard lock(setting.Mutex);
+        if (!setting.bMultiByte)
+            return false;
+        charset = setting.Charset;
+    }
+    // none of these code pages has a character of its own for U+FFFD, so one in the
+    // result marks a byte that belongs to no character
+    if (!DecodeCharset(bytes, charset, out) || out.find(char16_t(0xFFFD)) != std::u16string::npos) {
+        out.clear();
+        return false;
+    }
+    return true;
 }

@@ -4,12 +4,12 @@
 #include "cli/inspect_command.h"
 #include "cli/list_command.h"
 #include "folder_fixture.h"
-#include "json_check.h"
 
 #include "mime/mail_summary.h"
 #include "mime/mime_message.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -61,7 +61,7 @@ TEST_P(JsonByteString, WritesEachByteAsCodePoint)
     std::string out;
     AppendJsonByteString(out, GetParam().bytes);
     EXPECT_EQ(out, GetParam().json);
-    EXPECT_TRUE(CJsonCheck::IsValid(out));
+    EXPECT_TRUE(nlohmann::json::accept(out));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{"latin1_byte", "J\xF6rg", "\"J\xC3\xB6rg\""},
                       JsonCase{"utf8_bytes_stay_bytes", "\xC3\xA4", "\"\xC3\x83\xC2\xA4\""},
                       JsonCase{"delete_and_ff", "\x7F\xFF", "\"\x7F\xC3\xBF\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text that claims to be UTF-8 but comes from outside (database item bytes, attachment
+// names): whatever it holds, the result parses as JSON and reads back as the
+// well-formed text with one U+FFFD per ill-formed byte.
+class JsonUtf8String : public ::testing::TestWithParam<JsonCase> {};
+
+TEST_P(JsonUtf8String, ReplacesIllFormedBytes)
+{
+    std::string out;
+    AppendJsonString(out, std::string_view(GetParam().bytes));
+    ASSERT_TRUE(nlohmann::json::accept(out)) << out;
+    EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, JsonUtf8String,
+    ::testing::Values(
+        JsonCase{"well_formed_kept", "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        JsonCase{"controls_escaped", "a\r\n\x01\"", "a\r\n\x01\""},
+        JsonCase{"latin1_byte", "J\xF6rg", "J\xEF\xBF\xBDrg"},
+        JsonCase{"stray_continuation", "\x80x", "\xEF\xBF\xBDx"},
+        JsonCase{"overlong_slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        JsonCase{"encoded_surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        JsonCase{"above_u10ffff", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        JsonCase{"truncated_at_end", "ok\xE2\x82", "ok\xEF\xBF\xBD\xEF\xBF\xBD"},
+        JsonCase{"ff_then_quote", "\xFF\"", "\xEF\xBF\xBD\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonWideString, EncodesUtf8AndEscapesControls)
@@ -87,7 +114,7 @@ TEST(JsonWideString, UnpairedSurrogateStaysValid)
     std::string out;
     AppendJsonString(out, std::u16string{u'a', char16_t(0xD800), u'b'});
     EXPECT_EQ(out, "\"a\xEF\xBF\xBD" "b\"");
-    EXPECT_TRUE(CJsonCheck::IsValid(out));
+    EXPECT_TRUE(nlohmann::json::accept(out));
 }
 
 // --- content hash ----------------------------------------------------------------
@@ -177,7 +204,7 @@ TEST_P(InspectJsonValidity, StaysValidJson)
     CMimeMessage message;
     (void)message.Load(GetParam().message.data(), int64_t(GetParam().message.size()));
     const std::string json = BuildInspectJson(message);
-    EXPECT_TRUE(CJsonCheck::IsValid(json)) << json;
+    EXPECT_TRUE(nlohmann::json::accept(json)) << json;
     EXPECT_EQ(json.find('\n'), std::string::npos);
 }
 
@@ -210,7 +237,7 @@ TEST(InspectCommand, ReportsEachFailedFileAndGoesOn)
 
     const auto outLines = Lines(out.str());
     ASSERT_EQ(outLines.size(), 1u);
-    EXPECT_TRUE(CJsonCheck::IsValid(outLines[0]));
+    EXPECT_TRUE(nlohmann::json::accept(outLines[0]));
     EXPECT_NE(outLines[0].find("\"subject\": \"hello\""), std::string::npos);
     EXPECT_EQ(Lines(err.str()),
               (std::vector<std::string>{
@@ -372,7 +399,7 @@ TEST(CliProgram, ExitStatusesAndOutput)
     const fs::path err = dir.PathOf("err.txt");
 
     EXPECT_EQ(RunProgram({"inspect", eml}, out, err), 0);
-    EXPECT_TRUE(CJsonCheck::IsValid(Lines(ReadText(out)).at(0)));
+    EXPECT_TRUE(nlohmann::json::accept(Lines(ReadText(out)).at(0)));
     EXPECT_EQ(RunProgram({"inspect", eml, dir.PathOf("gone.eml")}, out, err), 1);
     EXPECT_EQ(Lines(ReadText(out)).size(), 1u);
     EXPECT_NE(ReadText(err).find("gone.eml: no such file"), std::string::npos);

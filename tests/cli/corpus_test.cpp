@@ -1,7 +1,6 @@
 // Every real message of the shared corpus through the code path of `inspect`: no
 // crash, no sanitizer finding, valid JSON; and what a reader sees in a few of them.
 #include "cli/inspect_command.h"
-#include "json_check.h"
 
 #include "mime/eml_file.h"
 #include "mime/mail_summary.h"
@@ -10,6 +9,7 @@
 #include "platform/utf_convert.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -41,7 +41,7 @@ TEST(Corpus, EveryMessageInspectsToValidJson)
         SCOPED_TRACE(file.string());
         std::string strError;
         ASSERT_EQ(InspectEmlFile(file.string(), json, &strError), EmlReadStatus::Ok) << strError;
-        EXPECT_TRUE(CJsonCheck::IsValid(json));
+        EXPECT_TRUE(nlohmann::json::accept(json));
     }
 }
 

@@ -3,10 +3,12 @@
 #include "mime/mail_summary.h"
 #include "mime/mime_message.h"
 
+#include "platform/ansi_code_page.h"
 #include "platform/utf_convert.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -95,7 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Just text, no MIME headers at all.\r\n", "", ""},
         FixtureCase{"attached_message_without_name_is_no_attachment",
                     "message-rfc822-without-name.eml", "", "", "forwarded", "", false,
-                    "see below", "", ""}),
+                    "see below", "", ""},
+        FixtureCase{"digest_parts_without_header_are_messages",
+                    "digest-parts-without-header-are-messages.eml", "", "", "digest of two", "", false,
+                    "intro\r\n\r\nnested text", "", ""},
+        FixtureCase{"blank_alternative_hides_no_text", "alternative-blank-last-part.eml", "", "",
+                    "blank last alternative", "", false, "one", "", ""},
+        FixtureCase{"charset_label_korean_is_cp949", "body-charset-label-korean.eml", "", "",
+                    "\uD55C\uAE00", "", false, "\uD55C\uAE00 \uB620\r\n", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MessageCase {
@@ -150,7 +159,23 @@ INSTANTIATE_TEST_SUITE_P(
                     false, "ab", "", ""},
         MessageCase{"unparsable_header_gives_empty_records", "Subject: never ends", "", false, "",
                     "", ""},
-        MessageCase{"empty_message", "", "", false, "", "", ""}),
+        MessageCase{"empty_message", "", "", false, "", "", ""},
+        MessageCase{"all_alternatives_blank_last_wins",
+                    "Content-Type: multipart/alternative; boundary=a\r\n\r\n--a\r\nContent-Type: text/plain\r\n\r\n"
+                    "  \r\n--a\r\nContent-Type: text/plain\r\n\r\n\t\r\n--a--\r\n",
+                    "", false, "\t", "", ""},
+        MessageCase{"blank_html_alternative_hides_no_html",
+                    "Content-Type: multipart/alternative; boundary=a\r\n\r\n--a\r\nContent-Type: text/html\r\n\r\n"
+                    "<p>x</p>\r\n--a\r\nContent-Type: text/html\r\n\r\n\r\n--a--\r\n",
+                    "", false, "", "<p>x</p>", ""},
+        MessageCase{"typed_digest_part_keeps_its_type",
+                    "Content-Type: multipart/digest; boundary=d\r\n\r\n--d\r\nContent-Type: text/plain\r\n\r\n"
+                    "typed\r\n--d\r\n\r\nSubject: inner\r\n\r\nembedded\r\n--d--\r\n",
+                    "", false, "typed", "", ""},
+        MessageCase{"digest_kind_from_first_content_type",
+                    "Content-Type: multipart/mixed; boundary=d\r\nContent-Type: multipart/digest\r\n\r\n--d\r\n\r\n"
+                    "untyped\r\n--d--\r\n",
+                    "", false, "untyped", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GetDeclaredContentType, TakesLastFieldWithoutParameters)
@@ -244,6 +269,33 @@ TEST(MailRecordsDeepNesting, HundredThousandLevelsBuildRecords)
     EXPECT_FALSE(summary.HasAttachment);
     const CMailPreview preview = BuildMailPreview(data.data(), int64_t(data.size()));
     EXPECT_TRUE(preview.PlainText.empty());
+}
+
+// Raw 8-bit header bytes without a declared charset are read in the ANSI code page of
+// the user's locale: a Korean user sees the Korean subject a Korean mailer sent.
+TEST(MailRecordsLocale, RawHeaderBytesFollowTheLocale)
+{
+    const char* pszOld = std::getenv("LC_ALL");
+    const std::string strOld = pszOld ? pszOld : "";
+    const CEmlBuffer buffer = ReadFixture("header-raw-cp949-bytes.eml");
+    ASSERT_NE(buffer.pData, nullptr);
+
+    setenv("LC_ALL", "ko_KR.UTF-8", 1);
+    SetAnsiCodePageFromEnvironment();
+    const CMailSummary korean = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+    setenv("LC_ALL", "C", 1);
+    SetAnsiCodePageFromEnvironment();
+    const CMailSummary other = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+    if (pszOld)
+        setenv("LC_ALL", strOld.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    SetAnsiCodePageFromEnvironment();
+
+    EXPECT_EQ(ToUtf8(korean.SubjectText), "\uD55C\uAE00 \uBA54\uC77C");
+    EXPECT_EQ(ToUtf8(korean.FromText), "\uAE40 <kim@example.kr>");
+    // under Windows-1252 the one byte pair that looks like UTF-8 decides
+    EXPECT_EQ(ToUtf8(other.SubjectText), "\uFFFD\u0471\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "mime/mail_text.h"
 
+#include "platform/ansi_code_page.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +63,43 @@ INSTANTIATE_TEST_SUITE_P(
                    u"Hi\u041F"},
         DecodeCase{"utf16_with_mark", std::string("\xFE\xFF\0H\0i", 6), "utf-16", u"Hi"},
         DecodeCase{"empty", "", "koi8-r", u""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Undeclared bytes under the user's ANSI code page. A multi-byte code page takes text
+// it reads cleanly even where byte pairs happen to look like UTF-8; valid UTF-8 stays
+// UTF-8, and a single-byte code page keeps the UTF-8 reading of such pairs.
+struct AnsiCase {
+    const char* name;
+    const char* codePage;
+    std::string bytes;
+    std::u16string text;
+};
+
+void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
+
+class MailTextUnderAnsiCodePage : public ::testing::TestWithParam<AnsiCase> {
+protected:
+    void TearDown() override { ASSERT_TRUE(SetAnsiCodePage(kDefaultAnsiCodePage)); }
+};
+
+TEST_P(MailTextUnderAnsiCodePage, GivesText)
+{
+    ASSERT_TRUE(SetAnsiCodePage(GetParam().codePage));
+    EXPECT_EQ(DecodeMailText(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MailTextUnderAnsiCodePage,
+    ::testing::Values(
+        AnsiCase{"korean_with_utf8_looking_pair", "cp949", "\xC7\xD1\xB1\xDB", u"\uD55C\uAE00"},
+        AnsiCase{"korean_without_such_pair", "cp949", "\xB8\xDE\xC0\xCF", u"\uBA54\uC77C"},
+        AnsiCase{"valid_utf8_stays_utf8", "cp949", "\xC3\xA4\xC3\xB6", u"\u00E4\u00F6"},
+        AnsiCase{"broken_utf8_not_korean", "cp949", "\xC3\xA4\xFF", u"\u00E4\uFFFD"},
+        AnsiCase{"chinese", "cp936", "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"},
+        AnsiCase{"japanese_with_utf8_looking_pair", "windows-31j", "\x93\xFA\xC9\xB0", u"\u65E5\uFF89\uFF70"},
+        AnsiCase{"traditional_chinese", "cp950", "\xA4\xA4\xA4\xE5", u"\u4E2D\u6587"},
+        AnsiCase{"cyrillic", "windows-1251", "\xCF\xF0\xE8", u"\u041F\u0440\u0438"},
+        AnsiCase{"single_byte_page_keeps_utf8_reading", "windows-1251", "\xC4\xAB\xFF", u"\u012B\uFFFD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnfoldCase {

@@ -208,6 +208,28 @@ TEST(BodyPart, AttachedMessageIsNeitherTextNorAttachmentAndNotSplit)
     EXPECT_TRUE(ContentOf(inner).value_or("").starts_with("Subject: inner\r\nContent-Type: multipart/mixed"));
 }
 
+TEST(BodyPart, UntypedPartsOfADigestAreMessages)
+{
+    CMimeMessage message;
+    LoadFrom(message, ReadFixture("digest-parts-without-header-are-messages.eml"));
+    std::vector<const CMimeBody*> leaves;
+    ASSERT_EQ(message.CollectLeafParts(leaves), 3);
+    // "intro" has no Content-Type but sits in a multipart/mixed: plain text
+    EXPECT_TRUE(leaves[0]->IsText());
+    EXPECT_FALSE(leaves[0]->IsDigestMessage());
+    // a direct child of the digest without Content-Type: an embedded message, not split
+    EXPECT_TRUE(leaves[1]->IsDigestMessage());
+    EXPECT_EQ(leaves[1]->GetMediaType(), MediaMessage);
+    EXPECT_FALSE(leaves[1]->IsText());
+    EXPECT_FALSE(leaves[1]->IsAttachment());
+    EXPECT_EQ(ContentOf(*leaves[1]), "From: x@y\r\nSubject: one\r\n\r\nmsg one");
+    // a multipart inside the digest starts over: its untyped child is text again
+    EXPECT_TRUE(leaves[2]->IsText());
+    EXPECT_FALSE(leaves[2]->IsDigestMessage());
+    // the top message has no parent, however its header reads
+    EXPECT_FALSE(message.IsDigestMessage());
+}
+
 struct AttachmentPartCase {
     const char* name;
     std::string header;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct CharsetCase {
@@ -100,5 +103,55 @@ TEST(CharsetLabel, ResolvesBrowserAliases)
     EXPECT_EQ(koi.Kind, CharsetKind::Iconv);
     EXPECT_EQ(koi.IconvName, "koi8-r");
 }
+
+
+// Every label of one row of the browsers' encoding table decodes as the row's
+// superset; each sample holds a character only the superset has, so a label that fell
+// through to the narrower charset (or to no charset) shows here.
+struct SupersetRow {
+    const char* name;
+    std::vector<std::string> labels;
+    std::string in;
+    std::u16string out;
+};
+
+void PrintTo(const SupersetRow& row, std::ostream* os) { *os << row.name; }
+
+class SupersetLabels : public ::testing::TestWithParam<SupersetRow> {};
+
+TEST_P(SupersetLabels, EveryLabelDecodesAsTheSuperset)
+{
+    for (const std::string& label : GetParam().labels) {
+        for (const std::string& spelling : {label, " " + label + " "}) {
+            std::u16string out;
+            ASSERT_TRUE(DecodeCharset(GetParam().in, spelling, out)) << spelling;
+            EXPECT_EQ(out, GetParam().out) << spelling;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SupersetLabels,
+    ::testing::Values(
+        SupersetRow{"korean_as_cp949",
+                    {"cseuckr", "csksc56011987", "euc-kr", "iso-ir-149", "korean", "ks_c_5601-1987",
+                     "ks_c_5601-1989", "ksc5601", "ksc_5601", "windows-949", "KOREAN"},
+                    "\xC7\xD1\x8C\x63", u"\uD55C\uB620"},
+        SupersetRow{"chinese_as_gb18030",
+                    {"chinese", "csgb2312", "csiso58gb231280", "gb2312", "gb_2312", "gb_2312-80", "gbk",
+                     "iso-ir-58", "x-gbk"},
+                    "\xD6\xD0\x81\x30\x87\x37", u"\u4E2D\u00C9"},
+        SupersetRow{"big5_as_hkscs", {"big5", "cn-big5", "csbig5", "x-x-big5"}, "\xA4\xA4\x92\x77",
+                    u"\u4E2D\u3435"},
+        SupersetRow{"latin5_as_1254",
+                    {"csisolatin5", "iso-8859-9", "iso-ir-148", "iso8859-9", "iso88599", "iso_8859-9",
+                     "iso_8859-9:1989", "l5", "latin5"},
+                    "\xDD\x80", u"\u0130\u20AC"},
+        SupersetRow{"thai_as_874", {"dos-874", "iso-8859-11", "iso8859-11", "iso885911", "tis-620"}, "\xA1\x80",
+                    u"\u0E01\u20AC"},
+        SupersetRow{"shift_jis_as_31j",
+                    {"csshiftjis", "ms932", "ms_kanji", "shift-jis", "shift_jis", "sjis", "x-sjis"},
+                    "\x93\xFA\x87\x40", u"\u65E5\u2460"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

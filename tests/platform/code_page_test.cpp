@@ -1,7 +1,14 @@
 #include "platform/ansi_code_page.h"
 #include "platform/windows_1252.h"
 
+#include "platform/charset_decoder.h"
+
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -44,6 +51,33 @@ TEST(Windows1252, ConvertsEveryByteIncludingNul)
               std::u16string(u"J\u00F6rg\0\u20AC", 6));
 }
 
+// Sets (or with null, unsets) an environment variable for the life of the object.
+class CScopedVariable {
+public:
+    CScopedVariable(const char* pszName, const char* pszValue) : m_strName(pszName)
+    {
+        if (const char* pszOld = std::getenv(pszName))
+            m_oldValue = pszOld;
+        if (pszValue)
+            setenv(pszName, pszValue, 1);
+        else
+            unsetenv(pszName);
+    }
+    ~CScopedVariable()
+    {
+        if (m_oldValue)
+            setenv(m_strName.c_str(), m_oldValue->c_str(), 1);
+        else
+            unsetenv(m_strName.c_str());
+    }
+    CScopedVariable(const CScopedVariable&) = delete;
+    CScopedVariable& operator=(const CScopedVariable&) = delete;
+
+private:
+    std::string m_strName;
+    std::optional<std::string> m_oldValue;
+};
+
 class AnsiCodePage : public ::testing::Test {
 protected:
     void TearDown() override { ASSERT_TRUE(SetAnsiCodePage(kDefaultAnsiCodePage)); }
@@ -51,8 +85,115 @@ protected:
 
 TEST_F(AnsiCodePage, DefaultsToWindows1252)
 {
+    const CScopedVariable all("LC_ALL", "C");
+    const CScopedVariable over(kAnsiCodePageVariable, nullptr);
+    SetAnsiCodePageFromEnvironment();
     EXPECT_EQ(GetAnsiCodePage(), "windows-1252");
     EXPECT_EQ(AnsiToUtf16("J\xF6rg \x80\x9D"), u"J\u00F6rg \u20AC\u009D");
+}
+
+struct LocaleCase {
+    const char* locale;
+    int nCodePage;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.locale; }
+
+class LocaleCodePage : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleCodePage, FollowsTheLanguage)
+{
+    EXPECT_EQ(GetLocaleAnsiCodePage(GetParam().locale), GetParam().nCodePage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LocaleCodePage,
+    ::testing::Values(LocaleCase{"ja_JP.UTF-8", 932}, LocaleCase{"ko_KR.UTF-8", 949}, LocaleCase{"ko", 949},
+                      LocaleCase{"zh_CN.UTF-8", 936}, LocaleCase{"zh_SG", 936}, LocaleCase{"zh_TW.Big5", 950},
+                      LocaleCase{"zh_HK.UTF-8", 950}, LocaleCase{"zh", 1252}, LocaleCase{"ru_RU.KOI8-R", 1251},
+                      LocaleCase{"uk_UA.UTF-8", 1251}, LocaleCase{"be_BY", 1251}, LocaleCase{"bg_BG", 1251},
+                      LocaleCase{"mk_MK", 1251}, LocaleCase{"sr_RS@latin", 1251}, LocaleCase{"pl_PL", 1250},
+                      LocaleCase{"cs_CZ", 1250}, LocaleCase{"sk_SK", 1250}, LocaleCase{"hu_HU", 1250},
+                      LocaleCase{"hr_HR", 1250}, LocaleCase{"sl_SI", 1250}, LocaleCase{"ro_RO", 1250},
+                      LocaleCase{"sq_AL", 1250}, LocaleCase{"el_GR.UTF-8", 1253}, LocaleCase{"tr_TR", 1254},
+                      LocaleCase{"az_AZ", 1254}, LocaleCase{"he_IL", 1255}, LocaleCase{"ar_EG", 1256},
+                      LocaleCase{"fa_IR", 1256}, LocaleCase{"ur_PK", 1256}, LocaleCase{"et_EE", 1257},
+                      LocaleCase{"lv_LV", 1257}, LocaleCase{"lt_LT", 1257}, LocaleCase{"vi_VN", 1258},
+                      LocaleCase{"th_TH.UTF-8", 874}, LocaleCase{"de_DE@euro", 1252}, LocaleCase{"KO_kr", 949},
+                      LocaleCase{"en_US.UTF-8", 1252}, LocaleCase{"C.UTF-8", 1252}, LocaleCase{"POSIX", 1252},
+                      LocaleCase{"", 1252}, LocaleCase{"kok_IN", 1252}),
+    [](const auto& info) {
+        std::string name = info.param.locale;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return "l_" + name;
+    });
+
+TEST(CodePageLabel, EveryCodePageOfTheMapDecodes)
+{
+    for (const int nCodePage : {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+        const std::string strLabel = GetCodePageLabel(nCodePage);
+        EXPECT_NE(ResolveCharset(strLabel).Kind, CharsetKind::Unknown) << nCodePage;
+    }
+    EXPECT_EQ(GetCodePageLabel(437), "");
+    EXPECT_EQ(GetCodePageLabel(65001), "");
+}
+
+struct EnvironmentCase {
+    const char* name;
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    const char* override;
+    const char* label;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* os) { *os << c.name; }
+
+class EnvironmentCodePage : public ::testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(EnvironmentCodePage, LocaleOrOverride)
+{
+    const CScopedVariable all("LC_ALL", GetParam().lcAll);
+    const CScopedVariable ctype("LC_CTYPE", GetParam().lcCtype);
+    const CScopedVariable lang("LANG", GetParam().lang);
+    const CScopedVariable over(kAnsiCodePageVariable, GetParam().override);
+    EXPECT_EQ(GetEnvironmentAnsiCodePage(), GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EnvironmentCodePage,
+    ::testing::Values(
+        EnvironmentCase{"lc_all_first", "ru_RU.UTF-8", "ko_KR.UTF-8", "ja_JP", nullptr, "windows-1251"},
+        EnvironmentCase{"then_lc_ctype", "", "ko_KR.UTF-8", "ja_JP", nullptr, "cp949"},
+        EnvironmentCase{"then_lang", nullptr, nullptr, "ja_JP.UTF-8", nullptr, "windows-31j"},
+        EnvironmentCase{"nothing_set", nullptr, nullptr, nullptr, nullptr, "windows-1252"},
+        EnvironmentCase{"override_by_number", "ko_KR", nullptr, nullptr, "1251", "windows-1251"},
+        EnvironmentCase{"override_by_label", "ko_KR", nullptr, nullptr, " KOI8-R ", "koi8-r"},
+        EnvironmentCase{"empty_override_ignored", "ko_KR", nullptr, nullptr, "", "cp949"},
+        EnvironmentCase{"unknown_number_ignored", "ko_KR", nullptr, nullptr, "437", "cp949"},
+        EnvironmentCase{"unknown_label_ignored", "ko_KR", nullptr, nullptr, "no-such-charset", "cp949"},
+        EnvironmentCase{"utf16_override_ignored", "el_GR", nullptr, nullptr, "utf-16le", "windows-1253"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnsiCodePage, TakenFromTheLocaleOfTheUser)
+{
+    const CScopedVariable all("LC_ALL", "ko_KR.UTF-8");
+    const CScopedVariable over(kAnsiCodePageVariable, nullptr);
+    SetAnsiCodePageFromEnvironment();
+    EXPECT_EQ(GetAnsiCodePage(), "cp949");
+    EXPECT_EQ(AnsiToUtf16("\xC7\xD1\xB1\xDB"), u"\uD55C\uAE00");
+    EXPECT_EQ(AnsiToUtf16(std::string("a\0\x7F", 3)), std::u16string(u"a\0\x7F", 3));
+}
+
+TEST_F(AnsiCodePage, AsciiBytesOfACodePageThatIsNoAsciiSuperset)
+{
+    // EBCDIC: 0xC1 is "A", and the ASCII letter bytes are something else entirely
+    ASSERT_TRUE(SetAnsiCodePage("ibm037"));
+    EXPECT_EQ(AnsiToUtf16("\xC1"), u"A");
+    EXPECT_NE(AnsiToUtf16("A"), u"A");
 }
 
 TEST_F(AnsiCodePage, CanBeChangedToAnotherCharset)

@@ -62,6 +62,32 @@ protected:
         return ConversionWorker(m_host, converter, tree, settings);
     }
 
+    // Converts the checked folders of a tree of strSource (all checked) into a new
+    // database at strDatabase through the run's folder loop alone: no run folder, no
+    // closing lines. prepare, when given, may restrict the database before the loop.
+    void ConvertFoldersInto(const std::string& strSource, const std::string& strDatabase,
+                            const std::function<void(CMailConverter&)>& prepare = {})
+    {
+        CFolderTree tree;
+        CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
+        tree.SetItemCheck(pRoot, true);
+        CMailConverter converter;
+        converter.PrepareSession();
+        std::string strError;
+        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), strDatabase, converter.TargetDatabase,
+                                    strError),
+                  LNNOERROR);
+        if (prepare)
+            prepare(converter);
+        CConversionSettings settings;
+        CConversionRun run(m_host, converter, tree, settings);
+        m_host.SetRunning(true);
+        LNViewFolder folder;
+        run.ConvertCheckedFolders(pRoot, folder);
+        (void)converter.TargetDatabase.Close();
+        converter.EndRun();
+    }
+
     CConversionSettings NewDatabaseSettings() const
     {
         CConversionSettings settings;
@@ -263,24 +289,10 @@ TEST_F(ConversionRun, FullDiskFailsOneDocumentAndTheNextOnesAreSaved)
     WriteFileBytes(strSource + "/3.eml", "Subject: three\r\n\r\nsmall\r\n");
     WriteFileBytes(strSource + "/4.eml", "");
 
-    CFolderTree tree;
-    CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
-    tree.SetItemCheck(pRoot, true);
-    CMailConverter converter;
-    converter.PrepareSession();
-    std::string strError;
     const std::string strDatabase = m_dir.Join("full.nsf");
-    ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), strDatabase, converter.TargetDatabase,
-                                strError),
-              LNNOERROR);
-    ASSERT_EQ(converter.TargetDatabase.SetSizeLimit(1), LNNOERROR);  // what is free in the file, no more
-    CConversionSettings settings;
-    CConversionRun run(m_host, converter, tree, settings);
-    m_host.SetRunning(true);
-    LNViewFolder folder;
-    run.ConvertCheckedFolders(pRoot, folder);
-    (void)converter.TargetDatabase.Close();
-    converter.EndRun();
+    ConvertFoldersInto(strSource, strDatabase, [](CMailConverter& converter) {
+        ASSERT_EQ(converter.TargetDatabase.SetSizeLimit(1), LNNOERROR);  // what is free in the file, no more
+    });
 
     EXPECT_EQ(m_host.m_vecLines,
               (std::vector<std::string>{"Processing folder: src", "one[]  is saving....",
@@ -291,6 +303,38 @@ TEST_F(ConversionRun, FullDiskFailsOneDocumentAndTheNextOnesAreSaved)
     ASSERT_EQ(content.mapFolders["src"].size(), 3u);
     EXPECT_EQ(DocumentLayout(content.mapFolders["src"][2]), (std::vector<std::string>{"Form", "Type"}))
         << "a zero-byte file gives a document of Form and Type";
+}
+
+TEST_F(ConversionRun, MessageWhosePartsCannotBeHeldFailsAndIsNotWritten)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more address space than any limit here leaves";
+#endif
+    // the file can be read whole, but its decoded part needs as much again, which the
+    // limit below does not leave
+    constexpr int64_t kBodyBytes = 64 << 20;
+    const std::string strSource = m_dir.Join("src");
+    fs::create_directories(strSource);
+    WriteFileBytes(strSource + "/1.eml",
+                   "Subject: too big\r\nFrom: a@example.org\r\n\r\n" + std::string(size_t(kBodyBytes), 'x'));
+    WriteFileBytes(strSource + "/2.eml", "Subject: small\r\n\r\nbody\r\n");
+
+    const std::string strDatabase = m_dir.Join("limited.nsf");
+    {
+        const CAddressSpaceLimit limit(GetMappedBytes() + kBodyBytes + kBodyBytes / 2);
+        ASSERT_TRUE(limit.IsSet());
+        ConvertFoldersInto(strSource, strDatabase);
+    }
+
+    EXPECT_EQ(m_host.m_vecLines,
+              (std::vector<std::string>{
+                  "Processing folder: src",
+                  "too big[a@example.org] could not be saved: the message's parts could not be held in memory",
+                  "small[]  is saving...."}));
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(strDatabase, content));
+    ASSERT_EQ(content.mapFolders["src"].size(), 1u) << "no empty document for the message that failed";
+    EXPECT_EQ(ItemText(content.mapFolders["src"][0], "Subject"), "small");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "lnapi_test_support.h"
+#include "mime/eml_file.h"
+#include "mime/mail_parts.h"
 #include "mime/mime_message.h"
 #include "notes/mail_converter.h"
 #include "notes/target_database.h"
@@ -424,7 +426,64 @@ INSTANTIATE_TEST_SUITE_P(Rows, BodyText, ::testing::Values(
     BodyCase{"html_mode_no_body", 1, Crlf("Content-Type: image/png\n\npng\n"), "<missing>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Fixtures whose body or attachments a careless reading of the part tree gets wrong.
+struct FixtureDocumentCase {
+    const char* name;
+    const char* file;  // in tests/data
+    std::string body;
+    Stored stored;
+};
+
+void PrintTo(const FixtureDocumentCase& c, std::ostream* os) { *os << c.name; }
+
+class FixtureDocuments : public MailConverterTest, public ::testing::WithParamInterface<FixtureDocumentCase> {};
+
+TEST_P(FixtureDocuments, HoldTheBodyAndTheAttachments)
+{
+    CEmlBuffer buffer;
+    ASSERT_EQ(ReadEmlFile(std::string(ORVANE_TEST_DATA_DIR) + "/" + GetParam().file, buffer), EmlReadStatus::Ok);
+    const CStoredDocument document = Convert(std::string(buffer.pData.get(), size_t(buffer.nLength)));
+    EXPECT_EQ(ItemText(document, "Body"), GetParam().body);
+    Stored stored;
+    for (const LNAttachment& attachment : document.attachments)
+        stored.emplace_back(attachment.GetAttachmentName().GetBytes(), attachment.GetContent());
+    EXPECT_EQ(stored, GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FixtureDocuments, ::testing::Values(
+    // the digest's untyped part is the embedded message: kept whole, not read as text
+    FixtureDocumentCase{"digest_parts_without_header_are_messages", "digest-parts-without-header-are-messages.eml",
+                        "intro\r\n\r\nnested text",
+                        Stored{{"attachment-1.eml", "From: x@y\r\nSubject: one\r\n\r\nmsg one"}}},
+    FixtureDocumentCase{"blank_alternative_hides_no_text", "alternative-blank-last-part.eml", "one", Stored{}},
+    FixtureDocumentCase{"charset_label_korean_is_cp949", "body-charset-label-korean.eml",
+                        "\xED\x95\x9C\xEA\xB8\x80 \xEB\x98\xA0\r\n", Stored{}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- a document that cannot be written ----------------------------------------------
+
+TEST_F(MailConverterTest, MessageWhosePartsCannotBeHeldIsNotWritten)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more address space than any limit here leaves";
+#endif
+    constexpr int64_t kBodyBytes = 64 << 20;
+    const std::string message = "Subject: too big\r\n\r\n" + std::string(size_t(kBodyBytes), 'x');
+    std::u16string strError;
+    int nConverted = -1;
+    {
+        // the message is in memory already; its decoded part needs as much again
+        const CAddressSpaceLimit limit(GetMappedBytes() + kBodyBytes / 2);
+        ASSERT_TRUE(limit.IsSet());
+        nConverted = m_converter.ConvertMessage(message.data(), static_cast<int64_t>(message.size()), m_folder, &strError);
+    }
+    EXPECT_EQ(nConverted, 0);
+    EXPECT_EQ(strError, kMessageNotHeldText);
+    (void)m_converter.TargetDatabase.Close();
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(m_dir.Join("output.nsf"), content));
+    EXPECT_TRUE(content.vecAllUnids.empty()) << "no empty document for the message that failed";
+}
 
 TEST_F(MailConverterTest, FullDatabaseFailsOneDocumentAndHarmsNothingSaved)
 {

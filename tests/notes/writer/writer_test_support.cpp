@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 #include "platform/utf_convert.h"
 
@@ -136,4 +139,27 @@ CScopedEnv::~CScopedEnv()
     else
         ::unsetenv(m_strName.c_str());
     ::tzset();
+}
+
+int64_t GetMappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t nPages = 0;
+    statm >> nPages;
+    return nPages * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+CAddressSpaceLimit::CAddressSpaceLimit(int64_t nBytes)
+{
+    if (getrlimit(RLIMIT_AS, &m_old) != 0)
+        return;
+    rlimit limit = m_old;
+    limit.rlim_cur = static_cast<rlim_t>(nBytes);
+    m_bSet = setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+CAddressSpaceLimit::~CAddressSpaceLimit()
+{
+    if (m_bSet)
+        (void)setrlimit(RLIMIT_AS, &m_old);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -83,4 +85,23 @@ private:
     std::string m_strName;
     bool m_bHadValue = false;
     std::string m_strOldValue;
+};
+
+// The address space this process has mapped now, in bytes.
+[[nodiscard]] int64_t GetMappedBytes();
+
+// Lowers this process's address-space limit for the life of the object, so that a large
+// allocation fails as it does on a machine short of memory. Not for sanitizer builds,
+// which map far more than any such limit leaves.
+class CAddressSpaceLimit {
+public:
+    explicit CAddressSpaceLimit(int64_t nBytes);
+    ~CAddressSpaceLimit();
+    CAddressSpaceLimit(const CAddressSpaceLimit&) = delete;
+    CAddressSpaceLimit& operator=(const CAddressSpaceLimit&) = delete;
+    [[nodiscard]] bool IsSet() const { return m_bSet; }
+
+private:
+    rlimit m_old{};
+    bool m_bSet = false;
 };
