@@ -184,7 +184,7 @@ void CMailConverter::AddAttachment(const CMimeBody& part, int64_t nNumber, LNDoc
 {
     const char* pszType = part.GetContentType();
     const std::u16string strName =
-        MakeAttachmentName(GetAttachmentDisplayName(part), pszType ? pszType : "", nNumber);
+        MakeAttachmentName(DecodeAttachmentName(part), pszType ? pszType : "", nNumber);
 
     std::string strError;
     if (!m_attachmentDir.Create(strError))
