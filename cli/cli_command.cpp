@@ -34,6 +34,8 @@ int RunCliCommand(std::span<const CCliCommand> commands, std::span<const std::st
             PrintCliError(err, args[0], "not enough memory");
         } catch (const std::exception& error) {
             PrintCliError(err, args[0], error.what());
+        } catch (...) {
+            PrintCliError(err, args[0], "an unexpected error ended the command");
         }
         return kCliExitFailure;
     }
