@@ -4,12 +4,16 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-CInstanceGuard::CInstanceGuard(const std::string& strName)
+CInstanceGuard::CInstanceGuard(const std::string& strBaseName)
 {
+    // One instance per user, as a desktop session expects: the name carries the user
+    // id, so no other local user can take it first and keep us from starting.
+    const std::string strName = strBaseName + "-" + std::to_string(::getuid());
     m_nSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_nSocket < 0) {
         m_nError = errno;

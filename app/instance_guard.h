@@ -1,8 +1,8 @@
 #pragma once
-// Machine-wide single-instance guard: a Linux abstract-namespace Unix socket named
-// after the program's mutex. Binding the name fails while any process of any user
-// holds it; the kernel releases it when the holder ends, however it ends, and it
-// cannot be planted as a file or a symlink.
+// Single-instance guard per user: a Linux abstract-namespace Unix socket named after
+// the program's mutex and the user id. Binding the name fails while another process
+// of the same user holds it; the kernel releases it when the holder ends, however
+// it ends, and it cannot be planted as a file or a symlink.
 
 #include <string>
 
@@ -10,8 +10,9 @@ inline constexpr char kInstanceMutexName[] = "ORVANEEML2NSFCONV_EXE";
 
 class CInstanceGuard {
 public:
-    // Takes the name at once (create the guard before the application object).
-    explicit CInstanceGuard(const std::string& strName = kInstanceMutexName);
+    // Takes strBaseName + "-" + the user id at once (create the guard before the
+    // application object).
+    explicit CInstanceGuard(const std::string& strBaseName = kInstanceMutexName);
     ~CInstanceGuard();
     CInstanceGuard(const CInstanceGuard&) = delete;
     CInstanceGuard& operator=(const CInstanceGuard&) = delete;

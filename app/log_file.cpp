@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,11 +58,22 @@ CLogFileStatus WriteLogFile(const QString& strPath, const std::vector<QString>& 
         return {CLogFileStatus::EResult::OpenFailed,
                 QStringLiteral("No file name was chosen, so the log was not saved.")};
     const QByteArray nativePath = QFile::encodeName(strPath);
-    const int nFd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of freezing the window
+    const int nFd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (nFd < 0)
         return {CLogFileStatus::EResult::OpenFailed,
                 QStringLiteral("The log file \"%1\" could not be created: %2.")
                     .arg(strPath, ErrorText(errno))};
+    // The log goes into regular files only: a FIFO, socket or device could block or
+    // swallow it.
+    struct stat st {};
+    if (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(nFd);
+        return {CLogFileStatus::EResult::OpenFailed,
+                QStringLiteral("The log file \"%1\" could not be created: it is not a regular file.").arg(strPath)};
+    }
+    // writes to a regular file never wait for a reader; the flag only mattered at open
+    (void)::fcntl(nFd, F_SETFL, ::fcntl(nFd, F_GETFL) & ~O_NONBLOCK);
 
     // The header goes out together with the first line, then one write per line.
     std::string strBytes;

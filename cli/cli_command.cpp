@@ -1,5 +1,9 @@
 #include "cli/cli_command.h"
 
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <ostream>
 
 void PrintCliUsage(std::span<const CCliCommand> commands, std::ostream& out)
@@ -22,8 +26,18 @@ int RunCliCommand(std::span<const CCliCommand> commands, std::span<const std::st
         return kCliExitOk;
     }
     for (const CCliCommand& command : commands) {
-        if (command.Name == args[0])
+        if (command.Name != args[0])
+            continue;
+        try {
             return command.Run(args.subspan(1), out, err);
+        } catch (const std::bad_alloc&) {
+            PrintCliError(err, args[0], "not enough memory");
+        } catch (const std::exception& error) {
+            PrintCliError(err, args[0], error.what());
+        } catch (...) {
+            PrintCliError(err, args[0], "an unexpected error ended the command");
+        }
+        return kCliExitFailure;
     }
     PrintCliError(err, args[0], "unknown command");
     PrintCliUsage(commands, err);
@@ -33,4 +47,15 @@ int RunCliCommand(std::span<const CCliCommand> commands, std::span<const std::st
 void PrintCliError(std::ostream& err, std::string_view what, std::string_view reason)
 {
     err << kCliProgramName << ": " << what << ": " << reason << '\n';
+}
+
+bool CheckOutputWritten(std::ostream& out, std::ostream& err)
+{
+    errno = 0;
+    out.flush();
+    if (!out.fail())
+        return true;
+    const int nError = errno;
+    PrintCliError(err, "standard output", nError != 0 ? std::strerror(nError) : "could not be written");
+    return false;
 }

@@ -25,10 +25,16 @@ struct CCliCommand {
 void PrintCliUsage(std::span<const CCliCommand> commands, std::ostream& out);
 
 // Runs the command that args[0] names. No arguments or an unknown command: usage on
-// err and kCliExitUsage; "help", "-h" or "--help": usage on out and kCliExitOk.
+// err and kCliExitUsage; "help", "-h" or "--help": usage on out and kCliExitOk. An
+// exception that leaves the command (memory running out outside any one message) is
+// one line on err and kCliExitFailure, never an abort.
 [[nodiscard]] int RunCliCommand(std::span<const CCliCommand> commands,
                                 std::span<const std::string> args, std::ostream& out,
                                 std::ostream& err);
 
 // "orvane-eml2nsf-cli: <what>: <reason>" on err, one line.
 void PrintCliError(std::ostream& err, std::string_view what, std::string_view reason);
+
+// Flushes out; false, with a line on err naming the reason, when anything written to
+// it was lost (a full disk, a closed pipe): output that did not arrive is a failure.
+[[nodiscard]] bool CheckOutputWritten(std::ostream& out, std::ostream& err);

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -29,39 +30,55 @@ constexpr std::string_view kConvertUsage =
     "usage: orvane-eml2nsf-cli convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] "
     "[--only RELATIVE_FOLDER ...]";
 
-// Set by the first Ctrl-C: the command line's Stop command. Lock-free, so the signal
-// handler may set it.
+// Set by the first Ctrl-C, SIGTERM, SIGHUP or SIGPIPE: the command line's Stop
+// command. Lock-free, so the signal handler may set it.
 std::atomic<bool> s_bStopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int)
+extern "C" void OnStopSignal(int)
 {
     s_bStopRequested.store(true);
 }
 
-// Stop on the first Ctrl-C while alive; the second one ends the process as usual.
-class CInterruptStops {
+// While alive: the first Ctrl-C, SIGTERM or SIGHUP stops the run after the current
+// message, so the database is closed as after a full run; a second one ends the
+// process as usual. A closed pipe on the output (SIGPIPE) stops the run the same
+// way, every time, since the writes that follow raise it again and fail on their
+// own. A file-size limit (SIGXFSZ) makes the write fail instead of ending the
+// process, so the document fails with its reason.
+class CStopSignals {
 public:
-    CInterruptStops()
+    CStopSignals()
     {
         s_bStopRequested.store(false);
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        m_bInstalled = ::sigaction(SIGINT, &action, &m_previous) == 0;
+        for (const int nSignal : kStopSignals)
+            Install(nSignal, OnStopSignal, SA_RESETHAND);
+        Install(SIGPIPE, OnStopSignal, 0);
+        Install(SIGXFSZ, SIG_IGN, 0);
     }
-    ~CInterruptStops()
+    ~CStopSignals()
     {
-        if (m_bInstalled)
-            (void)::sigaction(SIGINT, &m_previous, nullptr);
+        for (const auto& [nSignal, previous] : m_vecPrevious)
+            (void)::sigaction(nSignal, &previous, nullptr);
     }
-    CInterruptStops(const CInterruptStops&) = delete;
-    CInterruptStops& operator=(const CInterruptStops&) = delete;
+    CStopSignals(const CStopSignals&) = delete;
+    CStopSignals& operator=(const CStopSignals&) = delete;
 
 private:
-    struct sigaction m_previous {};
-    bool m_bInstalled = false;
+    static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+    void Install(int nSignal, void (*pHandler)(int), int nFlags)
+    {
+        struct sigaction action {};
+        action.sa_handler = pHandler;
+        action.sa_flags = nFlags;
+        sigemptyset(&action.sa_mask);
+        struct sigaction previous {};
+        if (::sigaction(nSignal, &action, &previous) == 0)
+            m_vecPrevious.emplace_back(nSignal, previous);
+    }
+
+    std::vector<std::pair<int, struct sigaction>> m_vecPrevious;
 };
 
 // Log lines on out, flushed one by one: a line that was printed stands for a document
@@ -282,9 +299,11 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     CCliConversionHost host(out, err, bProgress);
     CConversionResult result;
     {
-        CInterruptStops interruptStops;
+        CStopSignals stopSignals;
         result = ConversionWorker(host, converter, tree, settings);
     }
+    // a log that could not be written (a full disk, a closed pipe) is a failed run
+    const bool bLogWritten = CheckOutputWritten(out, err);
 
     if (!result.bDatabaseOpened) {
         PrintCliError(err, "Database not created", result.strFailureReason);
@@ -292,5 +311,5 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     }
     if (result.bStopped)
         PrintCliError(err, "convert", "stopped before every folder was converted");
-    return result.Counts.AllConverted() && !result.bStopped ? kCliExitOk : kCliExitFailure;
+    return result.Counts.AllConverted() && !result.bStopped && bLogWritten ? kCliExitOk : kCliExitFailure;
 }

@@ -165,5 +165,5 @@ int RunDumpCommand(std::span<const std::string> args, std::ostream& out, std::os
     out << "In no folder: " << vecUnfiled.size() << (vecUnfiled.size() == 1 ? " document\n" : " documents\n");
     if (!dumpDocuments(vecUnfiled))
         return ReadFailure(err, strPath, reader);
-    return kCliExitOk;
+    return CheckOutputWritten(out, err) ? kCliExitOk : kCliExitFailure;
 }

@@ -131,6 +131,6 @@ int RunInspectCommand(std::span<const std::string> args, std::ostream& out, std:
         }
         out << json << '\n';
     }
-    out.flush();
-    return bAnyFailed ? kCliExitFailure : kCliExitOk;
+    const bool bWritten = CheckOutputWritten(out, err);
+    return bAnyFailed || !bWritten ? kCliExitFailure : kCliExitOk;
 }

@@ -2,41 +2,53 @@
 
 #include "cli/cli_command.h"
 
+#include "browse/foldertree/folder_listing.h"
 #include "mime/eml_file.h"
 #include "mime/mail_summary.h"
-#include "mime/mime_char.h"
 
 #include "platform/utf_convert.h"
 
-#include <algorithm>
-#include <filesystem>
+#include <cstring>
 #include <map>
 #include <ostream>
-#include <system_error>
 #include <vector>
 
-namespace fs = std::filesystem;
+namespace {
+
+void AppendHexEscape(std::string& out, unsigned char c)
+{
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0xF];
+}
+
+} // namespace
 
 std::string EscapeListField(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
-    for (const char c : utf8) {
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const auto next = [&](size_t n) { return i + n < utf8.size() ? static_cast<unsigned char>(utf8[i + n]) : 0; };
         switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out.push_back(c);
+        case '\\': out += "\\\\"; continue;
+        case '\t': out += "\\t"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\n': out += "\\n"; continue;
+        default: break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            AppendHexEscape(out, c);
+        } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+            AppendHexEscape(out, next(1));  // a C1 control, U+0080 to U+009F
+            ++i;
+        } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+            out += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out.push_back(static_cast<char>(c));
         }
     }
     return out;
@@ -56,43 +68,25 @@ std::string FormatListLine(std::string_view fileName, const CMailSummary& summar
     return line;
 }
 
-bool HasEmlExtension(std::string_view fileName)
-{
-    constexpr std::string_view kExtension = ".eml";
-    return fileName.size() >= kExtension.size() &&
-           EqualsNoCase(fileName.substr(fileName.size() - kExtension.size()), kExtension);
-}
-
 int RunListCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 {
     if (args.size() != 1) {
         PrintCliError(err, "list", "expects exactly one DIR");
         return kCliExitUsage;
     }
-    const fs::path folder(args[0]);
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-        PrintCliError(err, args[0], ec.message());
-        return kCliExitFailure;
-    }
-    // Names only: the messages themselves are read one at a time below.
+    // The messages of a folder are what the folder tree and the conversion take:
+    // regular files (or links to them) named *.eml; folders and FIFOs never are.
     std::vector<std::string> names;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (HasEmlExtension(name))
-            names.push_back(std::move(name));
-    }
-    if (ec) {
-        PrintCliError(err, args[0], ec.message());
+    int nListError = 0;
+    if (!ListEmlFiles(args[0], names, &nListError)) {
+        PrintCliError(err, args[0], nListError != 0 ? std::strerror(nListError) : "could not be listed");
         return kCliExitFailure;
     }
-    std::sort(names.begin(), names.end());
 
     int64_t nListed = 0;
     std::map<std::string, int64_t> skippedByReason;
     for (const std::string& name : names) {
-        const std::string path = (folder / name).string();
+        const std::string path = JoinFolderPath(args[0], name);
         CEmlBuffer buffer;
         std::string strError;
         if (ReadEmlFile(path, buffer, &strError) != EmlReadStatus::Ok) {
@@ -104,7 +98,7 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
         out << FormatListLine(name, summary) << '\n';
         ++nListed;
     }
-    out.flush();
+    const bool bWritten = CheckOutputWritten(out, err);
 
     int64_t nSkipped = 0;
     for (const auto& [reason, nCount] : skippedByReason)
@@ -121,5 +115,6 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
         err << ')';
     }
     err << ".\n";
-    return kCliExitOk;
+    // as inspect: every message that could not be read makes the status 1
+    return nSkipped == 0 && bWritten ? kCliExitOk : kCliExitFailure;
 }

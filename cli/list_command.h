@@ -9,19 +9,19 @@
 
 struct CMailSummary;
 
-// A value as written in a list line: backslash as "\\", tab "\t", CR "\r", LF "\n".
+// A value as written in a list line: backslash as "\\", tab "\t", CR "\r", LF "\n",
+// the other C0 and C1 controls and DEL as "\xHH", U+2028 and U+2029 as "\u2028" and
+// "\u2029", so that a line on a terminal is one line that shows what it holds.
 [[nodiscard]] std::string EscapeListField(std::string_view utf8);
 
 // File name, To, From, Subject, Date and "Yes" or "" (attachment mark), escaped and
 // separated by tabs, without a line end. The file name is written as its bytes.
 [[nodiscard]] std::string FormatListLine(std::string_view fileName, const CMailSummary& summary);
 
-// True for a name that the listing takes as a message: it ends in ".eml", ASCII case
-// ignored.
-[[nodiscard]] bool HasEmlExtension(std::string_view fileName);
-
-// The command: lines in name order (byte order) on out; each skipped entry named on
-// err, then one summary line on err. Exit status 0 when the folder was listed (entries
-// may have been skipped), 1 when it could not be listed, 2 for bad usage.
+// The command: the folder's message files (IsEmlFileName, regular files only, as the
+// folder tree takes them), one line each in name order (byte order) on out; each file
+// that could not be read named on err, then one summary line on err. Exit status, as
+// for inspect: 0 when every message was listed, 1 when the folder could not be listed,
+// a message could not be read or the output could not be written, 2 for bad usage.
 [[nodiscard]] int RunListCommand(std::span<const std::string> args, std::ostream& out,
                                  std::ostream& err);

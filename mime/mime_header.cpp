@@ -19,14 +19,27 @@ struct CParameterSpan {
     size_t nValueSize;
 };
 
-// Walks the parameters after the first ';' of a value the way the lookup has always
-// read them; every search stops at the first NUL byte. fn returns true to stop.
+// The closing quote of a quoted string that opens at nOpen, passing over quoted-pairs
+// (a backslash and the byte after it, RFC 2045/5322); npos when it is not closed.
+size_t FindClosingQuote(std::string_view value, size_t nOpen)
+{
+    for (size_t i = nOpen + 1; i < value.size(); ++i) {
+        if (value[i] == '\\')
+            ++i;
+        else if (value[i] == '"')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// Walks the parameters after the first ';' of a value. A NUL byte (which only an
+// encoded word can put there) is a byte of the value like any other, so a name that
+// holds one is not cut at it. fn returns true to stop.
 template <class Fn>
 bool ForEachParameter(std::string_view value, Fn&& fn)
 {
     const char* s = value.data();
-    size_t n = value.size();
-    if (const void* nul = std::memchr(s, '\0', n)) n = static_cast<size_t>(static_cast<const char*>(nul) - s);
+    const size_t n = value.size();
     const void* semi = std::memchr(s, ';', n);
     if (!semi) return false;
     size_t p = static_cast<size_t>(static_cast<const char*>(semi) - s);
@@ -40,9 +53,9 @@ bool ForEachParameter(std::string_view value, Fn&& fn)
         while (p < n && (s[p] == ' ' || s[p] == '\t' || s[p] == '\r' || s[p] == '\n')) ++p;
         const size_t nValueStart = p;
         size_t nValueEnd = p;
-        const void* close = (p < n && s[p] == '"') ? std::memchr(s + p + 1, '"', n - p - 1) : nullptr;
-        if (close) {
-            nValueEnd = static_cast<size_t>(static_cast<const char*>(close) - s) + 1;
+        const size_t nClose = (p < n && s[p] == '"') ? FindClosingQuote(value, p) : std::string_view::npos;
+        if (nClose != std::string_view::npos) {
+            nValueEnd = nClose + 1;
         } else {
             // an unclosed quote is not a token byte, so its span is empty
             while (nValueEnd < n && (s[nValueEnd] == '.' || IsMimeToken(s[nValueEnd]))) ++nValueEnd;
@@ -54,8 +67,7 @@ bool ForEachParameter(std::string_view value, Fn&& fn)
 
 bool FindParameterSpan(std::string_view value, std::string_view name, size_t& nPos, size_t& nSize)
 {
-    const void* nul = std::memchr(value.data(), '\0', value.size());
-    const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - value.data()) : value.size();
+    const size_t n = value.size();
     return ForEachParameter(value, [&](const CParameterSpan& span) {
         const size_t nAfter = span.nNameStart + name.size();
         if (nAfter >= n) return false;
@@ -67,13 +79,20 @@ bool FindParameterSpan(std::string_view value, std::string_view name, size_t& nP
     });
 }
 
-std::string_view Unquote(std::string_view span)
+// A parameter's value from its span: a quoted string without its quotes and with each
+// quoted-pair read as the byte it stands for ("x\"y" gives x"y).
+std::string Unquote(std::string_view span)
 {
-    if (!span.empty() && span.front() == '"') {
-        span.remove_prefix(1);
-        if (!span.empty() && span.back() == '"') span.remove_suffix(1);
+    if (span.empty() || span.front() != '"') return std::string(span);
+    span.remove_prefix(1);
+    if (!span.empty() && span.back() == '"') span.remove_suffix(1);
+    std::string out;
+    out.reserve(span.size());
+    for (size_t i = 0; i < span.size(); ++i) {
+        if (span[i] == '\\' && i + 1 < span.size()) ++i;
+        out += span[i];
     }
-    return span;
+    return out;
 }
 
 int HexValue(char c)
@@ -115,18 +134,18 @@ std::string ReadExtendedParameter(std::string_view value, std::string_view name,
     struct CSection {
         unsigned nIndex;
         bool bEncoded;
-        std::string_view text;
+        std::string text;
     };
     std::vector<CSection> sections;
-    std::string_view whole;
+    std::string whole;
     bool bWhole = false;
     ForEachParameter(value, [&](const CParameterSpan& span) {
         const std::string_view key = TrimMimeSpace(value.substr(span.nNameStart, span.nEquals - span.nNameStart));
         if (key.size() <= name.size() || key[name.size()] != '*' || !StartsWithNoCase(key, name)) return false;
-        const std::string_view text = Unquote(value.substr(span.nValueStart, span.nValueSize));
+        std::string text = Unquote(value.substr(span.nValueStart, span.nValueSize));
         std::string_view rest = key.substr(name.size() + 1);
         if (rest.empty()) {
-            whole = text;
+            whole = std::move(text);
             bWhole = true;
             return true;
         }
@@ -138,7 +157,7 @@ std::string ReadExtendedParameter(std::string_view value, std::string_view name,
             if (c < '0' || c > '9') return false;
             nIndex = nIndex * 10 + static_cast<unsigned>(c - '0');
         }
-        sections.push_back(CSection{nIndex, bEncoded, text});
+        sections.push_back(CSection{nIndex, bEncoded, std::move(text)});
         return false;
     });
 

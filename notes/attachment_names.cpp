@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "mime/mail_text.h"
+#include "mime/mime_body.h"
+#include "platform/charset_decoder.h"
 #include "platform/utf_convert.h"
 
 namespace {
@@ -64,26 +67,70 @@ std::string NormalizeMediaType(std::string_view strMediaType)
     return strType;
 }
 
-bool NeedsFallbackName(std::u16string_view strSafeName)
+constexpr char16_t kControlPictures = u'\u2400';      // SYMBOL FOR NULL; + code for the others
+constexpr char16_t kDeletePicture = u'\u2421';        // SYMBOL FOR DELETE
+constexpr char16_t kQuoteStandIn = u'\uFF02';         // FULLWIDTH QUOTATION MARK
+constexpr char16_t kTrailingStandIn = u'_';
+
+std::u16string ReplaceUnsafeCharacters(std::u16string_view strName)
 {
-    if (strSafeName == u"." || strSafeName == u"..")
-        return true;
-    if (strSafeName.find_first_not_of(u' ') == std::u16string_view::npos)
-        return true;  // empty, or nothing but blanks (for instance a name that was "/")
-    // A lone surrogate counts as the three bytes of the U+FFFD it is written as.
-    return static_cast<int64_t>(Utf16ToUtf8(strSafeName).size()) > kMaxAttachmentNameBytes;
+    std::u16string strSafe(strName);
+    for (char16_t& c : strSafe) {
+        if (kUnsafeFileNameChars.find(c) != std::u16string_view::npos)
+            c = u' ';
+        else if (c < 0x20)
+            c = static_cast<char16_t>(kControlPictures + c);
+        else if (c == 0x7F)
+            c = kDeletePicture;
+        else if (c == u'"')
+            c = kQuoteStandIn;
+    }
+    return strSafe;
+}
+
+bool IsDroppedAtTheEnd(char16_t c)
+{
+    return c == u'.' || c == u' ';
+}
+
+// Other systems drop dots and blanks at a name's end without a word.
+void ReplaceTrailingDotsAndBlanks(std::u16string& strName)
+{
+    for (auto it = strName.rbegin(); it != strName.rend() && IsDroppedAtTheEnd(*it); ++it)
+        *it = kTrailingStandIn;
+}
+
+bool IsOnlyDotsAndBlanks(std::u16string_view strName)
+{
+    return std::all_of(strName.begin(), strName.end(), IsDroppedAtTheEnd);
 }
 
 }  // namespace
 
 std::u16string MakeSafeFileName(std::u16string_view strName)
 {
-    std::u16string strSafe(strName);
-    for (char16_t& c : strSafe) {
-        if (c == u'\0' || kUnsafeFileNameChars.find(c) != std::u16string_view::npos)
-            c = u' ';
-    }
+    std::u16string strSafe = ReplaceUnsafeCharacters(strName);
+    ReplaceTrailingDotsAndBlanks(strSafe);
     return strSafe;
+}
+
+std::u16string DecodeAttachmentName(const CMimeBody& part)
+{
+    std::string strCharset;
+    const std::string strName = UnfoldHeaderText(part.GetAttachmentName(&strCharset));
+    const CharsetKind kind = strCharset.empty() ? CharsetKind::Unknown : ResolveCharset(strCharset).Kind;
+    if (kind == CharsetKind::Utf16 || kind == CharsetKind::Utf16LE || kind == CharsetKind::Utf16BE)
+        return DecodeMailText(strName, strCharset);
+    // the text decoder reads up to a NUL; a name goes on after it
+    std::u16string strDecoded;
+    for (size_t nStart = 0;;) {
+        const size_t nNul = strName.find('\0', nStart);
+        strDecoded += DecodeMailText(std::string_view(strName).substr(nStart, nNul - nStart), strCharset);
+        if (nNul == std::string::npos)
+            return strDecoded;
+        strDecoded += u'\0';
+        nStart = nNul + 1;
+    }
 }
 
 std::u16string GetMediaTypeExtension(std::string_view strMediaType)
@@ -113,9 +160,12 @@ std::u16string GetMediaTypeExtension(std::string_view strMediaType)
 std::u16string MakeAttachmentName(std::u16string_view strName, std::string_view strMediaType,
                                   int64_t nAttachmentNumber)
 {
-    std::u16string strSafe = MakeSafeFileName(strName);
-    if (!NeedsFallbackName(strSafe))
-        return strSafe;
+    std::u16string strSafe = ReplaceUnsafeCharacters(strName);
+    if (!IsOnlyDotsAndBlanks(strSafe)) {
+        ReplaceTrailingDotsAndBlanks(strSafe);
+        if (Utf16ToUtf8(strSafe).size() <= static_cast<size_t>(kMaxAttachmentNameBytes))
+            return strSafe;
+    }
     std::u16string strFallback = u"attachment-";
     for (const char c : std::to_string(nAttachmentNumber))
         strFallback += static_cast<char16_t>(c);

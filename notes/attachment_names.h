@@ -5,10 +5,22 @@
 #include <string>
 #include <string_view>
 
-// The name with each of line feed, carriage return, "/", ":", "*", "?", "<", ">",
-// "|", "\" and NUL replaced by a blank. Nothing else is changed: a double quote,
-// a leading dot and characters outside ASCII stay.
+class CMimeBody;
+
+// The name as a file name any system can hold, every replacement visible:
+// - line feed, carriage return, "/", ":", "*", "?", "<", ">", "|" and "\" become a blank;
+// - every other control character (NUL, tab, escape, bell, ...) becomes its symbol
+//   from the Control Pictures block (U+2400 + its code: tab is U+2409), DEL U+2421;
+// - a double quote becomes U+FF02 FULLWIDTH QUOTATION MARK;
+// - dots and blanks at the end, which other systems drop, become "_".
+// Everything else stays: a leading dot, characters outside ASCII, C1 controls.
 [[nodiscard]] std::u16string MakeSafeFileName(std::u16string_view strName);
+
+// The attachment name of a part (Content-Type name, else Content-Disposition
+// filename, RFC 2231 forms included), unfolded and decoded as its charset says, with
+// every NUL it holds kept as U+0000 (MakeSafeFileName then shows it) rather than
+// ending the name there.
+[[nodiscard]] std::u16string DecodeAttachmentName(const CMimeBody& part);
 
 // The longest stored attachment name, in bytes of its UTF-8 form (a file name's
 // limit on Linux file systems).
@@ -25,8 +37,8 @@ inline constexpr int64_t kMaxAttachmentNameBytes = 255;
 // The name an attachment is stored under. strName is its name from the message
 // (decoded; may be empty) and strMediaType its declared type; nAttachmentNumber
 // counts the document's attachments from 1 (every attachment, named or not).
-// Gives MakeSafeFileName(strName), unless that is empty, only blanks, "." or "..",
-// or longer than kMaxAttachmentNameBytes in UTF-8; then "attachment-N" + the
-// extension of the media type ("attachment-3.eml").
+// Gives MakeSafeFileName(strName), unless the name is empty or nothing but dots and
+// blanks once made safe (".", "..", "/"), or longer than kMaxAttachmentNameBytes in
+// UTF-8; then "attachment-N" + the extension of the media type ("attachment-3.eml").
 [[nodiscard]] std::u16string MakeAttachmentName(std::u16string_view strName, std::string_view strMediaType,
                                                 int64_t nAttachmentNumber);

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,69 @@ bool WriteAll(int nFd, std::string_view bytes, int& nError)
     return true;
 }
 
+constexpr std::string_view kFolderPrefix = "orvane-attachments-";
+
+// The names in a folder, "." and ".." left out. Collected before anything is removed:
+// removing entries while reading the folder may skip some.
+std::vector<std::string> ListEntryNames(int nDirFd)
+{
+    std::vector<std::string> names;
+    const int nListFd = dup(nDirFd);
+    if (nListFd < 0)
+        return names;
+    std::unique_ptr<DIR, CDirCloser> pDir(fdopendir(nListFd));
+    if (pDir == nullptr) {
+        close(nListFd);
+        return names;
+    }
+    rewinddir(pDir.get());
+    while (const dirent* pEntry = readdir(pDir.get())) {
+        const std::string_view strName = pEntry->d_name;
+        if (strName != "." && strName != "..")
+            names.emplace_back(strName);
+    }
+    return names;
+}
+
+// Removes what a folder of ours may hold: files and links as names (never followed),
+// sub-folders only when empty.
+void RemoveEntries(int nDirFd)
+{
+    for (const std::string& strName : ListEntryNames(nDirFd)) {
+        if (unlinkat(nDirFd, strName.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM))
+            unlinkat(nDirFd, strName.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// A folder of ours: a real folder (not a link), owned by us, open to nobody else.
+bool IsPrivateFolderOfOurs(int nFd)
+{
+    struct stat st {};
+    return fstat(nFd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) == 0;
+}
+
+// Folders of killed runs: each run holds a lock on its folder while it lives, so a
+// folder of ours that can be locked has no run left to use it.
+void RemoveLeftoverFolders(const std::string& strBase)
+{
+    const int nBaseFd = open(strBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nBaseFd < 0)
+        return;
+    for (const std::string& strName : ListEntryNames(nBaseFd)) {
+        if (strName.compare(0, kFolderPrefix.size(), kFolderPrefix) != 0)
+            continue;
+        const int nFd = openat(nBaseFd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (nFd < 0)
+            continue;
+        if (IsPrivateFolderOfOurs(nFd) && flock(nFd, LOCK_EX | LOCK_NB) == 0) {
+            RemoveEntries(nFd);
+            unlinkat(nBaseFd, strName.c_str(), AT_REMOVEDIR);
+        }
+        close(nFd);
+    }
+    close(nBaseFd);
+}
+
 }  // namespace
 
 CAttachmentTempFile::CAttachmentTempFile(CAttachmentTempFile&& other) noexcept
@@ -99,14 +163,15 @@ bool CAttachmentTempDir::Create(std::string& strError)
     if (IsCreated())
         return true;
     const std::string strBase = GetTempBase();
-    std::string strTemplate = strBase + "/orvane-attachments-XXXXXX";
+    RemoveLeftoverFolders(strBase);
+    std::string strTemplate = strBase + "/" + std::string(kFolderPrefix) + "XXXXXX";
     if (mkdtemp(strTemplate.data()) == nullptr) {
         strError = "Could not create a private folder for attachments in " + strBase + ": " + DescribeErrno(errno);
         return false;
     }
     const int nFd = open(strTemplate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    if (nFd < 0 || fstat(nFd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 0077) != 0) {
+    // the lock tells a later run that this folder is in use (see RemoveLeftoverFolders)
+    if (nFd < 0 || !IsPrivateFolderOfOurs(nFd) || flock(nFd, LOCK_EX | LOCK_NB) != 0) {
         // mkdtemp promised a folder of ours with mode 0700; anything else is not used
         strError = "The private folder for attachments " + strTemplate + " is not private";
         if (nFd >= 0)
@@ -155,27 +220,7 @@ bool CAttachmentTempDir::Remove()
 {
     if (!IsCreated())
         return true;
-    // Collect the names first: removing entries while reading the folder may skip some.
-    std::vector<std::string> names;
-    const int nListFd = dup(m_nDirFd);
-    if (nListFd >= 0) {
-        std::unique_ptr<DIR, CDirCloser> pDir(fdopendir(nListFd));
-        if (pDir == nullptr)
-            close(nListFd);
-        else {
-            rewinddir(pDir.get());
-            while (const dirent* pEntry = readdir(pDir.get())) {
-                const std::string_view strName = pEntry->d_name;
-                if (strName != "." && strName != "..")
-                    names.emplace_back(strName);
-            }
-        }
-    }
-    for (const std::string& strName : names) {
-        // unlinkat removes a symlink itself; a sub-folder only goes when it is empty
-        if (unlinkat(m_nDirFd, strName.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM))
-            unlinkat(m_nDirFd, strName.c_str(), AT_REMOVEDIR);
-    }
+    RemoveEntries(m_nDirFd);
     close(m_nDirFd);
     m_nDirFd = -1;
     const bool bRemoved = rmdir(m_strPath.c_str()) == 0 || errno == ENOENT;

@@ -48,7 +48,11 @@ public:
     ~CAttachmentTempDir();
 
     // Creates the folder: "orvane-attachments-" + six random characters (mkdtemp),
-    // mode 0700, in $TMPDIR when that is an absolute path, else in "/tmp". On failure
+    // mode 0700, in $TMPDIR when that is an absolute path, else in "/tmp", and holds a
+    // lock on it while it lives. Folders of that name left there by a killed run are
+    // removed first: only real folders (never links), owned by the user, mode 0700,
+    // and not locked by a run that still lives; their entries go as names, never
+    // followed, and sub-folders only when empty. On failure
     // returns false and puts a text naming the folder and the reason in strError.
     // Calling it again on a created folder does nothing and returns true.
     [[nodiscard]] bool Create(std::string& strError);

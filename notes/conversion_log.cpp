@@ -7,7 +7,8 @@ void CConversionCounts::Count(ConversionLogKind kind)
     switch (kind) {
     case ConversionLogKind::MessageSaved: ++nConverted; break;
     case ConversionLogKind::MessageNotSaved: ++nFailed; break;
-    case ConversionLogKind::FileNotRead: ++nUnreadable; break;
+    case ConversionLogKind::FileNotRead:
+    case ConversionLogKind::FolderNotRead: ++nUnreadable; break;
     default: break;
     }
 }
@@ -21,10 +22,48 @@ std::u16string AsciiToWide(std::string_view text)
 
 std::u16string MessageName(const CConversionLogEntry& entry)
 {
-    return entry.Subject + u"[" + entry.Sender + u"]";
+    return EscapeLogText(entry.Subject) + u"[" + EscapeLogText(entry.Sender) + u"]";
+}
+
+bool IsControlCharacter(char16_t ch)
+{
+    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0x2028 || ch == 0x2029;
+}
+
+void AppendHex(std::u16string& strOut, unsigned nValue, int nDigits)
+{
+    constexpr std::u16string_view kDigits = u"0123456789ABCDEF";
+    for (int nShift = (nDigits - 1) * 4; nShift >= 0; nShift -= 4)
+        strOut += kDigits[(nValue >> nShift) & 0xF];
 }
 
 } // namespace
+
+std::u16string EscapeLogText(std::u16string_view strText)
+{
+    std::u16string strOut;
+    strOut.reserve(strText.size());
+    for (const char16_t ch : strText) {
+        if (!IsControlCharacter(ch)) {
+            strOut += ch;
+            continue;
+        }
+        switch (ch) {
+        case u'\t': strOut += u"\\t"; break;
+        case u'\r': strOut += u"\\r"; break;
+        case u'\n': strOut += u"\\n"; break;
+        default:
+            if (ch <= 0xFF) {
+                strOut += u"\\x";
+                AppendHex(strOut, ch, 2);
+            } else {
+                strOut += u"\\u";
+                AppendHex(strOut, ch, 4);
+            }
+        }
+    }
+    return strOut;
+}
 
 std::u16string FormatLogLine(const CConversionLogEntry& entry)
 {
@@ -36,20 +75,22 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
     case ConversionLogKind::DatabaseNotCreated:
         return u"Database not created.";
     case ConversionLogKind::ProcessingFolder:
-        return u"Processing folder: " + entry.FolderName;
+        return u"Processing folder: " + EscapeLogText(entry.FolderName);
     case ConversionLogKind::MessageSaved:
         // "%s %s" of the name and " is saving....": two blanks before "is"
         return MessageName(entry) + u" " + u" is saving....";
     case ConversionLogKind::MessageNotSaved:
-        return MessageName(entry) + u" could not be saved: " + entry.ErrorText;
+        return MessageName(entry) + u" could not be saved: " + EscapeLogText(entry.ErrorText);
     case ConversionLogKind::FileNotRead:
-        return u"Could not read file: " + entry.Path;
+        return u"Could not read file: " + EscapeLogText(entry.Path);
+    case ConversionLogKind::FolderNotRead:
+        return u"Could not read folder: " + EscapeLogText(entry.Path);
     case ConversionLogKind::RunCounts:
         return u"Converted " + AsciiToWide(std::to_string(entry.Counts.nConverted)) + u" messages, "
             + AsciiToWide(std::to_string(entry.Counts.nFailed)) + u" failed, "
             + AsciiToWide(std::to_string(entry.Counts.nUnreadable)) + u" could not be read.";
     case ConversionLogKind::RunCompleted:
-        return u"Saving process completed, destination folder path is: " + entry.Path;
+        return u"Saving process completed, destination folder path is: " + EscapeLogText(entry.Path);
     }
     return {};
 }

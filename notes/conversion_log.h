@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // What a conversion run reports, as entries first: the window's log pane, the log file
 // and the command line show the line of each entry (FormatLogLine), and the counts of
@@ -14,6 +15,7 @@ enum class ConversionLogKind {
     MessageSaved,             // Subject + "[" + Sender + "]" + "  is saving...."
     MessageNotSaved,          // Subject + "[" + Sender + "]" + " could not be saved: " + ErrorText
     FileNotRead,              // "Could not read file: " + Path
+    FolderNotRead,            // "Could not read folder: " + Path
     RunCounts,                // "Converted N messages, M failed, K could not be read."
     RunCompleted,             // "Saving process completed, destination folder path is: " + Path
 };
@@ -21,7 +23,7 @@ enum class ConversionLogKind {
 struct CConversionCounts {
     int64_t nConverted = 0;   // messages whose document was saved and listed in its folder
     int64_t nFailed = 0;      // messages whose document could not be written
-    int64_t nUnreadable = 0;  // .eml files that could not be read
+    int64_t nUnreadable = 0;  // .eml files and folders that could not be read
 
     // Adds the entry's message to the counts; entries of other kinds change nothing.
     void Count(ConversionLogKind kind);
@@ -34,9 +36,17 @@ struct CConversionLogEntry {
     std::u16string Subject;     // MessageSaved, MessageNotSaved: the summary's SubjectText
     std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText
     std::u16string ErrorText;   // MessageNotSaved: why the document could not be written
-    std::u16string Path;        // FileNotRead: the file; RunCompleted: the destination
+    std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination
     CConversionCounts Counts;   // RunCounts
 };
 
-// The log line of an entry, exactly as the user reads it.
+// The log line of an entry, exactly as the user reads it. The texts that come from
+// messages and file names are shown through EscapeLogText, so one entry is always
+// one line that says what it means.
 std::u16string FormatLogLine(const CConversionLogEntry& entry);
+
+// The text with every control character shown as an escape instead of acting: tab,
+// CR and LF as "\t", "\r", "\n", the other C0 and C1 controls and DEL as "\xHH",
+// and the line and paragraph separators U+2028 and U+2029 as "\u2028", "\u2029".
+// Everything else, a backslash included, stays as it is.
+std::u16string EscapeLogText(std::u16string_view strText);

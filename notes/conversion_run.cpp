@@ -1,6 +1,8 @@
 #include "conversion_run.h"
 
 #include <ctime>
+#include <exception>
+#include <new>
 
 #include "browse/foldertree/folder_listing.h"
 #include "browse/foldertree/folder_tree.h"
@@ -136,8 +138,13 @@ void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
 {
     const std::string strFolderPath = m_tree.GetItemFolderPath(pItem);
     std::vector<std::string> vecNames;
-    // a folder that cannot be listed (gone since the tree was filled) has no files
-    (void)ListEmlFiles(strFolderPath, vecNames);
+    if (!ListEmlFiles(strFolderPath, vecNames)) {
+        // unreadable, or removed or renamed since the tree was filled: its messages are
+        // not converted, and the run must say so
+        CConversionLogEntry entry = MakeEntry(ConversionLogKind::FolderNotRead);
+        entry.Path = Utf8ToUtf16(strFolderPath);
+        Log(entry);
+    }
     m_progress.nFilesInFolder = static_cast<int64_t>(vecNames.size());
     m_progress.nFileInFolder = 0;
     for (const std::string& strName : vecNames) {
@@ -151,6 +158,29 @@ void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
 }
 
 void CConversionRun::ConvertFile(const std::string& strPath, LNViewFolder& folder)
+{
+    // Whatever one message does (memory running out on a huge or strangely built one
+    // included) fails that message only; the run goes on with the next file.
+    try {
+        ConvertReadableFile(strPath, folder);
+    } catch (const std::bad_alloc&) {
+        LogFileFailure(strPath, u"not enough memory to convert the message");
+    } catch (const std::exception& error) {
+        LogFileFailure(strPath, Utf8ToUtf16(error.what()));
+    } catch (...) {
+        LogFileFailure(strPath, u"an unexpected error stopped its conversion");
+    }
+}
+
+void CConversionRun::LogFileFailure(const std::string& strPath, const std::u16string& strReason)
+{
+    // The summary may be what failed: the line names the file instead.
+    CConversionLogEntry entry = MakeEntry(ConversionLogKind::MessageNotSaved);
+    entry.ErrorText = strReason + u" (" + Utf8ToUtf16(strPath) + u")";
+    Log(std::move(entry));
+}
+
+void CConversionRun::ConvertReadableFile(const std::string& strPath, LNViewFolder& folder)
 {
     CEmlBuffer buffer;
     if (ReadEmlFile(strPath, buffer) != EmlReadStatus::Ok) {

@@ -52,6 +52,8 @@ public:
 private:
     [[nodiscard]] bool OpenTargetDatabase(std::string& strDatabasePath, std::string& strReason);
     void ConvertFile(const std::string& strPath, LNViewFolder& folder);
+    void ConvertReadableFile(const std::string& strPath, LNViewFolder& folder);
+    void LogFileFailure(const std::string& strPath, const std::u16string& strReason);
     void Log(CConversionLogEntry entry);
 
     CConversionHost& m_host;

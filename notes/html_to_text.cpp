@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
+#include <libxml/parserInternals.h>
 
 #include "platform/utf_convert.h"
 
@@ -60,10 +60,18 @@ size_t FindRawTextEnd(std::string_view str, size_t nPos, std::string_view strNam
 // start tag cut down to kMaxHtmlAttributesPerTag attributes.
 // Tags are found as the parser finds them (comments and script or style text are
 // passed over); a miss costs at most the text of an absurd tag.
+// Elements open at once are bounded (kMaxOpenHtmlElements): the parser's work per tag
+// grows with the number of open elements, so a page of a million nested or unclosed
+// tags would take hours. Past the bound a start tag that breaks the line becomes
+// <br> and any other is dropped, with its end tag: the words all stay, only the
+// layout of what nests that deep is simplified.
 // The copy starts with "<body>": the parser would otherwise wrap text that comes
 // before any element in a paragraph of its own making, and a paragraph here means
 // an empty line. What a page has in its head then lands in the body, where it gives
 // no text either (title, style, script, meta) and a later <body> tag merges.
+bool BreaksTheLine(std::string_view strLowerName);
+bool IsCountedAsOpen(std::string_view strLowerName);
+
 class CHtmlInputPreparer
 {
 public:
@@ -81,6 +89,9 @@ public:
                 CopyTo(nEnd == std::string_view::npos ? m_str.size() : nEnd + 3);
             } else if (m_str[m_nPos] == '<' && m_nPos + 1 < m_str.size() && IsAsciiLetter(m_str[m_nPos + 1]))
                 CopyStartTag();
+            else if (m_str[m_nPos] == '<' && m_nPos + 2 < m_str.size() && m_str[m_nPos + 1] == '/'
+                     && IsAsciiLetter(m_str[m_nPos + 2]))
+                CopyEndTag();
             else
                 CopyTo(m_nPos + 1);
         }
@@ -113,13 +124,54 @@ private:
         CopyTo(nEnd, bDrop);
     }
 
+    static std::string LowerName(std::string_view strName)
+    {
+        std::string strLower(strName);
+        std::transform(strLower.begin(), strLower.end(), strLower.begin(), ToLowerAscii);
+        return strLower;
+    }
+
+    void CopyEndTag()
+    {
+        const size_t nTagStart = m_strOut.size();
+        const size_t nNameStart = m_nPos + 2;
+        CopyTo(nNameStart);
+        CopyWhile([](char c) { return !IsHtmlSpace(c) && c != '>' && c != '/'; }, false);
+        const std::string strName = LowerName(m_str.substr(nNameStart, m_nPos - nNameStart));
+        CopyWhile([](char c) { return c != '>'; }, false);
+        CopyTo(std::min(m_nPos + 1, m_str.size()));
+        if (!IsCountedAsOpen(strName))
+            return;
+        if (m_nDropped > 0) {
+            --m_nDropped;
+            m_strOut.resize(nTagStart);
+        } else if (m_nOpen > 0)
+            --m_nOpen;
+    }
+
+    // A start tag past the bound of open elements: dropped, or <br> for one that
+    // breaks the line.
+    void LimitOpenElements(const std::string& strName, bool bSelfClosing, size_t nTagStart)
+    {
+        if (bSelfClosing || !IsCountedAsOpen(strName))
+            return;
+        if (m_nOpen < static_cast<size_t>(kMaxOpenHtmlElements)) {
+            ++m_nOpen;
+            return;
+        }
+        ++m_nDropped;
+        m_strOut.resize(nTagStart);
+        if (BreaksTheLine(strName))
+            m_strOut += "<br>";
+    }
+
     void CopyStartTag()
     {
+        const size_t nTagStart = m_strOut.size();
         const size_t nNameStart = m_nPos + 1;
         CopyTo(nNameStart);
         CopyWhile([](char c) { return !IsHtmlSpace(c) && c != '>' && c != '/'; }, false);
-        std::string strName(m_str.substr(nNameStart, m_nPos - nNameStart));
-        std::transform(strName.begin(), strName.end(), strName.begin(), ToLowerAscii);
+        const std::string strName = LowerName(m_str.substr(nNameStart, m_nPos - nNameStart));
 
         int nAttributes = 0;
         bool bSelfClosing = false;
@@ -140,6 +192,8 @@ private:
         CopyTo(std::min(m_nPos + 1, m_str.size()));
         if (!bSelfClosing && (strName == "script" || strName == "style"))
             CopyTo(FindRawTextEnd(m_str, m_nPos, strName));
+        else
+            LimitOpenElements(strName, bSelfClosing, nTagStart);
     }
 
     // One attribute: its name, and "=" with its value when it has one.
@@ -167,6 +221,8 @@ private:
     std::string_view m_str;
     size_t m_nPos = 0;
     std::string m_strOut;
+    size_t m_nOpen = 0;     // start tags counted as open and not ended since
+    size_t m_nDropped = 0;  // start tags dropped whose end tags are still to drop
 };
 
 // ---- The plain text ------------------------------------------------------------
@@ -387,32 +443,25 @@ constexpr std::array<CElementKindEntry, 61> kElementKinds = {{
     {"ul", EElementKind::List},
 }};
 
-EElementKind ClassifyElement(const xmlNode* pNode)
+EElementKind ClassifyElement(std::string_view strName)
 {
-    if (pNode->name == nullptr)
-        return EElementKind::Inline;
-    const std::string_view strName = reinterpret_cast<const char*>(pNode->name);
     const auto it = std::lower_bound(kElementKinds.begin(), kElementKinds.end(), strName,
                                      [](const CElementKindEntry& e, std::string_view s) { return e.m_strName < s; });
     return it != kElementKinds.end() && it->m_strName == strName ? it->m_eKind : EElementKind::Inline;
 }
 
-struct CXmlDocFree
-{
-    void operator()(xmlDoc* pDoc) const { xmlFreeDoc(pDoc); }
-};
+// An element's attributes as the parser hands them over: name, value, name, value, ...,
+// then nullptr.
+using CAttributes = const xmlChar**;
 
-struct CXmlCharFree
+// An attribute's value; empty when the element has none (or it has no value).
+std::string GetAttribute(CAttributes ppAttributes, std::string_view strName)
 {
-    void operator()(xmlChar* p) const { xmlFree(p); }
-};
-
-// An attribute's value; empty when the element has none.
-std::string GetAttribute(const xmlNode* pNode, const char* pszName)
-{
-    const std::unique_ptr<xmlChar, CXmlCharFree> pValue(
-        xmlGetProp(pNode, reinterpret_cast<const xmlChar*>(pszName)));
-    return pValue ? std::string(reinterpret_cast<const char*>(pValue.get())) : std::string();
+    for (CAttributes pp = ppAttributes; pp != nullptr && pp[0] != nullptr; pp += 2) {
+        if (reinterpret_cast<const char*>(pp[0]) == strName)
+            return pp[1] != nullptr ? std::string(reinterpret_cast<const char*>(pp[1])) : std::string();
+    }
+    return std::string();
 }
 
 std::string_view TrimAsciiSpace(std::string_view str)
@@ -426,9 +475,9 @@ std::string_view TrimAsciiSpace(std::string_view str)
 
 // The address of a link worth showing, or "" (browsers drop tabs and line breaks
 // inside an address and blanks around it).
-std::string GetShownLinkAddress(const xmlNode* pNode)
+std::string GetShownLinkAddress(CAttributes ppAttributes)
 {
-    const std::string strAttribute = GetAttribute(pNode, "href");
+    const std::string strAttribute = GetAttribute(ppAttributes, "href");
     std::string strHref;
     for (const char c : TrimAsciiSpace(strAttribute)) {
         if (c != '\t' && c != '\r' && c != '\n')
@@ -467,52 +516,55 @@ struct CListContext
 
 struct CLinkContext
 {
-    const xmlNode* m_pNode = nullptr;
+    size_t m_nDepth = 0;  // of the link's element in the open elements
     std::string m_strAddress;
     size_t m_nTextStart = 0;
 };
 
-// Walks the document without recursion (its depth is the page's to choose) and
-// feeds the builder.
+// Takes the parser's events (elements opened and closed, text) as they come and
+// feeds the builder: no document tree is built, so neither the depth of the page's
+// nesting nor the length of a text run limits what reaches the text.
 class CHtmlTextWalker
 {
 public:
-    std::string Walk(const xmlDoc* pDoc)
+    void StartElement(std::string_view strName, CAttributes ppAttributes)
     {
-        const xmlNode* pNode = pDoc->children;
-        while (pNode != nullptr) {
-            if (Enter(pNode) && pNode->children != nullptr) {
-                pNode = pNode->children;
-                continue;
-            }
-            while (pNode != nullptr) {
-                Leave(pNode);
-                if (pNode->next != nullptr) {
-                    pNode = pNode->next;
-                    break;
-                }
-                pNode = pNode->parent;
-                if (pNode == reinterpret_cast<const xmlNode*>(pDoc))
-                    pNode = nullptr;
-            }
+        const EElementKind eKind = ClassifyElement(strName);
+        m_vecOpen.push_back(eKind);
+        if (m_nSkippedDepth > 0 || eKind == EElementKind::Skipped) {
+            ++m_nSkippedDepth;
+            return;
         }
-        return m_builder.Finish();
+        Enter(eKind, strName, ppAttributes);
     }
 
-private:
-    // Handles a node's start; true when its children are to be walked.
-    bool Enter(const xmlNode* pNode)
+    void EndElement()
     {
-        if (pNode->type == XML_TEXT_NODE || pNode->type == XML_CDATA_SECTION_NODE) {
-            if (pNode->content != nullptr)
-                AppendTextNode(reinterpret_cast<const char*>(pNode->content));
-            return false;
+        if (m_vecOpen.empty())
+            return;
+        const EElementKind eKind = m_vecOpen.back();
+        m_vecOpen.pop_back();
+        if (m_nSkippedDepth > 0) {
+            --m_nSkippedDepth;
+            return;
         }
-        if (pNode->type != XML_ELEMENT_NODE)
-            return false;
-        switch (ClassifyElement(pNode)) {
+        Leave(eKind);
+    }
+
+    void Characters(std::string_view strText)
+    {
+        if (m_nSkippedDepth == 0)
+            AppendTextNode(strText);
+    }
+
+    std::string Finish() { return m_builder.Finish(); }
+
+private:
+    void Enter(EElementKind eKind, std::string_view strName, CAttributes ppAttributes)
+    {
+        switch (eKind) {
         case EElementKind::Skipped:
-            return false;
+            break;
         case EElementKind::Block:
         case EElementKind::Row:
             m_builder.RequestLineBreaks(1, true);
@@ -527,7 +579,7 @@ private:
             break;
         case EElementKind::List:
             m_builder.RequestLineBreaks(m_lists.empty() ? 2 : 1, true);
-            m_lists.push_back(CListContext{pNode->name[0] == 'o', ReadListStart(pNode)});
+            m_lists.push_back(CListContext{strName.front() == 'o', ReadListStart(ppAttributes)});
             break;
         case EElementKind::ListItem:
             m_builder.StartListItem(MakeListMarker());
@@ -539,23 +591,20 @@ private:
             m_builder.RequestSeparator();
             break;
         case EElementKind::Link: {
-            std::string strAddress = GetShownLinkAddress(pNode);
+            std::string strAddress = GetShownLinkAddress(ppAttributes);
             if (!strAddress.empty())
-                m_links.push_back(CLinkContext{pNode, std::move(strAddress), m_builder.GetSize()});
+                m_links.push_back(CLinkContext{m_vecOpen.size(), std::move(strAddress), m_builder.GetSize()});
             break;
         }
         case EElementKind::Inline:
             break;
         }
-        return true;
     }
 
-    // Handles a node's end (also of a node whose children were not walked).
-    void Leave(const xmlNode* pNode)
+    // An element's end; the element itself was popped already.
+    void Leave(EElementKind eKind)
     {
-        if (pNode->type != XML_ELEMENT_NODE)
-            return;
-        switch (ClassifyElement(pNode)) {
+        switch (eKind) {
         case EElementKind::Block:
         case EElementKind::Row:
         case EElementKind::ListItem:
@@ -574,7 +623,7 @@ private:
             m_builder.RequestLineBreaks(m_lists.empty() ? 2 : 1, false);
             break;
         case EElementKind::Link:
-            if (!m_links.empty() && m_links.back().m_pNode == pNode) {
+            if (!m_links.empty() && m_links.back().m_nDepth == m_vecOpen.size() + 1) {
                 const CLinkContext& link = m_links.back();
                 const std::string_view strText = TrimAsciiSpace(m_builder.GetTextFrom(link.m_nTextStart));
                 if (strText.empty())
@@ -606,11 +655,11 @@ private:
         m_builder.AppendText(strText, bPreformatted);
     }
 
-    static long ReadListStart(const xmlNode* pNode)
+    static long ReadListStart(CAttributes ppAttributes)
     {
         // Bounded so that counting on from it cannot overflow.
         constexpr long kMaxStart = 1000000000;
-        const std::string strStart = GetAttribute(pNode, "start");
+        const std::string strStart = GetAttribute(ppAttributes, "start");
         char* pEnd = nullptr;
         const long nStart = std::strtol(strStart.c_str(), &pEnd, 10);
         if (strStart.empty() || pEnd == strStart.c_str())
@@ -632,10 +681,44 @@ private:
     }
 
     CPlainTextBuilder m_builder;
+    std::vector<EElementKind> m_vecOpen;  // the elements open now, outermost first
+    size_t m_nSkippedDepth = 0;           // open elements inside one that gives nothing
     std::vector<CListContext> m_lists;
     std::vector<CLinkContext> m_links;
     int m_nPreDepth = 0;
     bool m_bAtPreStart = false;
+};
+
+bool BreaksTheLine(std::string_view strLowerName)
+{
+    switch (ClassifyElement(strLowerName)) {
+    case EElementKind::Inline:
+    case EElementKind::Link:
+    case EElementKind::Cell:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Elements that stay open until their end tag: not the void ones, and not those the
+// parser closes itself when the next of their kind begins (p, li, td, ...).
+bool IsCountedAsOpen(std::string_view strLowerName)
+{
+    static constexpr std::string_view kNotCounted[] = {
+        "area", "base", "br", "col", "dd", "dt", "embed", "hr", "img", "input", "li", "link", "meta",
+        "option", "p", "param", "source", "td", "th", "tr", "track", "wbr"};
+    return std::find(std::begin(kNotCounted), std::end(kNotCounted), strLowerName) == std::end(kNotCounted);
+}
+
+CHtmlTextWalker& WalkerOf(void* pContext)
+{
+    return *static_cast<CHtmlTextWalker*>(pContext);
+}
+
+struct CParserCtxtFree
+{
+    void operator()(htmlParserCtxt* pContext) const { htmlFreeParserCtxt(pContext); }
 };
 
 // Where to cut a text longer than the parser takes: before the last character that
@@ -658,14 +741,33 @@ std::u16string ConvertWellFormedHtmlToText(std::string_view strHtml)
     // "<body>" and the U+FFFD of NULs make the text longer; it must still fit the parser.
     strInput.resize(CutAtCharacter(strInput, kMaxHtmlInputBytes));
 
-    // No URL, no DTD, no network: the parser has nothing to load from.
-    constexpr int kParseOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER;
-    const std::unique_ptr<xmlDoc, CXmlDocFree> pDoc(htmlReadMemory(
-        strInput.data(), static_cast<int>(strInput.size()), nullptr, "UTF-8",
-        kParseOptions));
-    if (pDoc == nullptr)
+    CHtmlTextWalker walker;
+    htmlSAXHandler handler{};
+    handler.startElement = [](void* pContext, const xmlChar* pName, const xmlChar** ppAttributes) {
+        WalkerOf(pContext).StartElement(reinterpret_cast<const char*>(pName), ppAttributes);
+    };
+    handler.endElement = [](void* pContext, const xmlChar*) { WalkerOf(pContext).EndElement(); };
+    handler.characters = [](void* pContext, const xmlChar* pText, int nLength) {
+        WalkerOf(pContext).Characters(std::string_view(reinterpret_cast<const char*>(pText), static_cast<size_t>(nLength)));
+    };
+    handler.ignorableWhitespace = handler.characters;
+    handler.cdataBlock = handler.characters;
+
+    const std::unique_ptr<htmlParserCtxt, CParserCtxtFree> pContext(
+        htmlCreateMemoryParserCtxt(strInput.data(), static_cast<int>(strInput.size())));
+    if (pContext == nullptr)
         return std::u16string();
-    return Utf8ToUtf16(CHtmlTextWalker().Walk(pDoc.get()));
+    // The page's events go to the walker; the parser builds no tree of its own.
+    *pContext->sax = handler;
+    pContext->userData = &walker;
+    // No URL, no DTD, no network: the parser has nothing to load from.
+    // The text is UTF-8 whatever a <meta> in it says.
+    constexpr int kParseOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER
+        | HTML_PARSE_IGNORE_ENC;
+    (void)htmlCtxtUseOptions(pContext.get(), kParseOptions);
+    (void)xmlSwitchEncoding(pContext.get(), XML_CHAR_ENCODING_UTF8);
+    (void)htmlParseDocument(pContext.get());
+    return Utf8ToUtf16(walker.Finish());
 }
 
 }  // namespace

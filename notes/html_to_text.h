@@ -27,8 +27,9 @@
 //   line breaks is one blank, none at the start or end of a line; <pre> (and
 //   listing, xmp, plaintext, textarea) keeps its blanks and line breaks, except the
 //   line break right after the opening tag, as browsers do.
-// Limits that come from the parser: elements nested deeper than 256 levels end the
-// parse, so the text stops there; one text run is kept up to 10,000,000 bytes.
+// The text of the page is kept however deep its elements nest and however long a run
+// of text is: the parser's events are taken as they come, no document tree is built;
+// past kMaxOpenHtmlElements open elements only the layout is simplified.
 // A tag with more than kMaxHtmlAttributesPerTag attributes loses those after that
 // count before parsing (the parser's check for repeated attributes would otherwise
 // take time growing with the square of their number).
@@ -37,6 +38,10 @@
 // a longer HTML text is converted up to the last whole character before this point.
 inline constexpr size_t kMaxHtmlInputBytes = 0x7FFFFFFF;
 inline constexpr int kMaxHtmlAttributesPerTag = 1000;
+// Past this many elements open at once, a start tag that breaks the line becomes a
+// line break and any other is dropped (with its end tag), so the parser's work stays
+// bounded; the text is kept whole.
+inline constexpr int kMaxOpenHtmlElements = 256;
 
 // strHtml is UTF-8: a <meta> charset in it does not change that. Each invalid byte
 // and each NUL becomes U+FFFD. Empty input, or input without text, gives "".

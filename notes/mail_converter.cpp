@@ -1,5 +1,7 @@
 #include "mail_converter.h"
 
+#include <exception>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -111,6 +113,13 @@ int CMailConverter::ConvertMessage(const CMimeMessage& message, LNViewFolder fol
     } catch (const CDocumentFailure& failure) {
         if (pError)
             *pError = Utf8ToUtf16(failure.strText);
+    } catch (const std::bad_alloc&) {
+        // a message too big for the memory left fails alone; the next one may fit
+        if (pError)
+            *pError = u"not enough memory to convert the message";
+    } catch (const std::exception& error) {
+        if (pError)
+            *pError = Utf8ToUtf16(error.what());
     }
     (void)document.Close();
     return 0;
@@ -145,7 +154,7 @@ void CMailConverter::WriteDocument(const CMimeMessage& message, LNDocument& docu
 
 void CMailConverter::AddAttachment(const CMimeBody& part, int64_t nNumber, LNDocument& document)
 {
-    const std::u16string strName = MakeAttachmentName(GetAttachmentDisplayName(part), GetPartMediaTypeText(part), nNumber);
+    const std::u16string strName = MakeAttachmentName(DecodeAttachmentName(part), GetPartMediaTypeText(part), nNumber);
 
     std::string strError;
     if (!m_attachmentDir.Create(strError))

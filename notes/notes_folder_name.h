@@ -13,9 +13,17 @@ inline constexpr char16_t kNotesFolderSeparator = u'\\';
 // real folder name.
 inline constexpr char16_t kBackslashInFolderName = u'\uFF3C';
 
+// Folder names on Linux are bytes, and not every name is UTF-8 ("caf\xE9" written by a
+// Latin-1 system). Each byte that is not part of a well-formed UTF-8 character becomes
+// U+FF05 FULLWIDTH PERCENT SIGN and its two hex digits ("caf％E9"), so two folders that
+// differ only in such bytes keep two Notes folders, and the name still reads. A
+// U+FF05 or U+FF3C that a name really holds gets a U+FF05 before it, so no name can
+// pass for an escape: the Notes name gives back the folder name's bytes.
+inline constexpr char16_t kFolderNameEscape = u'\uFF05';
+
 // The Notes folder name of a folder-tree item from its text chain, top item first
-// (CFolderTree::GetItemTextChain): native path bytes, read as UTF-8 (a byte that is not
-// UTF-8 becomes U+FFFD). The top item's text is the source root path; from it only what
+// (CFolderTree::GetItemTextChain): native path bytes, read as UTF-8 with the escapes
+// above. The top item's text is the source root path; from it only what
 // follows the last "/" is kept (trailing "/" ignored), so "/home/ann/Mail/Archive" gives
 // "Archive". Every other text is a folder's own name. The components are joined with
 // kNotesFolderSeparator; each "\" inside a component becomes kBackslashInFolderName.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -18,6 +19,15 @@ using CDirHandle = std::unique_ptr<DIR, CDirCloser>;
 
 CDirHandle OpenFolder(const std::string& strFolderPath) {
     return CDirHandle(opendir(strFolderPath.c_str()));
+}
+
+// readdir gives nullptr both at the end and on a failure; only errno tells them apart.
+const dirent* ReadEntry(DIR* pDir, bool& bFailed) {
+    errno = 0;
+    const dirent* pEntry = readdir(pDir);
+    if (!pEntry && errno != 0)
+        bFailed = true;
+    return pEntry;
 }
 
 bool IsDotOrDotDot(const char* szName) {
@@ -75,25 +85,41 @@ std::string TrimFolderPath(std::string_view strFolderPath) {
     return std::string(strFolderPath.substr(0, nLast + 1));
 }
 
+bool IsEmlFileEntry(DIR* pDir, const dirent& entry) {
+    return IsEmlFileName(entry.d_name) && IsRegularFileEntry(pDir, entry);
+}
+
 int FolderHasEmlFiles(const std::string& strFolderPath, const std::string& strName) {
     const CDirHandle pDir = OpenFolder(JoinFolderPath(strFolderPath, strName));
     if (!pDir)
         return 0;
-    while (const dirent* pEntry = readdir(pDir.get())) {
-        if (IsEmlFileName(pEntry->d_name) && IsRegularFileEntry(pDir.get(), *pEntry))
+    bool bFailed = false;
+    while (const dirent* pEntry = ReadEntry(pDir.get(), bFailed)) {
+        if (IsEmlFileEntry(pDir.get(), *pEntry))
             return 1;
     }
     return 0;
 }
 
-bool ListEmlFiles(const std::string& strFolderPath, std::vector<std::string>& vecNames) {
+bool ListEmlFiles(const std::string& strFolderPath, std::vector<std::string>& vecNames, int* pnError) {
     vecNames.clear();
+    int nError = 0;
+    int& nSetError = pnError ? *pnError : nError;
+    nSetError = 0;
     const CDirHandle pDir = OpenFolder(strFolderPath);
-    if (!pDir)
+    if (!pDir) {
+        nSetError = errno;
         return false;
-    while (const dirent* pEntry = readdir(pDir.get())) {
-        if (IsEmlFileName(pEntry->d_name) && IsRegularFileEntry(pDir.get(), *pEntry))
+    }
+    bool bFailed = false;
+    while (const dirent* pEntry = ReadEntry(pDir.get(), bFailed)) {
+        if (IsEmlFileEntry(pDir.get(), *pEntry))
             vecNames.emplace_back(pEntry->d_name);
+    }
+    if (bFailed) {
+        nSetError = errno;
+        vecNames.clear();
+        return false;
     }
     std::sort(vecNames.begin(), vecNames.end());
     return true;
@@ -108,19 +134,35 @@ bool GetFolderIdentity(const std::string& strFolderPath, CFolderIdentity& identi
 }
 
 bool ListSubfolders(const std::string& strFolderPath, std::vector<CSubfolderEntry>& vecFolders) {
+    bool bHasEmlFiles = false;
+    return ListFolderEntries(strFolderPath, bHasEmlFiles, vecFolders);
+}
+
+bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
+                       std::vector<CSubfolderEntry>& vecFolders) {
     vecFolders.clear();
+    bHasEmlFiles = false;
     const CDirHandle pDir = OpenFolder(strFolderPath);
     if (!pDir)
         return false;
-    while (const dirent* pEntry = readdir(pDir.get())) {
+    bool bFailed = false;
+    while (const dirent* pEntry = ReadEntry(pDir.get(), bFailed)) {
         if (IsDotOrDotDot(pEntry->d_name))
             continue;
+        if (!bHasEmlFiles && IsEmlFileEntry(pDir.get(), *pEntry)) {
+            bHasEmlFiles = true;
+            continue;
+        }
         if (pEntry->d_type != DT_DIR && pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
             continue;
         struct stat st {};
         if (!StatEntry(pDir.get(), pEntry->d_name, st) || !S_ISDIR(st.st_mode))
             continue;
         vecFolders.push_back(CSubfolderEntry{pEntry->d_name, CFolderIdentity{st.st_dev, st.st_ino}});
+    }
+    if (bFailed) {
+        vecFolders.clear();
+        return false;
     }
     std::sort(vecFolders.begin(), vecFolders.end(),
               [](const CSubfolderEntry& a, const CSubfolderEntry& b) { return a.m_strName < b.m_strName; });

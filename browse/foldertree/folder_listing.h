@@ -34,5 +34,9 @@
 [[nodiscard]] int FolderHasEmlFiles(const std::string& strFolderPath, const std::string& strName);
 
 // The names of the message files directly inside strFolderPath, sorted by their
-// bytes. Returns false, with vecNames empty, when the folder cannot be listed.
-[[nodiscard]] bool ListEmlFiles(const std::string& strFolderPath, std::vector<std::string>& vecNames);
+// bytes. Returns false, with vecNames empty, when the folder cannot be listed
+// (missing, not readable, a path the system refuses as too long) or when reading
+// it fails before its end.
+// *pnError, when given, receives the errno of the failure (0 when listed).
+[[nodiscard]] bool ListEmlFiles(const std::string& strFolderPath, std::vector<std::string>& vecNames,
+                                int* pnError = nullptr);

@@ -28,3 +28,9 @@ struct CSubfolderEntry {
 // folder is listed as a folder. Returns false, with vecFolders empty, when the
 // folder cannot be listed.
 [[nodiscard]] bool ListSubfolders(const std::string& strFolderPath, std::vector<CSubfolderEntry>& vecFolders);
+
+// One pass over the folder for the fill: whether it directly holds a message file,
+// and its sub-folders as ListSubfolders gives them. False, with both results empty,
+// when the folder cannot be listed (also when reading it fails halfway).
+[[nodiscard]] bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
+                                     std::vector<CSubfolderEntry>& vecFolders);

@@ -23,11 +23,13 @@ struct CFolderTreeItem {
 struct CFolderTree::CScannedFolder {
     std::string m_strName;
     int m_nData = 0;
+    bool m_bNotRead = false;  // the folder could not be listed
     std::vector<CScannedFolder> m_vecChildren;  // in listing order
 };
 
 struct CFolderTree::CVisitedFolders {
     std::set<CFolderIdentity> m_setEntered;
+    std::vector<std::string> m_vecNotRead;  // paths of the folders that could not be listed
 };
 
 namespace {
@@ -136,48 +138,65 @@ void CFolderTree::ClearTree() {
 
 CFolderTreeItem* CFolderTree::FillFolderTree(const std::string& strRootPath) {
     const std::string strFolder = TrimFolderPath(strRootPath);
-    const int nHas = FolderHasEmlFiles(strFolder, std::string());
+    CVisitedFolders visited;
+    CScannedFolder root;
+    ScanFolder(strFolder, visited, root);
     CFolderTreeItem* pRoot = nullptr;
     CListeners vecListeners;
     {
         const std::lock_guard lock(m_mutex);
-        pRoot = InsertItemLocked(strRootPath, nHas, nullptr, false);
+        pRoot = InsertItemLocked(strRootPath, root.m_nData, nullptr, false);
         vecListeners = m_vecListeners;
     }
     NotifyInserted(vecListeners, pRoot, {});
-    AddSubfolderItems(strFolder, pRoot);
+    AddScannedItems(root.m_vecChildren, pRoot);
+    NotifyFoldersNotRead(visited.m_vecNotRead);
     return pRoot;
 }
 
 void CFolderTree::AddSubfolderItems(const std::string& strFolderPath, CFolderTreeItem* pParent) {
     if (!pParent)
         return;
-    const std::string strFolder = TrimFolderPath(strFolderPath);
     CVisitedFolders visited;
-    CFolderIdentity identity;
-    if (GetFolderIdentity(strFolder, identity))
-        visited.m_setEntered.insert(identity);
-    std::vector<CScannedFolder> vecFound;
-    ScanSubfolders(strFolder, visited, vecFound);
-    AddScannedItems(vecFound, pParent);
+    CScannedFolder folder;
+    ScanFolder(TrimFolderPath(strFolderPath), visited, folder);
+    AddScannedItems(folder.m_vecChildren, pParent);
+    NotifyFoldersNotRead(visited.m_vecNotRead);
 }
 
-void CFolderTree::ScanSubfolders(const std::string& strFolderPath, CVisitedFolders& visited,
-                                 std::vector<CScannedFolder>& vecFound) {
+void CFolderTree::ScanFolder(const std::string& strFolderPath, CVisitedFolders& visited, CScannedFolder& folder) {
+    CFolderIdentity identity;
+    if (visited.m_setEntered.empty() && GetFolderIdentity(strFolderPath, identity))
+        visited.m_setEntered.insert(identity);
     std::vector<CSubfolderEntry> vecFolders;
-    if (!ListSubfolders(strFolderPath, vecFolders))
+    bool bHasEmlFiles = false;
+    if (!ListFolderEntries(strFolderPath, bHasEmlFiles, vecFolders)) {
+        folder.m_bNotRead = true;
+        visited.m_vecNotRead.push_back(strFolderPath);
         return;
+    }
+    folder.m_nData = bHasEmlFiles ? 1 : 0;
     for (CSubfolderEntry& entry : vecFolders) {
         if (!visited.m_setEntered.insert(entry.m_identity).second)
             continue;
-        const std::string strPath = JoinFolderPath(strFolderPath, entry.m_strName);
-        CScannedFolder folder;
-        folder.m_nData = FolderHasEmlFiles(strPath, std::string());
-        ScanSubfolders(strPath, visited, folder.m_vecChildren);
-        if (folder.m_nData == 0 && folder.m_vecChildren.empty())
+        CScannedFolder child;
+        ScanFolder(JoinFolderPath(strFolderPath, entry.m_strName), visited, child);
+        if (child.m_nData == 0 && child.m_vecChildren.empty() && !child.m_bNotRead)
             continue;
-        folder.m_strName = std::move(entry.m_strName);
-        vecFound.push_back(std::move(folder));
+        child.m_strName = std::move(entry.m_strName);
+        folder.m_vecChildren.push_back(std::move(child));
+    }
+}
+
+void CFolderTree::NotifyFoldersNotRead(const std::vector<std::string>& vecPaths) {
+    CListeners vecListeners;
+    {
+        const std::lock_guard lock(m_mutex);
+        vecListeners = m_vecListeners;
+    }
+    for (const std::string& strPath : vecPaths) {
+        for (CFolderTreeListener* pListener : vecListeners)
+            pListener->OnFolderNotRead(strPath);
     }
 }
 

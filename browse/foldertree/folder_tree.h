@@ -8,7 +8,10 @@
 //   folder_listing.h), else 0. Every item is a child of its parent folder's item,
 //   so GetItemFolderPath gives each item's real folder path. A folder gets an
 //   item when it, or any folder below it, holds message files; the root item
-//   always exists. Children of a folder are listed in descending name order
+//   always exists, and so does an item for every folder that could not be listed
+//   (unreadable, gone, a path too long for the system): it may hold messages, so
+//   it stays in view and a conversion that visits it says it could not read it.
+//   Children of a folder are listed in descending name order
 //   (each new child goes first while the listing runs in ascending byte order).
 //
 // Handles
@@ -67,6 +70,10 @@ public:
     // reports the item, then the items below it in pre-order, then its
     // ancestors from the nearest up; items whose shown state stayed are left out.
     virtual void OnItemCheckChanged(CFolderTreeItem* pItem) { (void)pItem; }
+
+    // A folder met by FillFolderTree or AddSubfolderItems could not be listed; it
+    // has an item all the same. Reported after the items are added, in listing order.
+    virtual void OnFolderNotRead(const std::string& strFolderPath) { (void)strFolderPath; }
 };
 
 class CFolderTree {
@@ -84,7 +91,8 @@ public:
 
     // Adds the root item for strRootPath after the existing top-level items,
     // then the items of the folders below it. A folder that cannot be listed
-    // simply gives no items; a folder reached a second time (a symbolic link
+    // gets an item without items below it and is reported to the listeners
+    // (OnFolderNotRead); a folder reached a second time (a symbolic link
     // back into the tree, two links to one folder) is not entered again.
     // Returns the root item.
     CFolderTreeItem* FillFolderTree(const std::string& strRootPath);
@@ -141,8 +149,8 @@ private:
 
     // The listing is done before any item is added, so that a folder is known
     // to lead to message files before it gets an item.
-    static void ScanSubfolders(const std::string& strFolderPath, CVisitedFolders& visited,
-                               std::vector<CScannedFolder>& vecFound);
+    static void ScanFolder(const std::string& strFolderPath, CVisitedFolders& visited, CScannedFolder& folder);
+    void NotifyFoldersNotRead(const std::vector<std::string>& vecPaths);
     void AddScannedItems(const std::vector<CScannedFolder>& vecFolders, CFolderTreeItem* pParent);
 
     // Callers hold m_mutex.

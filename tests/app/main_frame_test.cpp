@@ -415,7 +415,7 @@ void TestMainFrame::logCommandReportsFailures_data()
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("dialog cancelled") << QString() << QStringLiteral("No file name was chosen");
     QTest::newRow("folder missing") << QStringLiteral("%1/missing/log.txt") << QStringLiteral("could not be created");
-    QTest::newRow("disk full") << QStringLiteral("/dev/full") << QStringLiteral("could not be written completely");
+    QTest::newRow("device") << QStringLiteral("/dev/full") << QStringLiteral("not a regular file");
 }
 
 void TestMainFrame::logCommandReportsFailures()

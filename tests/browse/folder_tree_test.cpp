@@ -4,7 +4,12 @@
 #include "folder_fixture.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <atomic>
@@ -128,14 +133,75 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTreeShape, ::testing::Values(
     ShapeCase{"dangling_link", {"L -> nowhere", "A/m.eml"}, "<root> 0\n  A 1\n"}),
     CaseName);
 
-TEST(FolderTreeFill, MissingRootGivesOneItem) {
+// Makes the folders of strRelative below strBase one at a time, each relative to the
+// one before (so no path passes the system's limit), and "m.eml" in the last one.
+bool MakeDeepFolderWithMessage(const std::string& strBase, const std::string& strRelative) {
+    int nFd = ::open(strBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t nStart = 0;
+    while (nFd >= 0 && nStart <= strRelative.size()) {
+        const size_t nSlash = std::min(strRelative.find('/', nStart), strRelative.size());
+        const std::string strName = strRelative.substr(nStart, nSlash - nStart);
+        nStart = nSlash + 1;
+        const int nNext = ::mkdirat(nFd, strName.c_str(), 0700) == 0
+                              ? ::openat(nFd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : -1;
+        ::close(nFd);
+        nFd = nNext;
+    }
+    if (nFd < 0)
+        return false;
+    const int nFile = ::openat(nFd, "m.eml", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ::close(nFd);
+    if (nFile < 0)
+        return false;
+    ::close(nFile);
+    return true;
+}
+
+// Removes the folder strName inside nParentFd with everything in it, by handles
+// rather than paths (a path below it may be too long to name).
+void RemoveFolderAt(int nParentFd, const std::string& strName) {
+    const int nFd = ::openat(nParentFd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (nFd >= 0) {
+        if (DIR* pDir = ::fdopendir(::dup(nFd))) {
+            std::vector<std::pair<std::string, bool>> vecEntries;
+            while (const dirent* pEntry = ::readdir(pDir)) {
+                const std::string strEntry = pEntry->d_name;
+                if (strEntry != "." && strEntry != "..")
+                    vecEntries.emplace_back(strEntry, pEntry->d_type == DT_DIR);
+            }
+            ::closedir(pDir);
+            for (const auto& [strEntry, bFolder] : vecEntries) {
+                if (bFolder)
+                    RemoveFolderAt(nFd, strEntry);
+                else
+                    ::unlinkat(nFd, strEntry.c_str(), 0);
+            }
+        }
+        ::close(nFd);
+    }
+    ::unlinkat(nParentFd, strName.c_str(), AT_REMOVEDIR);
+}
+
+// Records the folders a fill reports as not listed.
+class CNotReadRecorder : public CFolderTreeListener {
+public:
+    void OnFolderNotRead(const std::string& strFolderPath) override { m_vecPaths.push_back(strFolderPath); }
+    std::vector<std::string> m_vecPaths;
+};
+
+TEST(FolderTreeFill, MissingRootGivesOneItemAndIsReported) {
     CTempFolder temp;
     CFolderTree tree;
+    CNotReadRecorder recorder;
+    tree.AddListener(&recorder);
     const std::string strRoot = temp.PathOf("absent");
-    CFolderTreeItem* pRoot = tree.FillFolderTree(strRoot);
+    CFolderTreeItem* pRoot = tree.FillFolderTree(strRoot + "/");
     EXPECT_EQ(tree.GetItemCount(), 1u);
-    EXPECT_EQ(tree.GetItemText(pRoot), strRoot);
+    EXPECT_EQ(tree.GetItemText(pRoot), strRoot + "/");
     EXPECT_EQ(tree.GetItemData(pRoot), 0);
+    EXPECT_EQ(recorder.m_vecPaths, std::vector<std::string>{strRoot});
+    tree.RemoveListener(&recorder);
 }
 
 struct LockedCase {
@@ -148,11 +214,13 @@ void PrintTo(const LockedCase& c, std::ostream* pOut) { *pOut << c.name; }
 
 class FolderTreeUnreadable : public ::testing::TestWithParam<LockedCase> {};
 
-TEST_P(FolderTreeUnreadable, FolderThatCannotBeListedGivesNothing) {
+TEST_P(FolderTreeUnreadable, FolderThatCannotBeListedKeepsAnItemAndIsReported) {
     CTempFolder temp;
     temp.AddAll({"root/A/m.eml", "root/B/m.eml", "root/B/C/m.eml"});
     temp.MakeUnreadable(GetParam().strLocked);
     CFolderTree tree;
+    CNotReadRecorder recorder;
+    tree.AddListener(&recorder);
     bool bLocked = false;
     RunWithFilePermissions([&] {
         bLocked = !CanList(temp.PathOf(GetParam().strLocked));
@@ -160,16 +228,41 @@ TEST_P(FolderTreeUnreadable, FolderThatCannotBeListedGivesNothing) {
             tree.FillFolderTree(temp.PathOf("root"));
         return bLocked;
     });
+    tree.RemoveListener(&recorder);
     if (!bLocked)
         GTEST_SKIP() << "mode 000 does not keep this process out of a folder";
     EXPECT_EQ(DumpTree(tree), GetParam().strDump);
+    EXPECT_EQ(recorder.m_vecPaths, std::vector<std::string>{temp.PathOf(GetParam().strLocked)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FolderTreeUnreadable, ::testing::Values(
-    LockedCase{"subfolder", "root/B", "<root> 0\n  A 1\n"},
-    LockedCase{"nested", "root/B/C", "<root> 0\n  B 1\n  A 1\n"},
+    LockedCase{"subfolder", "root/B", "<root> 0\n  B 0\n  A 1\n"},
+    LockedCase{"nested", "root/B/C", "<root> 0\n  B 1\n    C 0\n  A 1\n"},
     LockedCase{"root", "root", "<root> 0\n"}),
     CaseName);
+
+// Folders nested until their path passes PATH_MAX: the system refuses to open the
+// deepest by its path, so that one is reported and the message inside it is not lost
+// without a word.
+TEST(FolderTreeFill, FolderBeyondPathMaxIsReported) {
+    CTempFolder temp;
+    const std::string strComponent(200, 'd');
+    std::string strRelative = "root";
+    while (temp.PathOf(strRelative).size() <= PATH_MAX)
+        strRelative += "/" + strComponent;
+    ASSERT_TRUE(MakeDeepFolderWithMessage(temp.Path(), strRelative));
+    CFolderTree tree;
+    CNotReadRecorder recorder;
+    tree.AddListener(&recorder);
+    tree.FillFolderTree(temp.PathOf("root"));
+    tree.RemoveListener(&recorder);
+    const int nBaseFd = ::open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    RemoveFolderAt(nBaseFd, "root");
+    ::close(nBaseFd);
+    ASSERT_EQ(recorder.m_vecPaths.size(), 1u);
+    EXPECT_GE(recorder.m_vecPaths[0].size(), static_cast<size_t>(PATH_MAX));
+    EXPECT_EQ(recorder.m_vecPaths[0], temp.PathOf(strRelative).substr(0, recorder.m_vecPaths[0].size()));
+}
 
 struct RootTextCase {
     const char* name;

@@ -5,6 +5,7 @@
 #include "cli/list_command.h"
 #include "folder_fixture.h"
 
+#include "mime/eml_file.h"
 #include "mime/mail_summary.h"
 #include "mime/mime_message.h"
 
@@ -276,17 +277,32 @@ TEST(ListLine, EscapesValuesAndMarksAttachments)
               "Mon\t");
 }
 
-TEST(ListExtension, MatchesEmlIgnoringCase)
+struct EscapeCase {
+    const char* name;
+    std::string utf8;
+    std::string shown;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+class ListFieldEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+// A cell never acts on the terminal: no control character reaches it raw.
+TEST_P(ListFieldEscape, ShowsControlsAsEscapes)
 {
-    EXPECT_TRUE(HasEmlExtension("a.eml"));
-    EXPECT_TRUE(HasEmlExtension("B.EML"));
-    EXPECT_TRUE(HasEmlExtension(".eml"));
-    EXPECT_FALSE(HasEmlExtension("a.emlx"));
-    EXPECT_FALSE(HasEmlExtension("a.eml.txt"));
-    EXPECT_FALSE(HasEmlExtension("eml"));
+    EXPECT_EQ(EscapeListField(GetParam().utf8), GetParam().shown);
 }
 
-TEST(ListCommand, ListsInNameOrderAndSkipsWhatIsNoFile)
+INSTANTIATE_TEST_SUITE_P(Rows, ListFieldEscape, ::testing::Values(
+    EscapeCase{"escape_sequence", "a\x1B[2Jb", "a\\x1B[2Jb"},
+    EscapeCase{"nul_bell_backspace", std::string("\0\a\b", 3), "\\x00\\x07\\x08"},
+    EscapeCase{"delete", "x\x7Fy", "x\\x7Fy"},
+    EscapeCase{"c1_csi", "a\xC2\x9B" "31m", "a\\x9B31m"},
+    EscapeCase{"line_separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
+    EscapeCase{"printable_kept", "\xC2\xA0\xC3\xA4\xE2\x80\x93~", "\xC2\xA0\xC3\xA4\xE2\x80\x93~"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListCommand, ListsMessageFilesInNameOrderAndFailsOnOneNotRead)
 {
     CTempFolder dir;
     WriteFile(dir, "b.eml", "To: t@x\nFrom: f@x\nSubject: second\nDate: Mon, 1 Jan 2001\n\nbody\n");
@@ -294,6 +310,7 @@ TEST(ListCommand, ListsInNameOrderAndSkipsWhatIsNoFile)
               "Subject: first\tline\r\nContent-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n"
               "Content-Type: application/pdf; name=a.pdf\r\n\r\nx\r\n--z--\r\n");
     WriteFile(dir, "notes.txt", "Subject: not listed\n\n");
+    // no messages, under the one rule the folder tree and the conversion follow too
     fs::create_directory(dir.PathOf("sub.eml"));
     ASSERT_EQ(mkfifo(dir.PathOf("pipe.eml").c_str(), 0600), 0);
 
@@ -303,13 +320,18 @@ TEST(ListCommand, ListsInNameOrderAndSkipsWhatIsNoFile)
     EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{
                                     "A.EML\t\t\tfirst\\tline\t\tYes",
                                     "b.eml\tt@x\tf@x\tsecond\tMon, 1 Jan 2001\t"}));
-    const auto errLines = Lines(err.str());
-    ASSERT_EQ(errLines.size(), 3u);
-    EXPECT_EQ(errLines[0], "orvane-eml2nsf-cli: " + dir.PathOf("pipe.eml") +
-                               ": not a regular file");
-    EXPECT_EQ(errLines[1],
-              "orvane-eml2nsf-cli: " + dir.PathOf("sub.eml") + ": is a directory");
-    EXPECT_EQ(errLines[2], "Listed 2 messages, skipped 2 (1 is a directory, 1 not a regular file).");
+    EXPECT_EQ(err.str(), "Listed 2 messages, skipped 0.\n");
+
+    // larger than any message is read; sparse, so it costs no disk
+    const std::string huge = dir.PathOf("huge.eml");
+    ASSERT_EQ(truncate(WriteFile(dir, "huge.eml", "").c_str(), kMaxEmlFileSize + 1), 0);
+    out.str("");
+    err.str("");
+    EXPECT_EQ(RunListCommand(std::vector<std::string>{dir.Path()}, out, err), kCliExitFailure);
+    EXPECT_EQ(Lines(out.str()).size(), 2u);
+    EXPECT_EQ(Lines(err.str()), (std::vector<std::string>{
+                                    "orvane-eml2nsf-cli: " + huge + ": too large to read",
+                                    "Listed 2 messages, skipped 1 (1 too large to read)."}));
 }
 
 TEST(ListCommand, MissingFolderFailsAndBadUsageIsRefused)
@@ -405,6 +427,12 @@ TEST(CliProgram, ExitStatusesAndOutput)
     EXPECT_NE(ReadText(err).find("gone.eml: no such file"), std::string::npos);
     EXPECT_EQ(RunProgram({"list", dir.Path()}, out, err), 0);
     EXPECT_EQ(ReadText(out), "m.eml\t\t\ts\t\t\n");
+    // output that cannot be written is a failure, for every command that prints
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", dir.Path()}, std::vector<std::string>{"inspect", eml}}) {
+        EXPECT_EQ(RunProgram(args, "/dev/full", err), 1) << args[0];
+        EXPECT_NE(ReadText(err).find("standard output: No space left on device"), std::string::npos) << args[0];
+    }
     EXPECT_EQ(RunProgram({"frobnicate"}, out, err), 2);
     EXPECT_EQ(RunProgram({}, out, err), 2);
 }

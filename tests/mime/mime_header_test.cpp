@@ -169,7 +169,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, HeaderParameter, ::testing::Values(
     ParameterCase{"prefix_does_not_match", "a; name=x", "filename", false, ""},
     ParameterCase{"extended_form_is_not_plain", "a; name*=utf-8''x", "name", false, ""},
     ParameterCase{"only_after_first_semicolon", "name=x", "name", false, ""},
-    ParameterCase{"search_stops_at_nul", std::string("a; x=1\0; name=y", 15), "name", false, ""},
+    ParameterCase{"nul_inside_a_quoted_name", std::string("a; name=\"a\0b.txt\"", 17), "name", true,
+                  std::string("a\0b.txt", 7)},
+    ParameterCase{"quoted_pair_quote", "a; filename=\"x\\\"y.txt\"", "filename", true, "x\"y.txt"},
+    ParameterCase{"quoted_pair_backslash", "a; name=\"x\\\\\"; b=1", "name", true, "x\\"},
+    ParameterCase{"quoted_pair_then_semicolon", "a; name=\"q\\\";r\"; z=1", "name", true, "q\";r"},
+    ParameterCase{"quoted_pair_of_a_letter", "a; name=\"\\a\\b\"", "name", true, "ab"},
     ParameterCase{"absent", "a; charset=x", "name", false, ""}),
     CRowName());
 

@@ -235,4 +235,45 @@ TEST_F(AttachmentTempDirTest, AFolderThatVanishedGivesAnErrorNotACrash)
     EXPECT_TRUE(dir.Remove());
 }
 
+// A run killed before it removed its folder leaves it behind; the next run removes
+// such folders, and only those: ours, real folders, private, no longer in use.
+TEST_F(AttachmentTempDirTest, FoldersLeftByAKilledRunAreRemovedByTheNextOne)
+{
+    WriteFileAt(m_strBase + "/victim.txt", "precious");
+    const std::string strDead = m_strBase + "/orvane-attachments-dead";
+    ASSERT_EQ(mkdir(strDead.c_str(), 0700), 0);
+    WriteFileAt(strDead + "/1", "left over");
+    ASSERT_EQ(symlink((m_strBase + "/victim.txt").c_str(), (strDead + "/link").c_str()), 0);
+    const std::string strOpen = m_strBase + "/orvane-attachments-open";
+    ASSERT_EQ(mkdir(strOpen.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(strOpen.c_str(), 0755), 0);
+    const std::string strTarget = m_strBase + "/target";
+    ASSERT_EQ(mkdir(strTarget.c_str(), 0700), 0);
+    WriteFileAt(strTarget + "/kept", "kept");
+    const std::string strLink = m_strBase + "/orvane-attachments-link";
+    ASSERT_EQ(symlink(strTarget.c_str(), strLink.c_str()), 0);
+    const std::string strOthers = m_strBase + "/orvane-attachments-others";
+    ASSERT_EQ(mkdir(strOthers.c_str(), 0700), 0);
+    const bool bOthersOwned = geteuid() == 0 && chown(strOthers.c_str(), 65534, 65534) == 0;
+
+    CAttachmentTempDir live;
+    std::string strError;
+    ASSERT_TRUE(live.Create(strError)) << strError;
+    EXPECT_FALSE(Exists(strDead)) << "its run was killed: nothing holds it";
+    CAttachmentTempDir next;
+    ASSERT_TRUE(next.Create(strError)) << strError;
+    EXPECT_TRUE(Exists(live.GetPath())) << "a run that still lives keeps its folder";
+    EXPECT_TRUE(Exists(strOpen));
+    EXPECT_TRUE(Exists(strLink));
+    EXPECT_EQ(ReadFile(strTarget + "/kept"), "kept");
+    EXPECT_EQ(ReadFile(m_strBase + "/victim.txt"), "precious");
+    if (bOthersOwned) {
+        EXPECT_TRUE(Exists(strOthers)) << "another user's folder";
+    }
+
+    for (const std::string& strPath : {strOpen, strOthers, strTarget + "/kept", strTarget})
+        (void)remove(strPath.c_str());
+    unlink(strLink.c_str());
+}
+
 }  // namespace

@@ -146,21 +146,44 @@ TEST(HtmlToTextWide, ALoneSurrogateBecomesReplacement)
 }
 
 // Inputs that once broke parsers: they must give their text, not a crash or a hang.
-TEST(HtmlToTextRobust, DeepNestingGivesTheTextUpToTheParsersDepth)
+template <class CChar>
+std::basic_string<CChar> Repeated(const CChar* pszPiece, int nTimes)
 {
-    std::string strHtml;
-    // Within the parser's depth of 256, html and body included.
-    for (int i = 0; i < 120; ++i)
-        strHtml += "<div><span>";
-    strHtml += "deep";
-    EXPECT_EQ(ConvertHtmlToText(std::string_view(strHtml)), u"deep");
-
-    strHtml.clear();
-    for (int i = 0; i < 100000; ++i)
-        strHtml += "<div>";
-    strHtml += "too deep";
-    EXPECT_EQ(ConvertHtmlToText(std::string_view(strHtml)), u"");
+    std::basic_string<CChar> str;
+    for (int i = 0; i < nTimes; ++i)
+        str += pszPiece;
+    return str;
 }
+
+struct DeepCase {
+    const char* name;
+    std::string html;
+    std::u16string text;
+};
+
+void PrintTo(const DeepCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
+
+class HtmlToTextDeep : public ::testing::TestWithParam<DeepCase> {};
+
+// However deep the elements nest, every word of the page reaches the text.
+TEST_P(HtmlToTextDeep, KeepsAllTheText)
+{
+    EXPECT_EQ(ConvertHtmlToText(std::string_view(GetParam().html)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HtmlToTextDeep, ::testing::Values(
+    DeepCase{"divs_260_each_with_a_word", Repeated("<div>w", 260) + "end",
+             Repeated(u"w\r\n", 259) + u"wend"},
+    DeepCase{"unclosed_fonts_300", "start" + Repeated("<font size=2>", 300) + "middle" + Repeated("<font>", 300) + "end",
+             u"startmiddleend"},
+    DeepCase{"divs_100000", Repeated("<div>", 100000) + "deep" + Repeated("</div>", 100000) + "after",
+             u"deep\r\nafter"},
+    DeepCase{"deep_then_stray_end_tags", Repeated("<b>", 20000) + "x" + Repeated("</i>", 20000) + "y",
+             u"xy"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HtmlToTextRobust, ManyUnclosedListsDoNotOverflow)
 {

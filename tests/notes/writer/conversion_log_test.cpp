@@ -44,10 +44,48 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConversionLogLine, ::testing::Values(
     LogLineCase{"not_saved", ConversionLogKind::MessageNotSaved,
                 u"Weekly report[Sales Desk] could not be saved: database or disk is full"},
     LogLineCase{"not_read", ConversionLogKind::FileNotRead, u"Could not read file: /m/a.eml"},
+    LogLineCase{"folder_not_read", ConversionLogKind::FolderNotRead, u"Could not read folder: /m/a.eml"},
     LogLineCase{"counts", ConversionLogKind::RunCounts,
                 u"Converted 12 messages, 1 failed, 2 could not be read."},
     LogLineCase{"completed", ConversionLogKind::RunCompleted,
                 u"Saving process completed, destination folder path is: /m/a.eml"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EscapeCase {
+    const char* name;
+    std::u16string text;
+    std::u16string shown;
+};
+
+class LogTextEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+// Texts from messages and file names cannot print a second, forged line or act on a
+// terminal: every text of every entry goes through the same escaping.
+TEST_P(LogTextEscape, ShowsControlCharactersInEveryText)
+{
+    CConversionLogEntry entry = Entry(ConversionLogKind::MessageNotSaved);
+    entry.Subject = entry.Sender = entry.ErrorText = GetParam().text;
+    const std::u16string& strShown = GetParam().shown;
+    EXPECT_EQ(FormatLogLine(entry), strShown + u"[" + strShown + u"] could not be saved: " + strShown);
+    for (const ConversionLogKind kind : {ConversionLogKind::FileNotRead, ConversionLogKind::FolderNotRead,
+                                         ConversionLogKind::RunCompleted}) {
+        entry.Kind = kind;
+        entry.Path = GetParam().text;
+        EXPECT_TRUE(FormatLogLine(entry).ends_with(u": " + strShown));
+    }
+    entry.Kind = ConversionLogKind::ProcessingFolder;
+    entry.FolderName = GetParam().text;
+    EXPECT_EQ(FormatLogLine(entry), u"Processing folder: " + strShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LogTextEscape, ::testing::Values(
+    EscapeCase{"forged_line", u"a\r\nSaving process completed.", u"a\\r\\nSaving process completed."},
+    EscapeCase{"tab", u"a\tb", u"a\\tb"},
+    EscapeCase{"terminal_escape", u"\x1B[2J\x07", u"\\x1B[2J\\x07"},
+    EscapeCase{"nul_and_delete", std::u16string(u"a\0b\x7F", 4), u"a\\x00b\\x7F"},
+    EscapeCase{"c1_controls", u"\x85\x9B", u"\\x85\\x9B"},
+    EscapeCase{"line_separators", u"\u2028\u2029", u"\\u2028\\u2029"},
+    EscapeCase{"plain_text_kept", u"J\u00F6rg \\ \u00A0\uFF3C\U0001F600", u"J\u00F6rg \\ \u00A0\uFF3C\U0001F600"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConversionCounts, CountOnlyMessageEntries)
@@ -55,12 +93,13 @@ TEST(ConversionCounts, CountOnlyMessageEntries)
     CConversionCounts counts;
     for (ConversionLogKind kind : {ConversionLogKind::ProcessingFolder, ConversionLogKind::MessageSaved,
                                    ConversionLogKind::MessageSaved, ConversionLogKind::MessageNotSaved,
-                                   ConversionLogKind::FileNotRead, ConversionLogKind::RunCounts,
+                                   ConversionLogKind::FileNotRead, ConversionLogKind::FolderNotRead,
+                                   ConversionLogKind::RunCounts,
                                    ConversionLogKind::RunCompleted})
         counts.Count(kind);
     EXPECT_EQ(counts.nConverted, 2);
     EXPECT_EQ(counts.nFailed, 1);
-    EXPECT_EQ(counts.nUnreadable, 1);
+    EXPECT_EQ(counts.nUnreadable, 2);
     EXPECT_FALSE(counts.AllConverted());
     EXPECT_TRUE(CConversionCounts{}.AllConverted());
 }

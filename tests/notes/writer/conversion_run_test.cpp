@@ -14,11 +14,13 @@
 #include "notes/conversion_run.h"
 #include "notes/mail_converter.h"
 #include "platform/utf_convert.h"
+#include "allocation_limit.h"
 #include "writer_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
 
 // The log of a run over tests/data/tree-conversion, every item checked, between the
 // first line and the two closing lines.
@@ -336,5 +338,76 @@ TEST_F(ConversionRun, MessageWhosePartsCannotBeHeldFailsAndIsNotWritten)
     ASSERT_EQ(content.mapFolders["src"].size(), 1u) << "no empty document for the message that failed";
     EXPECT_EQ(ItemText(content.mapFolders["src"][0], "Subject"), "small");
 }
+
+TEST_F(ConversionRun, FolderGoneBeforeItsTurnIsLoggedCountedAndFailsTheRun)
+{
+    const std::string strSource = m_dir.Join("tree-conversion");
+    CopyFolderTree(ConversionTreePath(), strSource);
+    CScratchDir out;
+    CConversionSettings settings;
+    settings.DestinationPath = out.Path() + "/";
+    const CConversionResult result = Run(strSource, settings, [&](CFolderTree& tree, CFolderTreeItem* pRoot) {
+        tree.SetItemCheck(pRoot, true);
+        fs::rename(strSource + "/Inbox/2015", strSource + "/Inbox/2015-moved");
+    });
+
+    std::vector<std::string> expected = kTreeLog;
+    expected.erase(expected.begin() + 8);
+    expected.insert(expected.begin() + 8, "Could not read folder: " + strSource + "/Inbox/2015");
+    EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.end() - 1),
+              Concat(expected, {"Converted 6 messages, 0 failed, 1 could not be read."}));
+    EXPECT_EQ(result.Counts.nUnreadable, 1);
+    EXPECT_FALSE(result.Counts.AllConverted());
+}
+
+struct OutOfMemoryCase {
+    const char* name;
+    std::string strHeader;      // of the message that runs out of memory
+    std::string strBody;
+    std::string strLineStart;   // of its log line
+    bool bPathInLine;           // the line names the file (no subject could be read)
+};
+
+void PrintTo(const OutOfMemoryCase& c, std::ostream* pOut) { *pOut << c.name; }
+
+class ConversionRunOutOfMemory : public ConversionRun, public ::testing::WithParamInterface<OutOfMemoryCase> {};
+
+// Memory that runs out while one message is converted fails that message, with its
+// reason, and the next message is converted.
+TEST_P(ConversionRunOutOfMemory, FailsThatMessageOnly)
+{
+    constexpr size_t kLimit = 1536 * 1024;
+    const std::string strSource = m_dir.Join("src");
+    fs::create_directories(strSource);
+    WriteFileBytes(strSource + "/1.eml", "Subject: one\r\n\r\nsmall\r\n");
+    WriteFileBytes(strSource + "/2.eml", GetParam().strHeader + "\r\n\r\n" + GetParam().strBody);
+    WriteFileBytes(strSource + "/3.eml", "Subject: three\r\n\r\nsmall\r\n");
+    CScratchDir out;
+    CConversionSettings settings;
+    settings.DestinationPath = out.Path() + "/";
+    CConversionResult result;
+    {
+        // each message is read whole (under the limit); its text made wide is twice as big
+        const CAllocationLimit limit(kLimit);
+        result = Run(strSource, settings);
+    }
+    ASSERT_TRUE(result.bDatabaseOpened);
+    ASSERT_EQ(m_host.m_vecLines.size(), 7u);
+    EXPECT_EQ(m_host.m_vecLines[2], "one[]  is saving....");
+    const std::string strFailure = GetParam().strLineStart
+        + " could not be saved: not enough memory to convert the message"
+        + (GetParam().bPathInLine ? " (" + strSource + "/2.eml)" : "");
+    EXPECT_EQ(m_host.m_vecLines[3], strFailure);
+    EXPECT_EQ(m_host.m_vecLines[4], "three[]  is saving....");
+    EXPECT_EQ(m_host.m_vecLines[5], "Converted 2 messages, 1 failed, 0 could not be read.");
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(out.Path()), content));
+    EXPECT_EQ(content.vecAllUnids.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConversionRunOutOfMemory, ::testing::Values(
+    OutOfMemoryCase{"in_the_document", "Subject: two", std::string(1024 * 1024, 'b'), "two[]", false},
+    OutOfMemoryCase{"in_the_log_line", "Subject: " + std::string(1024 * 1024, 's'), "body", "[]", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,93 @@
+// What the shell writes and takes outside its window: the Log file goes only into
+// regular files (a FIFO or a device can never freeze or swallow it), and the
+// single-instance name belongs to one user, so no other user can take it first.
+
+#include "instance_guard.h"
+#include "log_file.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class TestShellFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void logFileRefusesWhatIsNoRegularFile_data();
+    void logFileRefusesWhatIsNoRegularFile();
+    void logFileIsWrittenIntoARegularFile();
+    void instanceNameOfAnotherUserDoesNotBlock();
+};
+
+void TestShellFiles::logFileRefusesWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo without reader") << QStringLiteral("fifo");
+    QTest::newRow("device") << QStringLiteral("/dev/full");
+}
+
+void TestShellFiles::logFileRefusesWhatIsNoRegularFile()
+{
+    QFETCH(QString, kind);
+    const QTemporaryDir folder;
+    QString strPath = kind;
+    if (kind == QLatin1String("fifo")) {
+        strPath = folder.filePath(QStringLiteral("log.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(strPath).constData(), 0600), 0);
+    }
+    // returns at once: a FIFO nobody reads would block a plain open for ever
+    const CLogFileStatus status = WriteLogFile(strPath, {QStringLiteral("a line")});
+    QCOMPARE(status.eResult, CLogFileStatus::EResult::OpenFailed);
+    QVERIFY2(status.strMessage.contains(strPath), qPrintable(status.strMessage));
+}
+
+void TestShellFiles::logFileIsWrittenIntoARegularFile()
+{
+    const QTemporaryDir folder;
+    const QString strPath = folder.filePath(QStringLiteral("log.txt"));
+    QCOMPARE(WriteLogFile(strPath, {QStringLiteral("a")}).eResult, CLogFileStatus::EResult::Saved);
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().size(), (kStrLogFileHeader.size() + 2 + 2 + 1 + 2) * 2);
+}
+
+void TestShellFiles::instanceNameOfAnotherUserDoesNotBlock()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a process as another user");
+    const std::string strName = "ORVANEEML2NSFCONV_EXE-test-user-" + std::to_string(::getpid());
+    int pipeFds[2];
+    QCOMPARE(::pipe(pipeFds), 0);
+    const pid_t nPid = ::fork();
+    if (nPid == 0) {
+        // another user takes the name first and holds it until the parent is done
+        ::close(pipeFds[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const CInstanceGuard other(strName);
+        const char cTaken = other.AnotherInstanceRuns() ? 'n' : 'y';
+        (void)::write(pipeFds[1], &cTaken, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    char cTaken = 0;
+    QCOMPARE(::read(pipeFds[0], &cTaken, 1), ssize_t{1});
+    ::close(pipeFds[0]);
+    QCOMPARE(cTaken, 'y');
+    {
+        const CInstanceGuard mine(strName);
+        QVERIFY(!mine.AnotherInstanceRuns());
+        const CInstanceGuard second(strName);
+        QVERIFY(second.AnotherInstanceRuns());
+    }
+    ::kill(nPid, SIGKILL);
+    int nStatus = 0;
+    ::waitpid(nPid, &nStatus, 0);
+}
+
+QTEST_GUILESS_MAIN(TestShellFiles)
+#include "shell_files_test.moc"
