@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -110,8 +112,10 @@ void PrintTo(const CKillPoint& point, std::ostream* pOut)
 
 class ConvertKillAt : public ::testing::TestWithParam<CKillPoint> {};
 
-// Kills at exact moments of opening, writing and closing an existing database, by
-// strace's fault injection (%DB stands for the database's path).
+// Kills at exact moments of writing and closing an existing database (the first and a
+// later write of the log, the checkpoint's first write into the file, the log emptied
+// and removed at close), by strace's fault injection (%DB stands for the database's
+// path). A database that a kill left behind is then opened by the next run.
 TEST_P(ConvertKillAt, LeavesEveryLoggedDocumentInItsFolder)
 {
     const std::string strStrace = FindOnPath("strace");
@@ -142,6 +146,9 @@ TEST_P(ConvertKillAt, LeavesEveryLoggedDocumentInItsFolder)
                                           strSource, std::string("--existing"), strDatabase})
             vArgv.push_back(strArg);
         const CKilledRun run = RunAndKill(vArgv, std::chrono::seconds(20));
+        ASSERT_TRUE(run.bExitedBeforeKill) << "still running after 20 s";
+        EXPECT_TRUE(WIFSIGNALED(run.nExitStatus) && WTERMSIG(run.nExitStatus) == SIGKILL)
+            << "not killed at that moment; wait status " << run.nExitStatus;
         CountPrinted(run, printed, nPrinted);
 
         std::map<CFolderSubject, int64_t> stored;
@@ -155,8 +162,6 @@ TEST_P(ConvertKillAt, LeavesEveryLoggedDocumentInItsFolder)
 INSTANTIATE_TEST_SUITE_P(
     Points, ConvertKillAt,
     ::testing::Values(
-        // where older builds switched the journal mode (and left a hot journal)
-        CKillPoint{"journal_removal", {"-P", "%DB-journal", "-e", "trace=unlink", "-e", "inject=unlink:signal=KILL:when=2"}},
         CKillPoint{"first_log_write", {"-P", "%DB-wal", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=1"}},
         CKillPoint{"tenth_log_write", {"-P", "%DB-wal", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=10"}},
         CKillPoint{"checkpoint_write", {"-P", "%DB", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=1"}},
