@@ -203,8 +203,12 @@ LNSTATUS LNNote::Save(LNINT nFlags)
 
 LNSTATUS LNNote::Close()
 {
+    LNSTATUS nStatus = LNNOERROR;
+    if (m_pNote) {
+        nStatus = ReturningStatus([&] { return m_pNote->pStore->CommitPendingSave(m_pNote.get()); });
+    }
     m_pNote.reset();
-    return LNNOERROR;
+    return nStatus;
 }
 
 LNString LNNote::GetUniversalID() const

@@ -61,7 +61,10 @@ public:
     // LNERR_DATABASE_NOT_OPEN, LNERR_NOTE_NOT_OPEN, LNERR_VALUE_TOO_LARGE (the items
     // together hold more than kMaxStoredValueBytes), ...
     LNSTATUS Save(LNINT nFlags = 0);
-    // Releases this handle (unsaved changes are dropped once no copy holds them).
+    // Commits a save of the document that still waits for its folder entry, returning
+    // that commit's status (a failure means the document is not stored), and releases
+    // this handle (unsaved changes are dropped once no copy holds them). A handle that
+    // goes without Close commits the same way, but no one hears of a failure.
     LNSTATUS Close();
 
     // 32 upper case hex digits, given when the document is made; "" when not open.

@@ -8,6 +8,7 @@
 #include "notes/lnapi/internal/unique_fd.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +202,24 @@ std::string DescribeSchemaObject(const std::string& strObject)
     return strObject.substr(0, nType) + " \"" + strObject.substr(nType + 1, nName - nType - 1) + "\"";
 }
 
+// The process's file size limit (ulimit -f) when the file at strPath or its log is
+// within a page or so of it: a write that failed there failed for that (with SIGXFSZ
+// ignored; SQLite reports it as a failed write or a full disk, without the reason).
+bool ReachedFileSizeLimit(const std::string& strPath, uint64_t* pnLimit)
+{
+    constexpr uint64_t kSlack = 65536;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    for (const std::string& strFile : {strPath, strPath + "-wal"}) {
+        struct stat info {};
+        if (::stat(strFile.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) + kSlack >= limit.rlim_cur) {
+            *pnLimit = limit.rlim_cur;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool PathExists(const std::string& strPath)
 {
     struct stat info {};
@@ -262,6 +281,12 @@ LNSTATUS CNotesStore::FailSqlite(int nResult, std::string_view strWhat)
     const int nErrno = bConnectionKnows ? sqlite3_system_errno(m_pDb.get()) : 0;
     std::string strReason = bConnectionKnows ? sqlite3_errmsg(m_pDb.get()) : sqlite3_errstr(nResult);
     const int nPrimary = nResult & 0xFF;
+    uint64_t nLimit = 0;
+    if ((nPrimary == SQLITE_IOERR || nPrimary == SQLITE_FULL) && ReachedFileSizeLimit(m_strPath, &nLimit)) {
+        return Fail(LNERR_FILE_TOO_LARGE, strWhat,
+                    "the file reached this process's file size limit (ulimit -f) of " + std::to_string(nLimit) +
+                        " bytes");
+    }
     if (nErrno != 0 && (nPrimary == SQLITE_IOERR || nPrimary == SQLITE_CANTOPEN)) {
         strReason += std::string(" [") + std::strerror(nErrno) + "]";
     }
