@@ -3,8 +3,8 @@
 // closing it through one closes it for all, and documents and folders taken from it
 // refer to it too.
 //
-// None of these calls throws; each returns its status. After a failure,
-// GetLastErrorText() names the file and the reason.
+// None of these calls throws; each returns its status (LNERR_OUT_OF_MEMORY when memory
+// ran out). After a failure, GetLastErrorText() names the file and the reason.
 
 #include "notes/lnapi/ln_status.h"
 #include "notes/lnapi/ln_string.h"
