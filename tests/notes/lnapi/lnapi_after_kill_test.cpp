@@ -129,7 +129,7 @@ TEST(NotesStoreAfterKill, LeftRollbackJournalIsRolledBack)
 
 // A kill leaves the log and its index beside the file, owned by the user who ran it;
 // another user who may read them reads the database (and is told the real reason when
-// they may not).
+// they may not), and reads it too once it is closed (in WAL mode, with no log).
 TEST(NotesStoreAfterKill, AnotherUserReadsTheLogOfAKilledRun)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to read as another user";
@@ -174,6 +174,24 @@ TEST(NotesStoreAfterKill, AnotherUserReadsTheLogOfAKilledRun)
         ::_exit(bClear ? 0 : 1);
     });
     EXPECT_EQ(nRefused, 0);
+
+    // closed cleanly (the log copied into the file and gone), in a folder that user
+    // cannot write: read from the file alone, leaving nothing beside it
+    {
+        CNotesStoreReader recovered;
+        ASSERT_EQ(recovered.Open(strPath), LNNOERROR) << recovered.GetLastErrorText();
+    }
+    ASSERT_EQ(dir.List(), std::vector<std::string>{"killed.nsf"});
+    const int nClosedReader = RunInChild([&]() -> bool {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
+        CNotesStoreReader reader;
+        std::vector<std::string> vRead;
+        const bool bRead = reader.Open(strPath) == LNNOERROR && reader.ListDocuments(&vRead) == LNNOERROR;
+        if (!bRead) std::fprintf(stderr, "%s\n", reader.GetLastErrorText().c_str());
+        ::_exit(bRead && vRead.size() == static_cast<size_t>(kDocuments) ? 0 : 1);
+    });
+    EXPECT_EQ(nClosedReader, 0);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"killed.nsf"});
 }
 
 // The writer's calls are Save, then FolderAddDocument: the document and its entry are
