@@ -180,6 +180,27 @@ std::string OneLine(std::string_view strText)
     return strLine;
 }
 
+// What SQLite's check found, on one line: its first few problems and how many more.
+std::string SummarizeCheck(std::string_view strCheck)
+{
+    constexpr size_t kShown = 3;
+    std::string strSummary;
+    size_t nProblems = 0;
+    size_t nStart = 0;
+    const std::string strLine = OneLine(strCheck);
+    while (nStart < strLine.size()) {
+        size_t nEnd = strLine.find("; ", nStart);
+        if (nEnd == std::string::npos) nEnd = strLine.size();
+        if (++nProblems <= kShown) {
+            if (!strSummary.empty()) strSummary += "; ";
+            strSummary += strLine.substr(nStart, nEnd - nStart);
+        }
+        nStart = nEnd + 2;
+    }
+    if (nProblems > kShown) strSummary += "; and " + std::to_string(nProblems - kShown) + " more";
+    return strSummary;
+}
+
 // The objects of a schema, one text each (see kSchemaObjectsSql).
 int ReadSchemaObjects(sqlite3* pDb, std::vector<std::string>* pvObjects)
 {
@@ -366,7 +387,7 @@ LNSTATUS CNotesStore::VerifyConnection()
     }
     const std::string strCheck = query.ColumnText(0);
     if (strCheck != "ok") {
-        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the file is damaged: " + strCheck);
+        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the file is damaged: " + SummarizeCheck(strCheck));
     }
     nResult = query.Prepare(m_pDb.get(), "SELECT count(*) FROM database_info");
     if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
@@ -1093,6 +1114,6 @@ LNSTATUS CNotesStore::CheckIntegrity(std::string* pstrResult)
     }
     if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
     *pstrResult = OneLine(strResult);
-    if (strResult != "ok") return Fail(LNERR_DAMAGED_DATABASE, kWhat, strResult);
+    if (strResult != "ok") return Fail(LNERR_DAMAGED_DATABASE, kWhat, SummarizeCheck(strResult));
     return LNNOERROR;
 }

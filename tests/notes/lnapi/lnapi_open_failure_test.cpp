@@ -96,8 +96,9 @@ TEST_P(NotesStoreOpenFailure, FailsClearlyAndChangesNothing)
     EXPECT_NE(database.GetLastErrorText().find(strPath), std::string::npos) << database.GetLastErrorText();
     // one line, and a reason
     EXPECT_EQ(database.GetLastErrorText().find('\n'), std::string::npos) << database.GetLastErrorText();
-    EXPECT_EQ(database.GetLastErrorText().find("not an error"), std::string::npos)
-        << database.GetLastErrorText();
+    for (const char* pszNoise : {"not an error", "***"}) {
+        EXPECT_EQ(database.GetLastErrorText().find(pszNoise), std::string::npos) << database.GetLastErrorText();
+    }
     EXPECT_NE(LNGetErrorMessageText(nStatus).rfind("Unknown", 0), 0U);
 
     // read-only opening (the reader, dump) checks the same way
