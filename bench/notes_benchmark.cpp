@@ -1,7 +1,9 @@
 // orvane-bench-notes: documents per second converting a corpus folder tree into a new
 // database through the product's conversion, against a bare SQLite floor in the same
 // run (one row per message holding its bytes, one transaction per message, WAL,
-// synchronous=NORMAL), and the peak memory of each relative to the largest message.
+// synchronous=NORMAL), and the peak memory of each relative to the largest message;
+// then the peak memory of converting one message of 200,000 one-byte attachment parts
+// (about 10 MB), whose shape, not its size, would make a store keep too much.
 //
 //   orvane-bench-notes CORPUS_DIR [--work DIR] [--benchmark_* flags of Google Benchmark]
 //
@@ -137,6 +139,33 @@ int StoreOnly(std::string_view side, const std::string& root, const std::string&
     return bOk ? ReportOwnPeakRss() : 1;
 }
 
+constexpr int kTinyParts = 200000;
+
+// A folder holding one message of kTinyParts attachment parts of one byte each, each
+// part about 50 bytes of the message. *pnBytes: the message's size.
+bool WriteTinyPartsMessage(const std::string& strFolder, int64_t* pnBytes, std::string& strError)
+{
+    std::error_code error;
+    fs::create_directories(strFolder, error);
+    std::string message = "From: bench@example.org\r\nSubject: many tiny parts\r\n"
+                          "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    message.reserve(static_cast<size_t>(kTinyParts) * 52 + 64);
+    for (int i = 0; i < kTinyParts; ++i)
+        message += "--b\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n";
+    message += "--b--\r\n";
+    const std::string strPath = strFolder + "/many-parts.eml";
+    FILE* pFile = error ? nullptr : std::fopen(strPath.c_str(), "wb");
+    bool bWritten = pFile != nullptr && std::fwrite(message.data(), 1, message.size(), pFile) == message.size();
+    if (pFile != nullptr && std::fclose(pFile) != 0)
+        bWritten = false;
+    if (!bWritten) {
+        strError = "cannot write " + strPath;
+        return false;
+    }
+    *pnBytes = static_cast<int64_t>(message.size());
+    return true;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: orvane-bench-notes CORPUS_DIR [--work DIR] [--benchmark_* flags]\n"
@@ -222,6 +251,22 @@ int main(int argc, char** argv)
         std::printf("  ratio         the conversion reaches %.2f x the floor's rate by wall clock, %.2f x by CPU time (target: at least 0.5)\n",
                     nWallRatio, nCpuRatio);
     PrintPeakMemory("storing", corpus.nLargestBytes, corpus.nTotalBytes, peaks);
+
+    if (convert) {
+        const std::string strTinyRoot = scratch.Path() + "/tiny-parts";
+        int64_t nTinyBytes = 0;
+        if (!WriteTinyPartsMessage(strTinyRoot + "/mail", &nTinyBytes, strError)) {
+            std::fprintf(stderr, "orvane-bench-notes: %s\n", strError.c_str());
+            return 1;
+        }
+        std::vector<CSidePeak> tinyPeaks;
+        for (const char* pszSide : {kNoSide, kConversionSide}) {
+            tinyPeaks.push_back({pszSide == kNoSide ? "baseline" : pszSide,
+                                 RunSelfForPeakRss({std::string(kStoreOnlyFlag) + pszSide, strTinyRoot, scratch.Path()})});
+        }
+        std::printf("\nOne message of %d one-byte attachment parts:\n", kTinyParts);
+        PrintPeakMemory("storing", nTinyBytes, nTinyBytes, tinyPeaks);
+    }
     const bool bFloorMeasured = reporter.MedianWallSeconds(kFloorSide) > 0.0;
     return bFloorMeasured && (!convert || reporter.MedianWallSeconds(kConversionSide) > 0.0) ? 0 : 1;
 }

@@ -51,21 +51,20 @@ bool CConversionRun::OpenTargetDatabase(std::string& strDatabasePath, std::strin
     const std::time_t now = std::time(nullptr);
     std::tm localTime{};
     localtime_r(&now, &localTime);
-    const std::string strRunFolder = BuildRunFolderPath(strDestination, localTime);
-    const bool bFolderMade = MakeRunFolder(strRunFolder, strReason);
-    m_settings.DestinationPath = strRunFolder;
-    strDatabasePath = strRunFolder + kNewDatabaseFileName;
-
+    std::string strRunFolder = BuildRunFolderPath(strDestination, localTime);
     Log(MakeEntry(ConversionLogKind::CreatingDatabase));
-    if (!bFolderMade)
-        return false;
     const std::string strTemplate = GetTemplatePath();
+    bool bCreated = false;
     if (strTemplate.empty()) {
         strReason = "Cannot find the folder of the running program, where the template sample.nsf lives";
-        return false;
+    } else {
+        bCreated = CreateRunDatabase(session, strTemplate, strDestination, localTime, strRunFolder,
+                                     m_converter.TargetDatabase, strReason)
+            == LNNOERROR;
     }
-    return CreateNewDatabase(session, strTemplate, strDatabasePath, m_converter.TargetDatabase, strReason)
-        == LNNOERROR;
+    m_settings.DestinationPath = strRunFolder;
+    strDatabasePath = strRunFolder + kNewDatabaseFileName;
+    return bCreated;
 }
 
 CConversionResult CConversionRun::ConversionWorker()
@@ -92,6 +91,8 @@ CConversionResult CConversionRun::ConversionWorker()
     result.bStopped = !m_host.IsRunning();
 
     (void)m_converter.TargetDatabase.Close();
+    if (!m_settings.UseExistingDatabase)
+        ReleaseRunFolder(m_settings.DestinationPath);
     m_converter.EndRun();
     m_host.ShowProgress(false);
     (void)threadSession.TermThread();

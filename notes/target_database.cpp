@@ -6,7 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "notes/lnapi/ln_string.h"
 
@@ -28,24 +30,57 @@ std::string BuildRunFolderPath(std::string_view strDestination, const std::tm& l
     return strRunFolder;
 }
 
-bool MakeRunFolder(const std::string& strRunFolder, std::string& strError)
+namespace {
+
+constexpr int kMaxRunFolderSuffix = 1000;
+
+// The process's umask, read without changing it (umask(2) can only set it, and setting
+// it even for a moment would change the files other threads create meanwhile).
+mode_t CurrentUmask()
 {
-    if (::mkdir(strRunFolder.c_str(), 0777) == 0)
-        return true;
-    const int nError = errno;
-    struct stat info {};
-    // lstat on the path without its closing "/": with it, a symlink would be followed
-    std::string strPath = strRunFolder;
+    std::ifstream status("/proc/self/status");
+    std::string strLine;
+    while (std::getline(status, strLine)) {
+        if (strLine.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(strLine.c_str() + 6, nullptr, 8) & 0777);
+    }
+    return 022;
+}
+
+std::string WithoutClosingSlash(std::string strPath)
+{
     while (strPath.size() > 1 && strPath.back() == '/')
         strPath.pop_back();
-    if (nError == EEXIST && ::lstat(strPath.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
+    return strPath;
+}
+
+} // namespace
+
+bool MakeRunFolder(std::string_view strDestination, const std::tm& localTime, std::string& strRunFolder,
+                   std::string& strError)
+{
+    const std::string strBase = WithoutClosingSlash(BuildRunFolderPath(strDestination, localTime));
+    strRunFolder = strBase + '/';
+    for (int nSuffix = 1; nSuffix <= kMaxRunFolderSuffix; ++nSuffix) {
+        const std::string strPath = nSuffix == 1 ? strBase : strBase + '-' + std::to_string(nSuffix);
+        // mkdir never follows a link nor takes what stands there: what it makes is ours
+        if (::mkdir(strPath.c_str(), 0700) == 0) {
+            strRunFolder = strPath + '/';
             return true;
-        strError = "Cannot use the folder " + strPath + ": something other than a folder stands there";
-        return false;
+        }
+        if (errno != EEXIST) {
+            strError = "Cannot create the folder " + strPath + ": " + std::strerror(errno);
+            return false;
+        }
     }
-    strError = "Cannot create the folder " + strPath + ": " + std::strerror(nError);
+    strError = "Cannot create the folder " + strBase + ": that name and its " +
+               std::to_string(kMaxRunFolderSuffix - 1) + " numbered variants are taken";
     return false;
+}
+
+void ReleaseRunFolder(const std::string& strRunFolder)
+{
+    (void)::chmod(WithoutClosingSlash(strRunFolder).c_str(), 0777 & ~CurrentUmask());
 }
 
 std::string GetTemplatePath()
@@ -105,6 +140,20 @@ LNSTATUS CreateNewDatabase(LNNotesSession& session, const std::string& strTempla
     return LNNOERROR;
 }
 
+LNSTATUS CreateRunDatabase(LNNotesSession& session, const std::string& strTemplatePath,
+                           std::string_view strDestination, const std::tm& localTime, std::string& strRunFolder,
+                           LNDatabase& database, std::string& strError)
+{
+    if (!MakeRunFolder(strDestination, localTime, strRunFolder, strError))
+        return LNERR_WRITE_FAILED;
+    const LNSTATUS nStatus =
+        CreateNewDatabase(session, strTemplatePath, strRunFolder + kNewDatabaseFileName, database, strError);
+    // the failed creation removed what it made; the folder is empty and goes too
+    if (nStatus != LNNOERROR)
+        (void)::rmdir(WithoutClosingSlash(strRunFolder).c_str());
+    return nStatus;
+}
+
 void GetFolderForItem(LNDatabase& database, const std::u16string& strName, LNViewFolder& folder,
                       int& nFolderCounter)
 {
@@ -115,7 +164,12 @@ void GetFolderForItem(LNDatabase& database, const std::u16string& strName, LNVie
     if (LNStringTranslate(strName, LNCHARSET_UNICODE, &strNotesName) == LNNOERROR) {
         if (database.GetViewFolder(strNotesName, &folder) == LNNOERROR)
             return;
-        if (database.CreateFolder(strNotesName, &folder) == LNNOERROR)
+        const LNSTATUS nCreated = database.CreateFolder(strNotesName, &folder);
+        if (nCreated == LNNOERROR)
+            return;
+        // another run into this database made it since the lookup: the name is unique in
+        // the database, so that folder is this item's folder too
+        if (nCreated == LNERR_FOLDER_EXISTS && database.GetViewFolder(strNotesName, &folder) == LNNOERROR)
             return;
     }
     ++nFolderCounter;

@@ -33,11 +33,18 @@ inline constexpr const char* kTemplateFileName = "sample.nsf";
 // strDestination + "EML2NSFConversion_" + the stamp, ending in "/".
 [[nodiscard]] std::string BuildRunFolderPath(std::string_view strDestination, const std::tm& localTime);
 
-// Creates the run folder (an existing folder is used, as a second run in the same
-// second would). Fails, with the reason in strError, when it cannot be created or when
-// something other than a real folder stands at the path: a symbolic link planted there
-// must not lead the new database elsewhere.
-[[nodiscard]] bool MakeRunFolder(const std::string& strRunFolder, std::string& strError);
+// Makes the run folder of a new database, itself: BuildRunFolderPath's name or, when
+// anything already stands there (a folder someone else made, a file, a link, the folder
+// of a run in the same second), the first free one of that name + "-2", "-3", ... It is
+// made exclusively and owner-only (0700) until ReleaseRunFolder. strRunFolder receives
+// its path, ending in "/". Fails, with the reason in strError, when no folder can be
+// made there. strDestination ends in "/"; folders on the way to it may be links.
+[[nodiscard]] bool MakeRunFolder(std::string_view strDestination, const std::tm& localTime,
+                                 std::string& strRunFolder, std::string& strError);
+
+// The run that made strRunFolder is over: the folder gets the mode a new folder gets
+// (0777 less the umask).
+void ReleaseRunFolder(const std::string& strRunFolder);
 
 // "sample.nsf" in the folder of the running executable; empty when the executable's
 // path cannot be found.
@@ -56,8 +63,18 @@ inline constexpr const char* kTemplateFileName = "sample.nsf";
                                          const std::string& strPath, LNDatabase& database,
                                          std::string& strError);
 
+// Makes a run folder under strDestination (MakeRunFolder) and the new database in it
+// (CreateNewDatabase). A database that cannot be created leaves no run folder behind.
+// strRunFolder receives the run folder's path (the name it would have had when none
+// could be made).
+[[nodiscard]] LNSTATUS CreateRunDatabase(LNNotesSession& session, const std::string& strTemplatePath,
+                                         std::string_view strDestination, const std::tm& localTime,
+                                         std::string& strRunFolder, LNDatabase& database,
+                                         std::string& strError);
+
 // Sets folder to the Notes folder strName: an existing folder of that name (found
-// ignoring case) is used, else it is created; when neither works, the folder
+// ignoring case) is used, else it is created; a folder another run creates at the same
+// moment is found and used too. When neither works, the folder
 // "Folder #" + (++nFolderCounter) is created (or found) instead. When even that fails,
 // folder is left closed and adding documents to it fails. strName must not be empty.
 void GetFolderForItem(LNDatabase& database, const std::u16string& strName, LNViewFolder& folder,

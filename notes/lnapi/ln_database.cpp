@@ -3,6 +3,7 @@
 #include "notes/lnapi/internal/note_data.h"
 #include "notes/lnapi/internal/notes_store.h"
 #include "notes/lnapi/internal/random_id.h"
+#include "notes/lnapi/internal/throw_status.h"
 #include "notes/lnapi/ln_note.h"
 #include "notes/lnapi/ln_view_folder.h"
 
@@ -23,7 +24,7 @@ LNSTATUS LNDatabase::Open(LNDBOPENFLAGS nFlags)
 {
     if (!m_pStore) return LNERR_DATABASE_NOT_OPEN;
     if ((nFlags & ~LNDBOPEN_READ_ONLY) != 0) return LNERR_INVALID_ARGUMENT;
-    return m_pStore->OpenExisting((nFlags & LNDBOPEN_READ_ONLY) != 0);
+    return ReturningStatus([&] { return m_pStore->OpenExisting((nFlags & LNDBOPEN_READ_ONLY) != 0); });
 }
 
 LNSTATUS LNDatabase::Close()
@@ -64,22 +65,24 @@ LNString LNDatabase::GetReplicaID() const
 LNSTATUS LNDatabase::SetTitle(const LNString& strTitle)
 {
     if (!m_pStore) return LNERR_DATABASE_NOT_OPEN;
-    return m_pStore->SetTitle(strTitle.GetBytes());
+    return ReturningStatus([&] { return m_pStore->SetTitle(strTitle.GetBytes()); });
 }
 
 LNSTATUS LNDatabase::GetViewFolder(const LNString& strName, LNViewFolder* pFolder)
 {
     if (pFolder == nullptr) return LNERR_INVALID_ARGUMENT;
     if (!m_pStore) return LNERR_DATABASE_NOT_OPEN;
-    int64_t nFolderId = 0;
-    std::string strStoredName;
-    if (const LNSTATUS nStatus = m_pStore->FindFolder(strName.GetBytes(), &nFolderId, &strStoredName)) {
-        return nStatus;
-    }
-    pFolder->m_pStore = m_pStore;
-    pFolder->m_nFolderId = nFolderId;
-    pFolder->m_strName = LNString(strStoredName);
-    return LNNOERROR;
+    return ReturningStatus([&] {
+        int64_t nFolderId = 0;
+        std::string strStoredName;
+        if (const LNSTATUS nStatus = m_pStore->FindFolder(strName.GetBytes(), &nFolderId, &strStoredName)) {
+            return nStatus;
+        }
+        pFolder->m_pStore = m_pStore;
+        pFolder->m_nFolderId = nFolderId;
+        pFolder->m_strName = LNString(strStoredName);
+        return LNNOERROR;
+    });
 }
 
 LNSTATUS LNDatabase::CreateFolder(const LNString& strName, LNViewFolder* pFolder)
@@ -89,27 +92,31 @@ LNSTATUS LNDatabase::CreateFolder(const LNString& strName, LNViewFolder* pFolder
     if (strName.IsEmpty()) {
         return m_pStore->Fail(LNERR_INVALID_FOLDER_NAME, "Cannot create a folder", "the name is empty");
     }
-    int64_t nFolderId = 0;
-    if (const LNSTATUS nStatus = m_pStore->CreateFolder(strName.GetBytes(), &nFolderId)) {
-        return nStatus;
-    }
-    pFolder->m_pStore = m_pStore;
-    pFolder->m_nFolderId = nFolderId;
-    pFolder->m_strName = strName;
-    return LNNOERROR;
+    return ReturningStatus([&] {
+        int64_t nFolderId = 0;
+        if (const LNSTATUS nStatus = m_pStore->CreateFolder(strName.GetBytes(), &nFolderId)) {
+            return nStatus;
+        }
+        pFolder->m_pStore = m_pStore;
+        pFolder->m_nFolderId = nFolderId;
+        pFolder->m_strName = strName;
+        return LNNOERROR;
+    });
 }
 
 LNSTATUS LNDatabase::CreateDocument(LNDocument* pDocument)
 {
     if (pDocument == nullptr) return LNERR_INVALID_ARGUMENT;
     if (!m_pStore || !m_pStore->IsOpen()) return LNERR_DATABASE_NOT_OPEN;
-    auto pNote = std::make_shared<CNoteData>();
-    pNote->pStore = m_pStore;
-    pNote->strUnid = MakeRandomHexId(kUnidBytes);
-    (void)pNote->created.SetText(CurrentUtcTimeText());
-    pNote->modified = pNote->created;
-    pDocument->m_pNote = std::move(pNote);
-    return LNNOERROR;
+    return ReturningStatus([&] {
+        auto pNote = std::make_shared<CNoteData>();
+        pNote->pStore = m_pStore;
+        pNote->strUnid = MakeRandomHexId(kUnidBytes);
+        (void)pNote->created.SetText(CurrentUtcTimeText());
+        pNote->modified = pNote->created;
+        pDocument->m_pNote = std::move(pNote);
+        return LNNOERROR;
+    });
 }
 
 LNSTATUS LNDatabase::CreateFormDesign(const LNString& strName, const LNText& fields)

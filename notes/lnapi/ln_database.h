@@ -3,8 +3,8 @@
 // closing it through one closes it for all, and documents and folders taken from it
 // refer to it too.
 //
-// None of these calls throws; each returns its status. After a failure,
-// GetLastErrorText() names the file and the reason.
+// None of these calls throws; each returns its status (LNERR_OUT_OF_MEMORY when memory
+// ran out). After a failure, GetLastErrorText() names the file and the reason.
 
 #include "notes/lnapi/ln_status.h"
 #include "notes/lnapi/ln_string.h"
@@ -29,9 +29,11 @@ public:
     // database of this program: a missing file, a directory, a file that is not SQLite,
     // another program's SQLite file, a newer schema or a damaged file fails with its
     // status and is left as it was (nothing is written, no -wal or -shm file is made
-    // before the file has proved to be ours). A file that cannot be written opens for
-    // reading (IsReadOnly); its writes then fail with LNERR_READ_ONLY. Opening an open
-    // database does nothing.
+    // before the file has proved to be ours). A schema holding anything this program
+    // does not make (a trigger, a view, another table or index) is refused too. A
+    // rollback journal that a killed older build left beside the file is rolled back
+    // first. A file that cannot be written opens for reading (IsReadOnly); its writes
+    // then fail with LNERR_READ_ONLY. Opening an open database does nothing.
     LNSTATUS Open(LNDBOPENFLAGS nFlags = 0);
     // Closes the database (every copy of the handle). Documents and folders taken from it
     // fail from then on. Closing a database that is not open does nothing.

@@ -69,7 +69,8 @@ LNSTATUS LNNote::CreateItem(const LNString& strName, const LNText& value, LNITEM
 {
     if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
     CheckItemName(strName);
-    return AddItem(LNItem::MakeText(strName, value, nFlags), nOptions, pItem);
+    return ThrowingOnlyStatuses(
+        [&] { return AddItem(LNItem::MakeText(strName, value, nFlags), nOptions, pItem); });
 }
 
 LNSTATUS LNNote::CreateItem(const LNString& strName, const LNDatetimes& value,
@@ -81,7 +82,8 @@ LNSTATUS LNNote::CreateItem(const LNString& strName, const LNDatetimes& value,
     for (const LNDatetime& one : value.GetValues()) {
         if (one.IsNull()) ThrowLnStatus(LNERR_INVALID_DATETIME);
     }
-    return AddItem(LNItem::MakeDatetimes(strName, value, nFlags), nOptions, pItem);
+    return ThrowingOnlyStatuses(
+        [&] { return AddItem(LNItem::MakeDatetimes(strName, value, nFlags), nOptions, pItem); });
 }
 
 LNSTATUS LNNote::CreateItem(const LNString& strName, LNITEMTYPE nType, const void* pData,
@@ -94,15 +96,23 @@ LNSTATUS LNNote::CreateItem(const LNString& strName, LNITEMTYPE nType, const voi
         ThrowLnStatus(LNERR_INVALID_ARGUMENT);
     }
     if (nLength > kMaxStoredValueBytes) ThrowLnStatus(LNERR_VALUE_TOO_LARGE);
-    std::string bytes;
-    if (nLength > 0) bytes.assign(static_cast<const char*>(pData), static_cast<size_t>(nLength));
-    return AddItem(LNItem::MakeRaw(strName, nType, std::move(bytes), nFlags), nOptions, pItem);
+    return ThrowingOnlyStatuses([&] {
+        std::string bytes;
+        if (nLength > 0) bytes.assign(static_cast<const char*>(pData), static_cast<size_t>(nLength));
+        return AddItem(LNItem::MakeRaw(strName, nType, std::move(bytes), nFlags), nOptions, pItem);
+    });
 }
 
 LNSTATUS LNNote::CreateAttachment(const LNString& strPath, const LNString& strName,
                                   LNBOOL bUseFileTimes, LNAttachment* pAttachment)
 {
     if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
+    return ThrowingOnlyStatuses([&] { return AttachFile(strPath, strName, bUseFileTimes, pAttachment); });
+}
+
+LNSTATUS LNNote::AttachFile(const LNString& strPath, const LNString& strName, LNBOOL bUseFileTimes,
+                            LNAttachment* pAttachment)
+{
     CNotesStore& store = *m_pNote->pStore;
     constexpr std::string_view kWhat = "Cannot attach the file";
     const std::string& strFile = strPath.GetBytes();
@@ -136,25 +146,33 @@ LNSTATUS LNNote::CreateAttachment(const LNString& strPath, const LNString& strNa
         ThrowLnStatus(store.Fail(LNERR_VALUE_TOO_LARGE, kWhat, strFile + ": the file is too large"));
     }
 
-    auto pContent = std::make_shared<std::string>();
-    pContent->resize(static_cast<size_t>(info.stx_size));
+    // Exactly the size fstat gave: a document holds every attachment until it is saved,
+    // so spare capacity per attachment would add up (a message of many tiny parts).
+    auto pContent = std::make_shared<std::string>(static_cast<size_t>(info.stx_size), '\0');
     size_t nRead = 0;
+    char chunk[4096];
     for (;;) {
-        if (nRead == pContent->size()) {
-            // the file may have grown since fstat: look for more
-            if (pContent->size() >= static_cast<size_t>(kMaxStoredValueBytes)) break;
-            pContent->resize(std::min<size_t>(pContent->size() + 65536,
-                                              static_cast<size_t>(kMaxStoredValueBytes) + 1));
-        }
-        const ssize_t nGot = ::read(file.Get(), pContent->data() + nRead, pContent->size() - nRead);
+        // the file may have grown since fstat: what comes after goes through a chunk
+        const bool bInPlace = nRead < pContent->size();
+        char* pTarget = bInPlace ? pContent->data() + nRead : chunk;
+        const size_t nWant = bInPlace ? pContent->size() - nRead : sizeof chunk;
+        const ssize_t nGot = ::read(file.Get(), pTarget, nWant);
         if (nGot < 0 && errno == EINTR) continue;
         if (nGot < 0) {
             ThrowLnStatus(store.Fail(LNERR_FILE_READ_FAILED, kWhat, strFile + ": " + std::strerror(errno)));
         }
         if (nGot == 0) break;
+        if (!bInPlace) {
+            if (pContent->size() > static_cast<size_t>(kMaxStoredValueBytes)) break;
+            pContent->append(chunk, static_cast<size_t>(nGot));
+        }
         nRead += static_cast<size_t>(nGot);
     }
-    pContent->resize(nRead);
+    // shorter than fstat said (it shrank), or grown by appending: no spare capacity kept
+    if (nRead != static_cast<size_t>(info.stx_size)) {
+        pContent->resize(nRead);
+        pContent->shrink_to_fit();
+    }
     if (pContent->size() > static_cast<size_t>(kMaxStoredValueBytes)) {
         ThrowLnStatus(store.Fail(LNERR_VALUE_TOO_LARGE, kWhat, strFile + ": the file is too large"));
     }
@@ -177,14 +195,20 @@ LNSTATUS LNNote::Save(LNINT nFlags)
 {
     if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
     if (nFlags != 0) ThrowLnStatus(LNERR_INVALID_ARGUMENT);
-    if (const LNSTATUS nStatus = m_pNote->pStore->SaveNote(m_pNote.get())) ThrowLnStatus(nStatus);
-    return LNNOERROR;
+    return ThrowingOnlyStatuses([&] {
+        if (const LNSTATUS nStatus = m_pNote->pStore->SaveNote(m_pNote.get())) ThrowLnStatus(nStatus);
+        return LNNOERROR;
+    });
 }
 
 LNSTATUS LNNote::Close()
 {
+    LNSTATUS nStatus = LNNOERROR;
+    if (m_pNote) {
+        nStatus = ReturningStatus([&] { return m_pNote->pStore->CommitPendingSave(m_pNote.get()); });
+    }
     m_pNote.reset();
-    return LNNOERROR;
+    return nStatus;
 }
 
 LNString LNNote::GetUniversalID() const
@@ -194,7 +218,7 @@ LNString LNNote::GetUniversalID() const
 
 bool LNNote::IsNewNote() const
 {
-    return m_pNote && m_pNote->nNoteId == 0;
+    return m_pNote && m_pNote->nNoteId == 0 && !m_pNote->pStore->IsSavePending(m_pNote.get());
 }
 
 LNDatetime LNNote::GetCreated() const

@@ -3,9 +3,9 @@
 // written by Save in one transaction; copies of a handle share the document.
 //
 // CreateItem (both forms), CreateAttachment and Save THROW their failure status as an
-// LNSTATUS (catch (unsigned long)); when they return, they return 0. A document whose
-// Save threw is not in the database; everything saved before it is untouched. Close
-// and the getters never throw.
+// LNSTATUS (catch (unsigned long)), LNERR_OUT_OF_MEMORY when memory ran out; when they
+// return, they return 0. A document whose Save threw is not in the database; everything
+// saved before it is untouched. Close and the getters never throw.
 
 #include "notes/lnapi/ln_attachment.h"
 #include "notes/lnapi/ln_datetime.h"
@@ -53,12 +53,18 @@ public:
                               LNBOOL bUseFileTimes, LNAttachment* pAttachment = nullptr);
 
     // Writes the document in one transaction (nFlags must be 0). A saved document saved
-    // again has its items rewritten and its new attachments added. Throws the failure
+    // again has its items rewritten and its new attachments added. The transaction is
+    // committed by the FolderAddDocument that lists the document (both together), or
+    // else by the next write to the database, the document's last Close or the
+    // database's Close; a process killed before then has stored neither. Throws the failure
     // status: LNERR_DISK_FULL, LNERR_READ_ONLY, LNERR_WRITE_FAILED, LNERR_DATABASE_BUSY,
     // LNERR_DATABASE_NOT_OPEN, LNERR_NOTE_NOT_OPEN, LNERR_VALUE_TOO_LARGE (the items
     // together hold more than kMaxStoredValueBytes), ...
     LNSTATUS Save(LNINT nFlags = 0);
-    // Releases this handle (unsaved changes are dropped once no copy holds them).
+    // Commits a save of the document that still waits for its folder entry, returning
+    // that commit's status (a failure means the document is not stored), and releases
+    // this handle (unsaved changes are dropped once no copy holds them). A handle that
+    // goes without Close commits the same way, but no one hears of a failure.
     LNSTATUS Close();
 
     // 32 upper case hex digits, given when the document is made; "" when not open.
@@ -76,6 +82,8 @@ protected:
     friend class LNViewFolder;
 
     LNSTATUS AddItem(LNItem item, LNITEMOPTION nOptions, LNItem* pItem);
+    LNSTATUS AttachFile(const LNString& strPath, const LNString& strName, LNBOOL bUseFileTimes,
+                        LNAttachment* pAttachment);
 
     std::shared_ptr<CNoteData> m_pNote;
 };

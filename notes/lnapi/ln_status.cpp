@@ -45,6 +45,8 @@ constexpr CStatusText kStatusTexts[] = {
     {LNERR_VALUE_TOO_LARGE, "The value is too large to be stored"},
     {LNERR_INVALID_ATTACHMENT_NAME, "Invalid attachment name"},
     {LNERR_OTHER_DATABASE, "The document or folder belongs to another database"},
+    {LNERR_OUT_OF_MEMORY, "Not enough memory"},
+    {LNERR_FILE_TOO_LARGE, "The database file reached the largest size this process may write (file size limit)"},
 };
 
 } // namespace

@@ -48,6 +48,8 @@ constexpr LNSTATUS LNERR_INVALID_DATETIME = 0x4044;
 constexpr LNSTATUS LNERR_VALUE_TOO_LARGE = 0x4045;
 constexpr LNSTATUS LNERR_INVALID_ATTACHMENT_NAME = 0x4046;
 constexpr LNSTATUS LNERR_OTHER_DATABASE = 0x4047;
+constexpr LNSTATUS LNERR_OUT_OF_MEMORY = 0x4050;
+constexpr LNSTATUS LNERR_FILE_TOO_LARGE = 0x4051;
 
 // Copies the text of a status into pszBuffer (NUL-terminated, cut at nBufferLength - 1
 // bytes without splitting a UTF-8 sequence) and returns the number of bytes written

@@ -7,22 +7,29 @@
 
 LNSTATUS LNViewFolder::FolderAddDocument(const LNDocument& document)
 {
-    if (!m_pStore) ThrowLnStatus(LNERR_FOLDER_NOT_OPEN);
-    if (!document.m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
-    if (document.m_pNote->pStore != m_pStore) ThrowLnStatus(LNERR_OTHER_DATABASE);
-    if (document.m_pNote->nNoteId == 0) ThrowLnStatus(LNERR_NOTE_NOT_SAVED);
-    if (const LNSTATUS nStatus = m_pStore->AddToFolder(m_nFolderId, document.m_pNote->nNoteId)) {
-        ThrowLnStatus(nStatus);
-    }
-    return LNNOERROR;
+    return ThrowingOnlyStatuses([&] {
+        if (!document.m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
+        CNoteData* pNote = document.m_pNote.get();
+        // a document whose save waits for this entry is not kept without it
+        auto Refuse = [pNote](LNSTATUS nStatus) {
+            pNote->pStore->DropPendingSave(pNote);
+            ThrowLnStatus(nStatus);
+        };
+        if (!m_pStore) Refuse(LNERR_FOLDER_NOT_OPEN);
+        if (pNote->pStore != m_pStore) Refuse(LNERR_OTHER_DATABASE);
+        if (const LNSTATUS nStatus = m_pStore->AddToFolder(m_nFolderId, pNote)) ThrowLnStatus(nStatus);
+        return LNNOERROR;
+    });
 }
 
 LNSTATUS LNViewFolder::Save(LNINT nFlags)
 {
     if (nFlags != 0) ThrowLnStatus(LNERR_INVALID_ARGUMENT);
     if (!m_pStore) ThrowLnStatus(LNERR_FOLDER_NOT_OPEN);
-    if (const LNSTATUS nStatus = m_pStore->TouchFolder(m_nFolderId)) ThrowLnStatus(nStatus);
-    return LNNOERROR;
+    return ThrowingOnlyStatuses([&] {
+        if (const LNSTATUS nStatus = m_pStore->TouchFolder(m_nFolderId)) ThrowLnStatus(nStatus);
+        return LNNOERROR;
+    });
 }
 
 LNSTATUS LNViewFolder::Close()

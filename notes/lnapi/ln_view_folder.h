@@ -21,9 +21,12 @@ public:
     // The name as it was created (its case), "" when not open.
     [[nodiscard]] const LNString& GetName() const { return m_strName; }
 
-    // Lists a saved document of the same database in the folder at once (its own
-    // transaction); listing it again keeps one entry. Throws LNERR_FOLDER_NOT_OPEN,
-    // LNERR_NOTE_NOT_OPEN, LNERR_NOTE_NOT_SAVED, LNERR_OTHER_DATABASE or a write failure.
+    // Lists a saved document of the same database in the folder; listing it again keeps
+    // one entry. Right after the document's Save, the entry is committed together with
+    // the document (one transaction): should this call fail, that save is undone too, so
+    // that no document is ever stored without the folder it was saved for. Otherwise
+    // the entry is its own transaction. Throws LNERR_FOLDER_NOT_OPEN, LNERR_NOTE_NOT_OPEN,
+    // LNERR_NOTE_NOT_SAVED, LNERR_OTHER_DATABASE, LNERR_OUT_OF_MEMORY or a write failure.
     LNSTATUS FolderAddDocument(const LNDocument& document);
     // Stores the folder's modification time (its entries are stored as they are added).
     // nFlags must be 0. Throws on failure.

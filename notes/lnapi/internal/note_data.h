@@ -19,6 +19,12 @@ struct CNoteAttachment {
 };
 
 struct CNoteData {
+    CNoteData() = default;
+    CNoteData(const CNoteData&) = delete;
+    CNoteData& operator=(const CNoteData&) = delete;
+    // A save still waiting for its folder entry is committed when the note goes.
+    ~CNoteData();
+
     std::shared_ptr<CNotesStore> pStore;
     int64_t nNoteId = 0;  // 0: never saved
     std::string strUnid;

@@ -74,33 +74,38 @@ private:
     uint32_t m_nSum2 = 0;
 };
 
-// True when the log at strWalPath holds every page of the committed database beyond the
-// file's first nFilePages pages. Only the frames SQLite's recovery takes count: those of
-// the log's present generation (its salts) whose checksums hold, up to the last commit;
-// the database then has the page count that commit recorded. A log that is missing,
-// not a regular file, of another page size or damaged from its start completes nothing.
-bool CommittedLogCompletes(const std::string& strWalPath, uint32_t nPageSize, uint64_t nFilePages)
+// What SQLite's recovery takes of the log at strWalPath: the frames of the log's present
+// generation (its salts) whose checksums hold, up to the last commit. A log that is
+// missing, not a regular file, of another page size or damaged from its start holds
+// no commit.
+struct CCommittedLog {
+    uint64_t nDatabasePages = 0;   // the page count the last commit recorded; 0: no commit
+    std::vector<uint32_t> vPages;  // the pages the committed frames hold, sorted, once each
+    std::string firstPage;         // the header of the last committed page 1, if any
+};
+
+CCommittedLog ReadCommittedLog(const std::string& strWalPath, uint32_t nPageSize)
 {
+    CCommittedLog log;
     const CUniqueFd fd(::open(strWalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat info {};
-    if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return log;
     unsigned char walHeader[kWalHeaderSize];
     if (ReadAt(fd.Get(), walHeader, kWalHeaderSize, 0) != static_cast<ssize_t>(kWalHeaderSize)) {
-        return false;
+        return log;
     }
     const uint32_t nMagic = ReadBigEndian32(walHeader);
     if ((nMagic & ~1U) != kWalMagic || ReadBigEndian32(walHeader + 4) != kWalFormatVersion ||
         ReadBigEndian32(walHeader + 8) != nPageSize) {
-        return false;
+        return log;
     }
     CWalChecksum checksum((nMagic & 1U) != 0);
     checksum.Add(walHeader, 24);
-    if (!checksum.Matches(walHeader + 24)) return false;
+    if (!checksum.Matches(walHeader + 24)) return log;
 
     std::vector<unsigned char> frame(kWalFrameHeaderSize + nPageSize);
     std::vector<uint32_t> vPages;  // of the frames read, in log order
-    size_t nCommittedFrames = 0;
-    uint64_t nDatabasePages = 0;
+    std::string firstPage;
     for (uint64_t nOffset = kWalHeaderSize;; nOffset += frame.size()) {
         if (ReadAt(fd.Get(), frame.data(), frame.size(), nOffset) != static_cast<ssize_t>(frame.size())) {
             break;
@@ -112,20 +117,30 @@ bool CommittedLogCompletes(const std::string& strWalPath, uint32_t nPageSize, ui
         checksum.Add(frame.data() + kWalFrameHeaderSize, nPageSize);
         if (!checksum.Matches(frame.data() + 16)) break;
         vPages.push_back(nPage);
+        if (nPage == 1) {
+            firstPage.assign(reinterpret_cast<const char*>(frame.data() + kWalFrameHeaderSize), kHeaderSize);
+        }
         // a commit's last frame records the database's page count after it
         if (const uint32_t nCommitPages = ReadBigEndian32(frame.data() + 4); nCommitPages != 0) {
-            nCommittedFrames = vPages.size();
-            nDatabasePages = nCommitPages;
+            log.vPages = vPages;
+            log.nDatabasePages = nCommitPages;
+            log.firstPage = firstPage;
         }
     }
-    if (nCommittedFrames == 0) return false;
-    vPages.resize(nCommittedFrames);
-    std::sort(vPages.begin(), vPages.end());
-    vPages.erase(std::unique(vPages.begin(), vPages.end()), vPages.end());
-    const auto nLogged = std::count_if(vPages.begin(), vPages.end(), [&](uint32_t nPage) {
-        return nPage > nFilePages && nPage <= nDatabasePages;
+    std::sort(log.vPages.begin(), log.vPages.end());
+    log.vPages.erase(std::unique(log.vPages.begin(), log.vPages.end()), log.vPages.end());
+    return log;
+}
+
+// True when the committed log holds every page of the database beyond the file's first
+// nFilePages pages.
+bool CommittedLogCompletes(const CCommittedLog& log, uint64_t nFilePages)
+{
+    if (log.nDatabasePages == 0) return false;
+    const auto nLogged = std::count_if(log.vPages.begin(), log.vPages.end(), [&](uint32_t nPage) {
+        return nPage > nFilePages && nPage <= log.nDatabasePages;
     });
-    const uint64_t nMissing = nDatabasePages > nFilePages ? nDatabasePages - nFilePages : 0;
+    const uint64_t nMissing = log.nDatabasePages > nFilePages ? log.nDatabasePages - nFilePages : 0;
     return static_cast<uint64_t>(nLogged) == nMissing;
 }
 
@@ -195,7 +210,20 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
         return LNERR_DAMAGED_DATABASE;
     }
 
-    const uint32_t nApplicationId = ReadBigEndian32(header + 68);
+    uint32_t nPageSize = (uint32_t{header[16]} << 8) | header[17];
+    if (nPageSize == 1) nPageSize = 65536;
+    if (nPageSize < 512 || nPageSize > 65536 || (nPageSize & (nPageSize - 1)) != 0) {
+        *pstrReason = "its header holds an impossible page size";
+        return LNERR_DAMAGED_DATABASE;
+    }
+    // In WAL mode the newest first page may be in the log only (a database whose making
+    // was cut short before its first checkpoint): that page is the one to check.
+    const CCommittedLog log = ReadCommittedLog(strPath + "-wal", nPageSize);
+    const unsigned char* pHeader = log.firstPage.empty()
+        ? header
+        : reinterpret_cast<const unsigned char*>(log.firstPage.data());
+
+    const uint32_t nApplicationId = ReadBigEndian32(pHeader + 68);
     if (nApplicationId != static_cast<uint32_t>(kNotesStoreApplicationId)) {
         char szReason[128];
         std::snprintf(szReason, sizeof szReason,
@@ -204,7 +232,7 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
         *pstrReason = szReason;
         return LNERR_FOREIGN_DATABASE;
     }
-    const auto nSchemaVersion = static_cast<int32_t>(ReadBigEndian32(header + 60));
+    const auto nSchemaVersion = static_cast<int32_t>(ReadBigEndian32(pHeader + 60));
     if (nSchemaVersion < 1) {
         *pstrReason = "it carries no schema version (it was never completed)";
         return LNERR_DAMAGED_DATABASE;
@@ -212,13 +240,6 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
     if (nSchemaVersion != kNotesStoreSchemaVersion) {
         *pstrReason = DescribeSchemaVersion(nSchemaVersion);
         return nSchemaVersion > kNotesStoreSchemaVersion ? LNERR_NEWER_SCHEMA : LNERR_OLDER_SCHEMA;
-    }
-
-    uint32_t nPageSize = (uint32_t{header[16]} << 8) | header[17];
-    if (nPageSize == 1) nPageSize = 65536;
-    if (nPageSize < 512 || nPageSize > 65536 || (nPageSize & (nPageSize - 1)) != 0) {
-        *pstrReason = "its header holds an impossible page size";
-        return LNERR_DAMAGED_DATABASE;
     }
     const auto nFileSize = static_cast<uint64_t>(info.st_size);
     const uint64_t nWholePages = nFileSize / nPageSize;
@@ -233,7 +254,7 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
     // count, before the pages that extend the file. Its log still holds every committed
     // page, and SQLite reads them from there (and completes the file at the next
     // checkpoint), so the database is whole when the log holds every page the file lacks.
-    if (CommittedLogCompletes(strPath + "-wal", nPageSize, nWholePages)) return LNNOERROR;
+    if (CommittedLogCompletes(log, nWholePages)) return LNNOERROR;
     *pstrReason = bPartialPage ? "its size is not a whole number of pages (truncated)"
                                : "the file is shorter than its header says (truncated)";
     return LNERR_DAMAGED_DATABASE;

@@ -8,6 +8,7 @@
 #include "notes/lnapi/internal/unique_fd.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,10 +71,9 @@ CREATE TABLE folder_entries (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr int kSchemaTableCount = 6;
-constexpr const char* kCountSchemaTablesSql =
-    "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('database_info', "
-    "'design', 'notes', 'attachments', 'folders', 'folder_entries')";
+// Every object of a schema, in one order: its type, name, table and defining SQL.
+constexpr const char* kSchemaObjectsSql =
+    "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema ORDER BY type, name";
 
 constexpr const char* kStatementSql[] = {
     "BEGIN IMMEDIATE",
@@ -137,6 +137,8 @@ LNSTATUS StatusOfSqlite(int nResult, int nSystemErrno)
         return LNERR_ACCESS_DENIED;
     case SQLITE_TOOBIG:
         return LNERR_VALUE_TOO_LARGE;
+    case SQLITE_NOMEM:
+        return LNERR_OUT_OF_MEMORY;
     case SQLITE_CANTOPEN:
         if (nSystemErrno == ENOENT) return LNERR_FILE_NOT_FOUND;
         if (nSystemErrno == EACCES || nSystemErrno == EPERM) return LNERR_ACCESS_DENIED;
@@ -156,7 +158,120 @@ bool FolderKeyLess(const std::string& strLeft, const std::string& strRight)
     return strA < strB;
 }
 
+// A failure is reported on one line: SQLite's check results come as several lines, the
+// first of them "*** in database main ***".
+std::string OneLine(std::string_view strText)
+{
+    std::string strLine;
+    size_t nStart = 0;
+    while (nStart <= strText.size()) {
+        size_t nEnd = strText.find('\n', nStart);
+        if (nEnd == std::string_view::npos) nEnd = strText.size();
+        std::string_view strPart = strText.substr(nStart, nEnd - nStart);
+        while (!strPart.empty() && (strPart.back() == '\r' || strPart.back() == ' ')) {
+            strPart.remove_suffix(1);
+        }
+        if (!strPart.empty() && !strPart.starts_with("*** in database ")) {
+            if (!strLine.empty()) strLine += "; ";
+            strLine += strPart;
+        }
+        nStart = nEnd + 1;
+    }
+    return strLine;
+}
+
+// What SQLite's check found, on one line: its first few problems and how many more.
+std::string SummarizeCheck(std::string_view strCheck)
+{
+    constexpr size_t kShown = 3;
+    std::string strSummary;
+    size_t nProblems = 0;
+    size_t nStart = 0;
+    const std::string strLine = OneLine(strCheck);
+    while (nStart < strLine.size()) {
+        size_t nEnd = strLine.find("; ", nStart);
+        if (nEnd == std::string::npos) nEnd = strLine.size();
+        if (++nProblems <= kShown) {
+            if (!strSummary.empty()) strSummary += "; ";
+            strSummary += strLine.substr(nStart, nEnd - nStart);
+        }
+        nStart = nEnd + 2;
+    }
+    if (nProblems > kShown) strSummary += "; and " + std::to_string(nProblems - kShown) + " more";
+    return strSummary;
+}
+
+// The objects of a schema, one text each (see kSchemaObjectsSql).
+int ReadSchemaObjects(sqlite3* pDb, std::vector<std::string>* pvObjects)
+{
+    CSqliteStatement query;
+    int nResult = query.Prepare(pDb, kSchemaObjectsSql);
+    if (nResult != SQLITE_OK) return nResult;
+    pvObjects->clear();
+    while ((nResult = query.Step()) == SQLITE_ROW) {
+        pvObjects->push_back(query.ColumnText(0) + '\x1F' + query.ColumnText(1) + '\x1F' +
+                             query.ColumnText(2) + '\x1F' + query.ColumnText(3));
+    }
+    return nResult == SQLITE_DONE ? SQLITE_OK : nResult;
+}
+
+// "trigger \"x\"" of a schema object's text.
+std::string DescribeSchemaObject(const std::string& strObject)
+{
+    const size_t nType = strObject.find('\x1F');
+    const size_t nName = strObject.find('\x1F', nType + 1);
+    return strObject.substr(0, nType) + " \"" + strObject.substr(nType + 1, nName - nType - 1) + "\"";
+}
+
+// The process's file size limit (ulimit -f) when the file at strPath or its log is
+// within a page or so of it: a write that failed there failed for that (with SIGXFSZ
+// ignored; SQLite reports it as a failed write or a full disk, without the reason).
+bool ReachedFileSizeLimit(const std::string& strPath, uint64_t* pnLimit)
+{
+    constexpr uint64_t kSlack = 65536;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    for (const std::string& strFile : {strPath, strPath + "-wal"}) {
+        struct stat info {};
+        if (::stat(strFile.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) + kSlack >= limit.rlim_cur) {
+            *pnLimit = limit.rlim_cur;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PathExists(const std::string& strPath)
+{
+    struct stat info {};
+    return ::lstat(strPath.c_str(), &info) == 0;
+}
+
+// "file:" URI of a path, every byte but the unreserved ones percent-encoded.
+std::string FileUri(const std::string& strPath)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string strUri = "file:";
+    for (const char c : strPath) {
+        const auto n = static_cast<unsigned char>(c);
+        if ((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z') || (n >= '0' && n <= '9') ||
+            n == '/' || n == '.' || n == '-' || n == '_' || n == '~') {
+            strUri += c;
+        } else {
+            strUri += '%';
+            strUri += kHex[n >> 4];
+            strUri += kHex[n & 0xF];
+        }
+    }
+    return strUri;
+}
+
 } // namespace
+
+CNoteData::~CNoteData()
+{
+    if (pStore) (void)pStore->CommitPendingSave(this);
+}
 
 std::string CurrentUtcTimeText()
 {
@@ -175,15 +290,25 @@ CNotesStore::~CNotesStore()
 
 LNSTATUS CNotesStore::Fail(LNSTATUS nStatus, std::string_view strWhat, std::string_view strReason)
 {
-    m_strLastError = std::string(strWhat) + ": " + std::string(strReason) + " (" + m_strPath + ")";
+    m_strLastError = std::string(strWhat) + ": " + OneLine(strReason) + " (" + m_strPath + ")";
     return nStatus;
 }
 
 LNSTATUS CNotesStore::FailSqlite(int nResult, std::string_view strWhat)
 {
-    const int nErrno = m_pDb ? sqlite3_system_errno(m_pDb.get()) : 0;
-    std::string strReason = m_pDb ? sqlite3_errmsg(m_pDb.get()) : sqlite3_errstr(nResult);
-    if (nErrno != 0 && (nResult & 0xFF) != SQLITE_FULL) {
+    // the connection's text and errno describe its last failure, which need not be this
+    // one (a statement finalized since resets them)
+    const bool bConnectionKnows = m_pDb && sqlite3_extended_errcode(m_pDb.get()) == nResult;
+    const int nErrno = bConnectionKnows ? sqlite3_system_errno(m_pDb.get()) : 0;
+    std::string strReason = bConnectionKnows ? sqlite3_errmsg(m_pDb.get()) : sqlite3_errstr(nResult);
+    const int nPrimary = nResult & 0xFF;
+    uint64_t nLimit = 0;
+    if ((nPrimary == SQLITE_IOERR || nPrimary == SQLITE_FULL) && ReachedFileSizeLimit(m_strPath, &nLimit)) {
+        return Fail(LNERR_FILE_TOO_LARGE, strWhat,
+                    "the file reached this process's file size limit (ulimit -f) of " + std::to_string(nLimit) +
+                        " bytes");
+    }
+    if (nErrno != 0 && (nPrimary == SQLITE_IOERR || nPrimary == SQLITE_CANTOPEN)) {
         strReason += std::string(" [") + std::strerror(nErrno) + "]";
     }
     return Fail(StatusOfSqlite(nResult, nErrno), strWhat, strReason);
@@ -198,8 +323,9 @@ LNSTATUS CNotesStore::RequireOpen(std::string_view strWhat)
 LNSTATUS CNotesStore::RequireWritable(std::string_view strWhat)
 {
     if (const LNSTATUS nStatus = RequireOpen(strWhat)) return nStatus;
-    if (!m_bReadOnly) return LNNOERROR;
-    return Fail(LNERR_READ_ONLY, strWhat, "the database is open for reading only");
+    if (m_bReadOnly) return Fail(LNERR_READ_ONLY, strWhat, "the database is open for reading only");
+    // every other write comes after the save that waits for its folder entry
+    return SettlePendingSave();
 }
 
 LNSTATUS CNotesStore::Prepared(EStatement nWhich, CSqliteStatement** ppStatement)
@@ -252,20 +378,16 @@ LNSTATUS CNotesStore::VerifyConnection()
         return Fail(nVersion > kNotesStoreSchemaVersion ? LNERR_NEWER_SCHEMA : LNERR_OLDER_SCHEMA,
                     kWhat, DescribeSchemaVersion(nVersion));
     }
+    if (nVersion < 1) return Fail(LNERR_DAMAGED_DATABASE, kWhat, "tables of the database are missing");
+    // the schema before anything reads through it
+    if (const LNSTATUS nStatus = VerifySchema()) return nStatus;
     nResult = query.Prepare(m_pDb.get(), "PRAGMA quick_check");
     if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
         return FailSqlite(nResult, kWhat);
     }
     const std::string strCheck = query.ColumnText(0);
     if (strCheck != "ok") {
-        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the file is damaged: " + strCheck);
-    }
-    nResult = query.Prepare(m_pDb.get(), kCountSchemaTablesSql);
-    if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
-        return FailSqlite(nResult, kWhat);
-    }
-    if (nVersion < 1 || query.ColumnInt64(0) != kSchemaTableCount) {
-        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "tables of the database are missing");
+        return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the file is damaged: " + SummarizeCheck(strCheck));
     }
     nResult = query.Prepare(m_pDb.get(), "SELECT count(*) FROM database_info");
     if (nResult != SQLITE_OK || (nResult = query.Step()) != SQLITE_ROW) {
@@ -273,6 +395,38 @@ LNSTATUS CNotesStore::VerifyConnection()
     }
     if (query.ColumnInt64(0) != 1) {
         return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the database's title record is missing");
+    }
+    return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::VerifySchema()
+{
+    constexpr std::string_view kWhat = "Cannot open the database";
+    // ours, exactly as this program makes it: built afresh in memory to compare with
+    CSqliteConnectionPtr pOurs;
+    std::string strReason;
+    int nResult = OpenSqliteConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
+                                       &pOurs, &strReason);
+    if (nResult == SQLITE_OK) nResult = ExecSqlText(pOurs.get(), kSchemaSql);
+    std::vector<std::string> vExpected;
+    if (nResult == SQLITE_OK) nResult = ReadSchemaObjects(pOurs.get(), &vExpected);
+    if (nResult != SQLITE_OK) return Fail(StatusOfSqlite(nResult, 0), kWhat, sqlite3_errstr(nResult));
+
+    std::vector<std::string> vFound;
+    nResult = ReadSchemaObjects(m_pDb.get(), &vFound);
+    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+    for (const std::string& strObject : vFound) {
+        if (std::find(vExpected.begin(), vExpected.end(), strObject) == vExpected.end()) {
+            return Fail(LNERR_FOREIGN_DATABASE, kWhat,
+                        "its schema holds " + DescribeSchemaObject(strObject) +
+                            ", which this program does not make");
+        }
+    }
+    for (const std::string& strObject : vExpected) {
+        if (std::find(vFound.begin(), vFound.end(), strObject) == vFound.end()) {
+            return Fail(LNERR_DAMAGED_DATABASE, kWhat,
+                        "tables of the database are missing (" + DescribeSchemaObject(strObject) + ")");
+        }
     }
     return LNNOERROR;
 }
@@ -317,34 +471,42 @@ LNSTATUS CNotesStore::OpenExisting(bool bReadOnly)
     if (const LNSTATUS nStatus = CheckNotesFileHeader(m_strPath, &strReason)) {
         return Fail(nStatus, kWhat, strReason);
     }
-    int nResult = OpenSqliteConnection(m_strPath, SQLITE_OPEN_READONLY, &m_pDb, &strReason);
-    if (nResult != SQLITE_OK) {
-        return Fail(StatusOfSqlite(nResult, 0), kWhat, strReason);
-    }
-    sqlite3_busy_timeout(m_pDb.get(), kBusyTimeoutMs);
-    if (const LNSTATUS nStatus = VerifyConnection()) {
-        CloseConnection();
-        return nStatus;
-    }
-    if (bReadOnly) {
-        m_bReadOnly = true;
-        return LNNOERROR;
-    }
-    CloseConnection();
-    nResult = OpenSqliteConnection(m_strPath, SQLITE_OPEN_READWRITE, &m_pDb, &strReason);
-    if (nResult != SQLITE_OK) {
-        return Fail(StatusOfSqlite(nResult, 0), kWhat, strReason);
-    }
-    // the file could have been replaced since it was checked: check who it is once more
-    // before the first write (the journal mode) touches it
-    LNSTATUS nStatus = CheckNotesFileHeader(m_strPath, &strReason);
-    if (nStatus != LNNOERROR) {
-        Fail(nStatus, kWhat, strReason);
-    } else {
-        nStatus = ConfigureForWriting();
-    }
+    const LNSTATUS nStatus = OpenVerified(bReadOnly);
     if (nStatus != LNNOERROR) CloseConnection();
     return nStatus;
+}
+
+LNSTATUS CNotesStore::OpenVerified(bool bReadOnly)
+{
+    constexpr std::string_view kWhat = "Cannot open the database";
+    // No log and no journal beside the file: no process has it open for writing, and
+    // no killed one left anything to recover.
+    const bool bNothingToRecover = !PathExists(m_strPath + "-wal") && !PathExists(m_strPath + "-journal");
+    // Opened for writing wherever the file allows it, even to read: only such a
+    // connection rolls back a journal that a killed process left (a read-only one
+    // refuses the file), and only it removes the log and its index when it closes.
+    std::string strReason;
+    int nResult = OpenSqliteConnection(m_strPath, SQLITE_OPEN_READWRITE, &m_pDb, &strReason);
+    if (nResult != SQLITE_OK) return Fail(StatusOfSqlite(nResult, 0), kWhat, strReason);
+    if (sqlite3_db_readonly(m_pDb.get(), "main") == 1 && bNothingToRecover) {
+        // A file this user may only read: SQLite would make the log's index beside it
+        // (and leave it there), or fail where the folder cannot be written. With no log
+        // to read, the file alone is the database.
+        CloseConnection();
+        nResult = OpenSqliteConnection(FileUri(m_strPath) + "?immutable=1",
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                       &m_pDb, &strReason);
+        if (nResult != SQLITE_OK) return Fail(StatusOfSqlite(nResult, 0), kWhat, strReason);
+    }
+    sqlite3_busy_timeout(m_pDb.get(), kBusyTimeoutMs);
+    if (const LNSTATUS nStatus = VerifyConnection()) return nStatus;
+    if (bReadOnly || sqlite3_db_readonly(m_pDb.get(), "main") == 1) {
+        m_bReadOnly = true;
+        nResult = ExecSqlText(m_pDb.get(), "PRAGMA query_only = 1");
+        if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+        return LNNOERROR;
+    }
+    return ConfigureForWriting();
 }
 
 void CNotesStore::RollBackIfOpen()
@@ -464,8 +626,10 @@ LNSTATUS CNotesStore::CreateExclusive(CNotesStore* pTemplate, bool bDesignOnly,
 
     std::string strReason;
     LNSTATUS nStatus = LNNOERROR;
-    const int nResult = OpenSqliteConnection(
-        m_strPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, &m_pDb, &strReason);
+    // not SQLITE_OPEN_NOFOLLOW: it refuses a link anywhere in the path (a destination
+    // reached through a linked folder); the file itself was made above without following
+    // one, and IsStillOurFile checks it is still that file
+    const int nResult = OpenSqliteConnection(m_strPath, SQLITE_OPEN_READWRITE, &m_pDb, &strReason);
     if (nResult != SQLITE_OK) {
         nStatus = Fail(StatusOfSqlite(nResult, 0), kWhat, strReason);
     } else if (!IsStillOurFile()) {
@@ -474,11 +638,23 @@ LNSTATUS CNotesStore::CreateExclusive(CNotesStore* pTemplate, bool bDesignOnly,
         return nStatus;
     }
     if (nStatus == LNNOERROR) {
-        nStatus = pTemplate != nullptr ? CopyFromTemplate(pTemplate, bDesignOnly, bKeepReplicaId)
-                                       : BuildEmptyDatabase();
+        // WAL before the first page is written, for good: a file never switches its
+        // journal mode again, so no kill can leave a journal to roll back
+        int nWal = ExecSqlText(m_pDb.get(), "PRAGMA journal_mode = WAL");
+        if (nWal == SQLITE_OK) {
+            nStatus = pTemplate != nullptr ? CopyFromTemplate(pTemplate, bDesignOnly, bKeepReplicaId)
+                                           : BuildEmptyDatabase();
+        } else {
+            nStatus = FailSqlite(nWal, kWhat);
+        }
     }
     if (nStatus == LNNOERROR) nStatus = VerifyConnection();
     if (nStatus == LNNOERROR) nStatus = ConfigureForWriting();
+    if (nStatus == LNNOERROR) {
+        // the whole new database into the file itself, header included
+        const int nCheckpoint = ExecSqlText(m_pDb.get(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        if (nCheckpoint != SQLITE_OK) nStatus = FailSqlite(nCheckpoint, kWhat);
+    }
     if (nStatus == LNNOERROR && m_bReadOnly) {
         nStatus = Fail(LNERR_READ_ONLY, kWhat, "the new file cannot be written");
     }
@@ -486,7 +662,9 @@ LNSTATUS CNotesStore::CreateExclusive(CNotesStore* pTemplate, bool bDesignOnly,
         CloseConnection();
         if (IsStillOurFile()) {
             ::unlink(m_strPath.c_str());
-            ::unlink((m_strPath + "-journal").c_str());
+            for (const char* pszSuffix : {"-journal", "-wal", "-shm"}) {
+                ::unlink((m_strPath + pszSuffix).c_str());
+            }
         }
     }
     return nStatus;
@@ -495,14 +673,16 @@ LNSTATUS CNotesStore::CreateExclusive(CNotesStore* pTemplate, bool bDesignOnly,
 LNSTATUS CNotesStore::Close()
 {
     if (!m_pDb) return LNNOERROR;
+    const LNSTATUS nStatus = SettlePendingSave();
     for (CSqliteStatement& statement : m_statements) statement.Finalize();
     if (!m_bReadOnly) {
-        // back to a single self-contained file; with other connections open this fails
-        // (busy) and the last one to close checkpoints instead
-        (void)ExecSqlText(m_pDb.get(), "PRAGMA journal_mode = DELETE");
+        // everything into the file and the log emptied, without waiting: while another
+        // process writes this database, the last one to close does it
+        sqlite3_busy_timeout(m_pDb.get(), 0);
+        (void)ExecSqlText(m_pDb.get(), "PRAGMA wal_checkpoint(TRUNCATE)");
     }
     CloseConnection();
-    return LNNOERROR;
+    return nStatus;
 }
 
 LNSTATUS CNotesStore::SetSizeLimit(int64_t nMaxBytes)
@@ -643,20 +823,57 @@ LNSTATUS CNotesStore::TouchFolder(int64_t nFolderId)
     return LNNOERROR;
 }
 
-LNSTATUS CNotesStore::AddToFolder(int64_t nFolderId, int64_t nNoteId)
+LNSTATUS CNotesStore::AddToFolder(int64_t nFolderId, CNoteData* pNote)
 {
     constexpr std::string_view kWhat = "Cannot add the document to the folder";
-    if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
-    CSqliteStatement* pInsert = nullptr;
-    if (const LNSTATUS nStatus = Prepared(kAddToFolder, &pInsert)) return nStatus;
-    pInsert->BindInt64(1, nFolderId);
-    pInsert->BindInt64(2, nNoteId);
-    const int nResult = pInsert->Run();
-    pInsert->Reset();
-    if (nResult == SQLITE_CONSTRAINT_FOREIGNKEY) {
-        return Fail(LNERR_NOTE_NOT_FOUND, kWhat, "the folder or the document no longer exists");
+    const bool bWithSave = m_pending.pNote == pNote && pNote != nullptr;
+    if (!bWithSave) {
+        if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
+        if (pNote->nNoteId == 0) return Fail(LNERR_NOTE_NOT_SAVED, kWhat, "the document has not been saved");
     }
-    if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
+    const int64_t nNoteId = bWithSave ? m_pending.nNoteId : pNote->nNoteId;
+    CSqliteStatement* pInsert = nullptr;
+    LNSTATUS nStatus = Prepared(kAddToFolder, &pInsert);
+    if (nStatus == LNNOERROR) {
+        pInsert->BindInt64(1, nFolderId);
+        pInsert->BindInt64(2, nNoteId);
+        const int nResult = pInsert->Run();
+        pInsert->Reset();
+        if (nResult == SQLITE_CONSTRAINT_FOREIGNKEY) {
+            nStatus = Fail(LNERR_NOTE_NOT_FOUND, kWhat, "the folder or the document no longer exists");
+        } else if (nResult != SQLITE_DONE) {
+            nStatus = FailSqlite(nResult, kWhat);
+        }
+    }
+    if (!bWithSave) return nStatus;
+    // the document and its entry: both or neither
+    if (nStatus != LNNOERROR) {
+        DropPendingSave(pNote);
+        return nStatus;
+    }
+    return SettlePendingSave();
+}
+
+void CNotesStore::DropPendingSave(const CNoteData* pNote)
+{
+    if (m_pending.pNote == nullptr || m_pending.pNote != pNote) return;
+    m_pending = CPendingSave();
+    RollBackIfOpen();
+}
+
+LNSTATUS CNotesStore::CommitPendingSave(const CNoteData* pNote)
+{
+    if (m_pending.pNote == nullptr || m_pending.pNote != pNote) return LNNOERROR;
+    return SettlePendingSave();
+}
+
+LNSTATUS CNotesStore::SettlePendingSave()
+{
+    if (m_pending.pNote == nullptr) return LNNOERROR;
+    CPendingSave pending = std::move(m_pending);
+    m_pending = CPendingSave();
+    if (const LNSTATUS nStatus = EndTransaction(SQLITE_OK, "Cannot save the document")) return nStatus;
+    RecordSaved(pending.pNote, pending.nNoteId, pending.strNow, pending.vAttachmentIds);
     return LNNOERROR;
 }
 
@@ -732,8 +949,16 @@ LNSTATUS CNotesStore::SaveNote(CNoteData* pNote)
         RollBackIfOpen();
         return nStatus;
     }
-    if (const LNSTATUS nStatus = EndTransaction(SQLITE_OK, kWhat)) return nStatus;
+    m_pending.pNote = pNote;
+    m_pending.nNoteId = nNoteId;
+    m_pending.strNow = strNow;
+    m_pending.vAttachmentIds = std::move(vAttachmentIds);
+    return LNNOERROR;
+}
 
+void CNotesStore::RecordSaved(CNoteData* pNote, int64_t nNoteId, const std::string& strNow,
+                              const std::vector<int64_t>& vAttachmentIds)
+{
     pNote->nNoteId = nNoteId;
     (void)pNote->modified.SetText(strNow);
     for (size_t i = 0; i < pNote->vAttachments.size(); ++i) {
@@ -748,7 +973,6 @@ LNSTATUS CNotesStore::SaveNote(CNoteData* pNote)
         }
         entry.nStoredId = vAttachmentIds[i];
     }
-    return LNNOERROR;
 }
 
 LNSTATUS CNotesStore::ListFolders(std::vector<CStoredFolder>* pvFolders)
@@ -889,7 +1113,7 @@ LNSTATUS CNotesStore::CheckIntegrity(std::string* pstrResult)
         strResult += query.ColumnText(0);
     }
     if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
-    *pstrResult = strResult;
-    if (strResult != "ok") return Fail(LNERR_DAMAGED_DATABASE, kWhat, strResult);
+    *pstrResult = OneLine(strResult);
+    if (strResult != "ok") return Fail(LNERR_DAMAGED_DATABASE, kWhat, SummarizeCheck(strResult));
     return LNNOERROR;
 }

@@ -30,9 +30,12 @@ public:
     [[nodiscard]] bool IsReadOnly() const { return m_bReadOnly; }
     [[nodiscard]] const std::string& GetLastErrorText() const { return m_strLastError; }
 
-    // Opens an existing database after the header checks and SQLite's quick_check; a
-    // file that fails any check is not written. bReadOnly opens it for reading only;
-    // otherwise a file that cannot be written opens read-only too (IsReadOnly()).
+    // Opens an existing database after the header checks, a comparison of its schema
+    // with ours (a file holding any table, index, trigger or view that is not ours is
+    // refused) and SQLite's quick_check; a file that fails any check is not written.
+    // A rollback journal that a killed process left is rolled back first, where the
+    // file may be written. bReadOnly opens it for reading only; otherwise a file that
+    // cannot be written opens read-only too (IsReadOnly()).
     [[nodiscard]] LNSTATUS OpenExisting(bool bReadOnly);
     // Creates the file exclusively (fails when anything, a symlink included, stands at
     // the path) and makes it an empty database, or a copy of pTemplate (open): its design
@@ -40,8 +43,9 @@ public:
     // A failure removes the file it created.
     [[nodiscard]] LNSTATUS CreateExclusive(CNotesStore* pTemplate, bool bDesignOnly,
                                            bool bKeepReplicaId);
-    // Checkpoints, leaves the file in rollback-journal mode when no one else has it
-    // open (so the closed database is one self-contained file), and closes.
+    // Commits a save still waiting for its folder entry, copies the write-ahead log into
+    // the file and empties it (the file stays in WAL mode: no journal-mode switch a kill
+    // could cut in half), and closes. The status is that of the waiting save's commit.
     LNSTATUS Close();
 
     [[nodiscard]] LNSTATUS SetSizeLimit(int64_t nMaxBytes);
@@ -55,13 +59,26 @@ public:
                                       std::string* pstrStoredName);
     [[nodiscard]] LNSTATUS CreateFolder(std::string_view strName, int64_t* pnFolderId);
     [[nodiscard]] LNSTATUS TouchFolder(int64_t nFolderId);
-    // Lists the note in the folder; listing it twice keeps one entry.
-    [[nodiscard]] LNSTATUS AddToFolder(int64_t nFolderId, int64_t nNoteId);
+    // Lists the note in the folder; listing it twice keeps one entry. A note whose save
+    // is still open gets its entry in that same transaction, which is then committed:
+    // the document and its folder entry are stored together or not at all.
+    [[nodiscard]] LNSTATUS AddToFolder(int64_t nFolderId, CNoteData* pNote);
 
-    // Writes the note in one transaction: a new note is inserted, a saved one has its
-    // items rewritten and its new attachments added. On failure nothing of it is written
-    // and the note keeps its unsaved state.
+    // Writes the note in a transaction: a new note is inserted, a saved one has its items
+    // rewritten and its new attachments added. The transaction stays open, so that the
+    // folder entry that normally follows (AddToFolder) is committed with it; any other
+    // write, Close, or the end of the note commits it alone. On failure nothing of it is
+    // written and the note keeps its unsaved state.
     [[nodiscard]] LNSTATUS SaveNote(CNoteData* pNote);
+    // Undoes the open save of pNote, if it is the one waiting (its folder entry could
+    // not be made): the note keeps its unsaved state.
+    void DropPendingSave(const CNoteData* pNote);
+    // Commits the open save of pNote, if it is the one waiting.
+    LNSTATUS CommitPendingSave(const CNoteData* pNote);
+    [[nodiscard]] bool IsSavePending(const CNoteData* pNote) const
+    {
+        return pNote != nullptr && m_pending.pNote == pNote;
+    }
 
     // Reading.
     [[nodiscard]] LNSTATUS ListFolders(std::vector<CStoredFolder>* pvFolders);
@@ -108,6 +125,13 @@ private:
     [[nodiscard]] LNSTATUS BuildEmptyDatabase();
     [[nodiscard]] LNSTATUS CopyFromTemplate(CNotesStore* pTemplate, bool bDesignOnly,
                                             bool bKeepReplicaId);
+    [[nodiscard]] LNSTATUS VerifySchema();
+    [[nodiscard]] LNSTATUS OpenVerified(bool bReadOnly);
+    // Commits the save that waits for its folder entry, if any.
+    [[nodiscard]] LNSTATUS SettlePendingSave();
+    // After the commit of a save: the note's id, time and stored attachments.
+    void RecordSaved(CNoteData* pNote, int64_t nNoteId, const std::string& strNow,
+                     const std::vector<int64_t>& vAttachmentIds);
     [[nodiscard]] LNSTATUS WriteNoteRows(CNoteData* pNote, const std::string& strNow,
                                          int64_t* pnNoteId, std::vector<int64_t>* pvNewIds);
     void CloseConnection();
@@ -121,6 +145,15 @@ private:
     bool m_bReadOnly = false;
     std::string m_strLastError;
     std::array<CSqliteStatement, kStatementCount> m_statements;
+
+    // The save whose transaction is open, waiting for the note's folder entry.
+    struct CPendingSave {
+        CNoteData* pNote = nullptr;  // the note clears this when it goes (~CNoteData)
+        int64_t nNoteId = 0;
+        std::string strNow;
+        std::vector<int64_t> vAttachmentIds;
+    };
+    CPendingSave m_pending;
 };
 
 // The current time in UTC, as LNDatetime text.

@@ -15,6 +15,13 @@ int OpenSqliteConnection(const std::string& strPath, int nFlags, CSqliteConnecti
         return nResult;
     }
     sqlite3_extended_result_codes(pDb.get(), 1);
+    // The file may come from anyone: its schema must not be able to run anything (no
+    // triggers, views or functions of its own) nor let SQL damage the file's structure.
+    int nIgnored = 0;
+    sqlite3_db_config(pDb.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, &nIgnored);
+    sqlite3_db_config(pDb.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &nIgnored);
+    sqlite3_db_config(pDb.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &nIgnored);
+    sqlite3_db_config(pDb.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, &nIgnored);
     *ppDb = std::move(pDb);
     return SQLITE_OK;
 }
@@ -26,6 +33,9 @@ int ExecSqlText(sqlite3* pDb, const char* pszSql)
 
 int CSqliteStatement::Prepare(sqlite3* pDb, std::string_view strSql)
 {
+    // finalized first: finalizing after a failed prepare would reset the connection's
+    // error text to "not an error"
+    m_pStmt.reset();
     sqlite3_stmt* pRaw = nullptr;
     const int nResult = sqlite3_prepare_v3(pDb, strSql.data(), static_cast<int>(strSql.size()),
                                            SQLITE_PREPARE_PERSISTENT, &pRaw, nullptr);

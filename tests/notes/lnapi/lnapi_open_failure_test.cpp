@@ -3,6 +3,8 @@
 
 #include "lnapi_test_support.h"
 
+#include <sqlite3.h>
+
 #include <functional>
 
 #include <sys/stat.h>
@@ -37,6 +39,21 @@ void PutBigEndian32(std::string* pBytes, size_t nOffset, uint32_t nValue)
     for (int i = 0; i < 4; ++i) {
         (*pBytes)[nOffset + static_cast<size_t>(i)] = static_cast<char>((nValue >> (24 - 8 * i)) & 0xFF);
     }
+}
+
+// A valid database changed by SQL run through SQLite itself (as a crafted file would be).
+std::function<void(const std::string&, const std::string&)> WithSql(const char* pszSql)
+{
+    return [pszSql](const std::string& strPath, const std::string& strValid) {
+        WriteFileBytes(strPath, strValid);
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(sqlite3_open(strPath.c_str(), &pDb), SQLITE_OK);
+        char* pszError = nullptr;
+        const int nResult = sqlite3_exec(pDb, pszSql, nullptr, nullptr, &pszError);
+        EXPECT_EQ(nResult, SQLITE_OK) << (pszError != nullptr ? pszError : "");
+        sqlite3_free(pszError);
+        sqlite3_close(pDb);
+    };
 }
 
 struct COpenFailureCase {
@@ -77,6 +94,11 @@ TEST_P(NotesStoreOpenFailure, FailsClearlyAndChangesNothing)
                                              << database.GetLastErrorText();
     EXPECT_FALSE(database.IsOpen());
     EXPECT_NE(database.GetLastErrorText().find(strPath), std::string::npos) << database.GetLastErrorText();
+    // one line, and a reason
+    EXPECT_EQ(database.GetLastErrorText().find('\n'), std::string::npos) << database.GetLastErrorText();
+    for (const char* pszNoise : {"not an error", "***"}) {
+        EXPECT_EQ(database.GetLastErrorText().find(pszNoise), std::string::npos) << database.GetLastErrorText();
+    }
     EXPECT_NE(LNGetErrorMessageText(nStatus).rfind("Unknown", 0), 0U);
 
     // read-only opening (the reader, dump) checks the same way
@@ -155,6 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
                              WriteFileBytes(p, bytes);
                          },
                          LNERR_DAMAGED_DATABASE},
+        COpenFailureCase{"first_page_overwritten",
+                         [](const std::string& p, const std::string& valid) {
+                             // the header stays, the schema's b-tree page behind it does not
+                             std::string bytes = valid;
+                             std::fill(bytes.begin() + 100, bytes.begin() + 4096, '\x55');
+                             WriteFileBytes(p, bytes);
+                         },
+                         LNERR_DAMAGED_DATABASE},
+        // a schema that holds anything not ours is refused before anything runs
+        COpenFailureCase{"trigger", WithSql("CREATE TRIGGER t AFTER INSERT ON notes BEGIN DELETE FROM notes; END"),
+                         LNERR_FOREIGN_DATABASE},
+        COpenFailureCase{"view", WithSql("CREATE VIEW v AS SELECT * FROM notes"), LNERR_FOREIGN_DATABASE},
+        COpenFailureCase{"extra_index", WithSql("CREATE INDEX i ON notes (created)"), LNERR_FOREIGN_DATABASE},
+        COpenFailureCase{"extra_table", WithSql("CREATE TABLE extra (x)"), LNERR_FOREIGN_DATABASE},
+        COpenFailureCase{"changed_table", WithSql("ALTER TABLE notes ADD COLUMN extra"), LNERR_FOREIGN_DATABASE},
+        COpenFailureCase{"missing_table", WithSql("DROP TABLE folder_entries"), LNERR_DAMAGED_DATABASE},
         COpenFailureCase{"dangling_symlink",
                          [](const std::string& p, const std::string&) {
                              ASSERT_EQ(::symlink((p + ".nowhere").c_str(), p.c_str()), 0);

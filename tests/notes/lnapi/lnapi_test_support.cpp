@@ -167,13 +167,20 @@ CKilledRun RunAndKill(const std::vector<std::string>& vArgv, std::chrono::micros
     if (pnDocumentCount != nullptr) *pnDocumentCount = static_cast<int64_t>(vUnids.size());
     const std::set<std::string> present(vUnids.begin(), vUnids.end());
     std::set<std::string> inFolder;
-    if (!strFolderName.empty() && !vExpectedUnids.empty()) {
+    if (!strFolderName.empty()) {
         std::vector<std::string> vFolderUnids;
         if (reader.ListFolderDocuments(strFolderName, &vFolderUnids) != LNNOERROR) {
             return ::testing::AssertionFailure() << "cannot list folder " << strFolderName << ": "
                                                  << reader.GetLastErrorText();
         }
         inFolder.insert(vFolderUnids.begin(), vFolderUnids.end());
+    }
+    // a document and its folder entry are stored together: none sits in no folder
+    for (const std::string& strUnid : vUnids) {
+        if (!strFolderName.empty() && inFolder.count(strUnid) == 0) {
+            return ::testing::AssertionFailure() << "document " << strUnid << " is stored but not in folder "
+                                                 << strFolderName;
+        }
     }
     for (const std::string& strUnid : vExpectedUnids) {
         if (present.count(strUnid) == 0) {

@@ -49,7 +49,7 @@ struct CKilledRun {
 
 // The database at strPath opens, passes PRAGMA integrity_check and holds every document
 // whose universal ID is in vExpectedUnids, each readable with its items. When
-// strFolderName is not empty, each of them is also listed in that folder.
+// strFolderName is not empty, every document it holds is listed in that folder.
 // *pnDocumentCount (may be null) receives the number of documents it holds.
 [[nodiscard]] ::testing::AssertionResult CheckStoreHoldsDocuments(
     const std::string& strPath, const std::vector<std::string>& vExpectedUnids,

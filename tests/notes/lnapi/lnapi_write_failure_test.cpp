@@ -6,9 +6,14 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -31,7 +36,10 @@ protected:
         document.CreateItem("Subject", subject, 4, 0x20000);
         document.CreateAttachment(m_dir.Join("attachment.bin"), "", 1);
         document.Save(0);
-        return document.GetUniversalID().GetBytes();
+        const std::string strUnid = document.GetUniversalID().GetBytes();
+        // no folder entry follows: Close commits the save, and says when that failed
+        if (const LNSTATUS nStatus = document.Close()) throw nStatus;
+        return strUnid;
     }
 
     LNSTATUS StatusOfFailedSave(LNDatabase& database, int64_t nBytes)
@@ -67,6 +75,35 @@ TEST_F(NotesStoreWriteFailure, FullDiskThrowsAndKeepsEarlierDocuments)
     int64_t nCount = 0;
     EXPECT_TRUE(CheckStoreHoldsDocuments(m_strPath, vSaved, "", &nCount));
     EXPECT_EQ(nCount, static_cast<int64_t>(vSaved.size()));
+}
+
+// A file size limit (ulimit -f), with SIGXFSZ ignored as the programs run: the write
+// that passes it fails, that document fails with the reason, and the process goes on.
+TEST_F(NotesStoreWriteFailure, FileSizeLimitFailsTheDocumentNotTheProcess)
+{
+    std::vector<std::string> vSaved;
+    for (int i = 0; i < 3; ++i) vSaved.push_back(SaveDocument(m_database, 2000));
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+
+    const pid_t nPid = ::fork();
+    if (nPid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        LNDatabase database;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || m_session.GetDatabase(m_strPath, &database) != LNNOERROR ||
+            database.Open() != LNNOERROR) {
+            ::_exit(2);
+        }
+        LNSTATUS nStatus = LNNOERROR;
+        for (int i = 0; i < 50 && nStatus == LNNOERROR; ++i) nStatus = StatusOfFailedSave(database, 64 * 1024);
+        const std::string strText = database.GetLastErrorText();
+        std::fprintf(stderr, "%s\n", strText.c_str());
+        ::_exit(nStatus == LNERR_FILE_TOO_LARGE && strText.find("ulimit -f") != std::string::npos ? 0 : 1);
+    }
+    int nWaitStatus = 0;
+    ASSERT_EQ(::waitpid(nPid, &nWaitStatus, 0), nPid);
+    EXPECT_TRUE(WIFEXITED(nWaitStatus) && WEXITSTATUS(nWaitStatus) == 0) << "wait status " << nWaitStatus;
+    EXPECT_TRUE(CheckStoreHoldsDocuments(m_strPath, vSaved, ""));
 }
 
 TEST_F(NotesStoreWriteFailure, ReadOnlyOpeningThrowsOnSave)

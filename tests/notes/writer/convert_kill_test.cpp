@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <random>
@@ -28,12 +32,12 @@ using CFolderSubject = std::pair<std::string, std::string>;
 
 // Messages with unique subjects; every fifth one has an attachment, so that kills also
 // land while attachments pass through their temp files.
-void WriteSource(const std::string& strSource)
+void WriteSource(const std::string& strSource, int nMessagesPerFolder = kMessagesPerFolder)
 {
     for (int nFolder = 0; nFolder < kFolders; ++nFolder) {
         const std::string strFolder = strSource + "/f" + std::to_string(nFolder);
         fs::create_directories(strFolder);
-        for (int n = 0; n < kMessagesPerFolder; ++n) {
+        for (int n = 0; n < nMessagesPerFolder; ++n) {
             const std::string strSubject = "m-" + std::to_string(nFolder) + "-" + std::to_string(n);
             std::string message = "From: Kill Test <kill@example.org>\r\nSubject: " + strSubject + "\r\n";
             if (n % 5 == 0) {
@@ -48,7 +52,8 @@ void WriteSource(const std::string& strSource)
     }
 }
 
-// Counts the documents of each folder by subject.
+// Counts the documents of each folder by subject; every document is in a folder (it is
+// stored together with its folder entry).
 ::testing::AssertionResult CountDocuments(const std::string& strDatabase, std::map<CFolderSubject, int64_t>& counts,
                                           int64_t& nTotal)
 {
@@ -62,8 +67,107 @@ void WriteSource(const std::string& strSource)
             ++counts[{strFolder, ItemText(document, "Subject")}];
     }
     nTotal = static_cast<int64_t>(content.vecAllUnids.size());
+    int64_t nFiled = 0;
+    for (const auto& [key, nCount] : counts)
+        nFiled += nCount;
+    if (nFiled != nTotal)
+        return ::testing::AssertionFailure() << nTotal - nFiled << " documents are in no folder";
     return ::testing::AssertionSuccess();
 }
+
+// The lines a run printed, counted by folder and subject, into printed.
+void CountPrinted(const CKilledRun& run, std::map<CFolderSubject, int64_t>& printed, int64_t& nPrinted)
+{
+    std::string strFolder;
+    for (const std::string& strLine : run.vLines) {
+        if (strLine.rfind("Processing folder: ", 0) == 0) {
+            strFolder = strLine.substr(19);
+        } else if (strLine.size() > std::string(kSavedSuffix).size() && strLine.ends_with(kSavedSuffix)) {
+            ++printed[{strFolder, strLine.substr(0, strLine.size() - std::string(kSavedSuffix).size())}];
+            ++nPrinted;
+        }
+    }
+}
+
+std::string FindOnPath(const char* pszProgram)
+{
+    for (const char* pszDir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        const std::string strPath = std::string(pszDir) + "/" + pszProgram;
+        if (::access(strPath.c_str(), X_OK) == 0)
+            return strPath;
+    }
+    return {};
+}
+
+struct CKillPoint {
+    const char* pszName;
+    // strace's filter and injection: the system call that is the Nth and gets SIGKILL
+    std::vector<std::string> vStraceArgs;
+};
+
+void PrintTo(const CKillPoint& point, std::ostream* pOut)
+{
+    *pOut << point.pszName;
+}
+
+class ConvertKillAt : public ::testing::TestWithParam<CKillPoint> {};
+
+// Kills at exact moments of writing and closing an existing database (the first and a
+// later write of the log, the checkpoint's first write into the file, the log emptied
+// and removed at close), by strace's fault injection (%DB stands for the database's
+// path). A database that a kill left behind is then opened by the next run.
+TEST_P(ConvertKillAt, LeavesEveryLoggedDocumentInItsFolder)
+{
+    const std::string strStrace = FindOnPath("strace");
+    if (strStrace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    CScratchDir dir;
+    const std::string strSource = dir.Join("src");
+    WriteSource(strSource, 20);
+    fs::create_directories(dir.Join("empty"));
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunConvertCommand(std::vector<std::string>{dir.Join("empty"), "--new", dir.Path()}, out, err), 0)
+        << err.str();
+    const std::string strDatabase = FindNewDatabase(dir.Path());
+    ASSERT_FALSE(strDatabase.empty());
+
+    std::map<CFolderSubject, int64_t> printed;
+    int64_t nPrinted = 0;
+    // twice: the second run opens what the killed one left
+    for (int nRun = 0; nRun < 2; ++nRun) {
+        std::vector<std::string> vArgv{strStrace, "-f", "-qq", "-o", "/dev/null"};
+        for (std::string strArg : GetParam().vStraceArgs) {
+            if (const size_t nAt = strArg.find("%DB"); nAt != std::string::npos)
+                strArg.replace(nAt, 3, strDatabase);
+            vArgv.push_back(strArg);
+        }
+        for (const std::string& strArg : {std::string(ORVANE_BIN_DIR) + "/orvane-eml2nsf-cli", std::string("convert"),
+                                          strSource, std::string("--existing"), strDatabase})
+            vArgv.push_back(strArg);
+        const CKilledRun run = RunAndKill(vArgv, std::chrono::seconds(20));
+        ASSERT_TRUE(run.bExitedBeforeKill) << "still running after 20 s";
+        EXPECT_TRUE(WIFSIGNALED(run.nExitStatus) && WTERMSIG(run.nExitStatus) == SIGKILL)
+            << "not killed at that moment; wait status " << run.nExitStatus;
+        CountPrinted(run, printed, nPrinted);
+
+        std::map<CFolderSubject, int64_t> stored;
+        int64_t nStored = 0;
+        ASSERT_TRUE(CountDocuments(strDatabase, stored, nStored)) << "after run " << nRun;
+        for (const auto& [key, nCount] : printed)
+            ASSERT_GE(stored[key], nCount) << key.first << " / " << key.second << " after run " << nRun;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ConvertKillAt,
+    ::testing::Values(
+        CKillPoint{"first_log_write", {"-P", "%DB-wal", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=1"}},
+        CKillPoint{"tenth_log_write", {"-P", "%DB-wal", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=10"}},
+        CKillPoint{"checkpoint_write", {"-P", "%DB", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=1"}},
+        CKillPoint{"log_emptied_at_close", {"-e", "trace=ftruncate", "-e", "inject=ftruncate:signal=KILL:when=1"}},
+        CKillPoint{"log_removed_at_close", {"-P", "%DB-wal", "-e", "trace=unlink", "-e", "inject=unlink:signal=KILL:when=1"}}),
+    [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST(ConvertKill, EveryLoggedDocumentSurvivesSigkill)
 {
@@ -93,16 +197,7 @@ TEST(ConvertKill, EveryLoggedDocumentSurvivesSigkill)
         const CKilledRun run = RunAndKill({strProgram, "convert", strSource, "--existing", strDatabase},
                                           std::chrono::microseconds(delayUs(random)));
         nFinished += run.bExitedBeforeKill ? 1 : 0;
-        std::string strFolder;
-        for (const std::string& strLine : run.vLines) {
-            if (strLine.rfind("Processing folder: ", 0) == 0) {
-                strFolder = strLine.substr(19);
-            } else if (strLine.size() > std::string(kSavedSuffix).size()
-                       && strLine.ends_with(kSavedSuffix)) {
-                ++printed[{strFolder, strLine.substr(0, strLine.size() - std::string(kSavedSuffix).size())}];
-                ++nPrinted;
-            }
-        }
+        CountPrinted(run, printed, nPrinted);
 
         std::map<CFolderSubject, int64_t> stored;
         int64_t nStored = 0;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "lnapi_test_support.h"
 #include "notes/target_database.h"
+#include "platform/utf_convert.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -39,29 +41,56 @@ INSTANTIATE_TEST_SUITE_P(Rows, RunFolderStamp, ::testing::Values(
     StampCase{"midnight", 2020, 1, 1, 0, 0, 0, "1-1-2020-0-0-0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RunFolder, IsMadeOrReused)
+std::tm RunTime()
 {
-    CScratchDir dir;
-    std::string strError;
-    const std::string strRunFolder = dir.Join("run/");
-    ASSERT_TRUE(MakeRunFolder(strRunFolder, strError)) << strError;
-    struct stat info {};
-    ASSERT_EQ(::lstat(dir.Join("run").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_TRUE(MakeRunFolder(strRunFolder, strError)) << "an existing folder is used";
+    std::tm local{};
+    local.tm_year = 2016 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 5;
+    local.tm_hour = 9;
+    local.tm_min = 7;
+    local.tm_sec = 3;
+    return local;
 }
 
-TEST(RunFolder, RefusesALinkOrAFileInItsPlace)
+mode_t ModeOf(const std::string& strPath)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(strPath.c_str(), &info), 0) << strPath;
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << strPath;
+    EXPECT_EQ(info.st_uid, ::geteuid()) << strPath;
+    return info.st_mode & 07777;
+}
+
+// The run makes its folder itself: whatever already has its name (a folder someone else
+// made, a link, a file, the folder of a run in the same second) is left alone, and the
+// next free name is taken.
+TEST(RunFolder, IsMadeByTheRunUnderTheNextFreeName)
 {
     CScratchDir dir;
     CScratchDir elsewhere;
-    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), dir.Join("linked").c_str()), 0);
-    WriteFileBytes(dir.Join("file"), "x");
+    const std::string strBase = dir.Join("EML2NSFConversion_5-3-2016-9-7-3");
+    ASSERT_EQ(::mkdir(strBase.c_str(), 0777), 0);
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (strBase + "-2").c_str()), 0);
+    WriteFileBytes(strBase + "-3", "x");
+
+    std::string strRunFolder;
     std::string strError;
-    EXPECT_FALSE(MakeRunFolder(dir.Join("linked/"), strError));
-    EXPECT_NE(strError.find("linked"), std::string::npos) << strError;
-    EXPECT_FALSE(MakeRunFolder(dir.Join("file/"), strError));
-    EXPECT_FALSE(MakeRunFolder(dir.Join("missing/run/"), strError));
+    ASSERT_TRUE(MakeRunFolder(dir.Path() + "/", RunTime(), strRunFolder, strError)) << strError;
+    EXPECT_EQ(strRunFolder, strBase + "-4/");
+    EXPECT_EQ(ModeOf(strBase + "-4"), 0700U) << "owner-only while the run goes on";
+    std::string strSecondRun;
+    ASSERT_TRUE(MakeRunFolder(dir.Path() + "/", RunTime(), strSecondRun, strError)) << strError;
+    EXPECT_EQ(strSecondRun, strBase + "-5/");
+    EXPECT_TRUE(elsewhere.List().empty());
+    EXPECT_EQ(ReadFileBytes(strBase + "-3"), "x");
+
+    const mode_t nUmask = ::umask(022);
+    ::umask(nUmask);
+    ReleaseRunFolder(strRunFolder);
+    EXPECT_EQ(ModeOf(strBase + "-4"), 0777U & ~nUmask) << "the usual mode once the run is over";
+
+    EXPECT_FALSE(MakeRunFolder(dir.Join("missing/"), RunTime(), strRunFolder, strError));
     EXPECT_NE(strError.find("missing"), std::string::npos) << strError;
 }
 
@@ -117,6 +146,35 @@ TEST_F(TargetDatabase, NewDatabaseNeverWritesThroughWhatStandsAtItsPath)
     EXPECT_EQ(ReadFileBytes(m_dir.Join("plain.nsf")), "a file");
 }
 
+// Only the database file and the run folder must not be links: a destination reached
+// through a linked folder is fine. A database that cannot be made leaves no run folder.
+TEST_F(TargetDatabase, RunDatabaseThroughALinkedDestinationOrNoRunFolder)
+{
+    CScratchDir real;
+    ASSERT_EQ(::symlink(real.Path().c_str(), m_dir.Join("linked").c_str()), 0);
+    std::string strRunFolder;
+    {
+        LNDatabase database;
+        ASSERT_EQ(CreateRunDatabase(m_session, GetTemplatePath(), m_dir.Join("linked/"), RunTime(), strRunFolder,
+                                    database, m_strError),
+                  LNNOERROR)
+            << m_strError;
+        EXPECT_EQ(strRunFolder, m_dir.Join("linked/EML2NSFConversion_5-3-2016-9-7-3/"));
+        EXPECT_EQ(database.GetTitle().GetBytes(), "MyDatabase");
+        (void)database.Close();
+    }
+    EXPECT_EQ(real.List(), std::vector<std::string>{"EML2NSFConversion_5-3-2016-9-7-3"});
+    CDatabaseContent content;
+    EXPECT_TRUE(ReadDatabaseContent(real.Path() + "/EML2NSFConversion_5-3-2016-9-7-3/output.nsf", content));
+
+    LNDatabase failed;
+    EXPECT_NE(CreateRunDatabase(m_session, m_dir.Join("no-template.nsf"), real.Path() + "/", RunTime(),
+                                strRunFolder, failed, m_strError),
+              LNNOERROR);
+    EXPECT_FALSE(m_strError.empty());
+    EXPECT_EQ(real.List(), std::vector<std::string>{"EML2NSFConversion_5-3-2016-9-7-3"});
+}
+
 TEST_F(TargetDatabase, NewDatabaseWithoutTemplateFails)
 {
     LNDatabase database;
@@ -167,6 +225,56 @@ TEST_F(TargetDatabase, FolderIsFoundIgnoringCaseOrCreated)
     ASSERT_TRUE(again.IsOpen());
     EXPECT_EQ(again.GetName().GetBytes(), "Mail\\Inbox") << "the existing folder is used";
     EXPECT_EQ(nCounter, 0);
+}
+
+// Two runs into one database at once, each finding or creating the same folders: every
+// name gives one folder, found by both; none falls back to "Folder #N".
+TEST_F(TargetDatabase, TwoRunsAtOnceShareEachFolder)
+{
+    constexpr int kFolders = 300;
+    const std::string strPath = m_dir.Join("output.nsf");
+    {
+        LNDatabase database;
+        ASSERT_NO_FATAL_FAILURE(CreateOutputDatabase(database));
+        (void)database.Close();
+    }
+    int startFds[2];
+    ASSERT_EQ(::pipe(startFds), 0);
+    std::vector<pid_t> vRuns;
+    for (int nRun = 0; nRun < 2; ++nRun) {
+        const pid_t nPid = ::fork();
+        if (nPid == 0) {
+            ::close(startFds[1]);
+            LNDatabase database;
+            std::string strError;
+            if (OpenExistingDatabase(m_session, strPath, database, strError) != LNNOERROR)
+                ::_exit(100);
+            char c = 0;
+            (void)::read(startFds[0], &c, 1);  // both start together, when the pipe closes
+            int nCounter = 0;
+            for (int n = 0; n < kFolders; ++n) {
+                LNViewFolder folder;
+                GetFolderForItem(database, u"Run\\Folder " + Utf8ToUtf16(std::to_string(n)), folder, nCounter);
+                if (!folder.IsOpen())
+                    ::_exit(101);
+            }
+            (void)database.Close();
+            ::_exit(nCounter == 0 ? 0 : 102);
+        }
+        vRuns.push_back(nPid);
+    }
+    ::close(startFds[0]);
+    ::close(startFds[1]);
+    for (const pid_t nPid : vRuns) {
+        int nStatus = 0;
+        ASSERT_EQ(::waitpid(nPid, &nStatus, 0), nPid);
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
+    }
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(strPath, content));
+    EXPECT_EQ(content.mapFolders.size(), static_cast<size_t>(kFolders));
+    for (const auto& [strName, vDocuments] : content.mapFolders)
+        EXPECT_EQ(strName.rfind("Folder #", 0), std::string::npos) << strName;
 }
 
 TEST_F(TargetDatabase, FolderThatCannotBeMadeNeverFallsBackToThePreviousOne)
