@@ -142,14 +142,45 @@ TEST_P(DxlExport, EveryFileValidatesAndCarriesEveryDocumentWithItsFolder)
 INSTANTIATE_TEST_SUITE_P(BodyModes, DxlExport, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("html") : std::string("text"); });
 
+// The converter makes every attachment name safe, but a database written by another
+// tool (or an older version) may hold a name XML cannot carry: such a document is
+// planted through the store itself.
+void AddDocumentWithAttachmentName(const std::string& strDatabase, const std::string& strFolder,
+                                   const std::string& strAttachmentName, const std::string& strScratchFile)
+{
+    LNNotesSession session;
+    ASSERT_EQ(session.Initialize(), LNNOERROR);
+    LNDatabase database;
+    ASSERT_EQ(session.GetDatabase(strDatabase, &database), LNNOERROR);
+    ASSERT_EQ(database.Open(), LNNOERROR) << database.GetLastErrorText();
+    LNViewFolder folder;
+    ASSERT_EQ(database.GetViewFolder(strFolder, &folder), LNNOERROR);
+    LNDocument document;
+    ASSERT_EQ(database.CreateDocument(&document), LNNOERROR);
+    std::ofstream(strScratchFile, std::ios::binary) << "binary";
+    try {
+        LNText form;
+        form << LNString("Memo");
+        document.CreateItem("Form", form);
+        document.CreateAttachment(strScratchFile, strAttachmentName, 0);
+        document.Save();
+        folder.FolderAddDocument(document);
+    } catch (LNSTATUS nStatus) {
+        FAIL() << "planting the document failed: " << LNGetErrorMessageText(nStatus);
+    }
+    ASSERT_EQ(database.Close(), LNNOERROR);
+}
+
 TEST(DxlCommand, LeavesOutOnlyTheDocumentItCannotWriteAndSaysSo)
 {
     CScratchDir scratch;
     const CCommandResult converted =
         RunCommand(RunConvertCommand, {std::string(ORVANE_TEST_DATA_DIR) + "/dxl-refused", "--new", scratch.Path()});
     ASSERT_EQ(converted.nExit, 0) << converted.strErr;
+    const std::string strDatabase = FindNewDatabase(scratch.Path());
+    AddDocumentWithAttachmentName(strDatabase, "dxl-refused", "bad\x01name.bin", scratch.Join("attachment.bin"));
     const std::string strOutDir = scratch.Join("dxl");
-    const CCommandResult result = RunCommand(RunDxlCommand, {FindNewDatabase(scratch.Path()), strOutDir});
+    const CCommandResult result = RunCommand(RunDxlCommand, {strDatabase, strOutDir});
     EXPECT_EQ(result.nExit, 1);
     EXPECT_NE(result.strErr.find("attachment name holds a character XML cannot carry; left out of the export"),
               std::string::npos)
