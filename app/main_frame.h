@@ -9,6 +9,7 @@
 #include "file_dialog_service.h"
 #include "log_entry.h"
 #include "message_box_service.h"
+#include "orvane_static_viewer.h"
 #include "product_config.h"
 #include "window_messages.h"
 #include "worker_tracker.h"
@@ -146,7 +147,7 @@ public:
     [[nodiscard]] COrvaneAboutDlg* GetAboutDlg() const { return m_pAboutDlg; }
 
     // From the bottom pane, cached by Create.
-    QWidget* m_pFileViewer = nullptr;
+    COrvaneStaticViewer* m_pFileViewer = nullptr;
     COrvaneListCtrl* m_pLogList = nullptr;
     CTabWnd* m_pOutputTabs = nullptr;
 
