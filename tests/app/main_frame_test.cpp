@@ -131,7 +131,7 @@ void TestMainFrame::MakeFrame()
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
     m_pFrame->SetProcessEnd([this](int nCode) { m_EndedWith.push_back(nCode); });
-    m_pFrame->SetFolderPane(nullptr, [this] { return m_nFolderItems; });
+    m_pFrame->SetFolderItemCounter([this] { return m_nFolderItems; });
 }
 
 void TestMainFrame::cleanup()
