@@ -67,6 +67,14 @@ CFolderTreeCtrl::CFolderTreeCtrl(CFolderTreeModel& model, QWidget* pParent) : QT
     setIconSize(QSize(16, 16));
 }
 
+QStyleOptionViewItem CFolderTreeCtrl::ItemOption(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return option;
+}
+
 CFolderTreeItem* CFolderTreeCtrl::HitTest(const QPoint& pos, unsigned& nFlags) const
 {
     const QModelIndex index = indexAt(pos);
@@ -74,9 +82,7 @@ CFolderTreeItem* CFolderTreeCtrl::HitTest(const QPoint& pos, unsigned& nFlags) c
         nFlags = kHitNowhere;
         return nullptr;
     }
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = visualRect(index);
+    const QStyleOptionViewItem option = ItemOption(index);
     if (m_pDelegate->CheckBoxRect(option, index).contains(pos))
         nFlags = kHitOnCheckBox;
     else if (pos.x() < option.rect.left()) {

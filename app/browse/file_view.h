@@ -54,6 +54,8 @@ public:
     explicit CFolderTreeCtrl(CFolderTreeModel& model, QWidget* pParent = nullptr);
     void SetSender(Sender fnSend) { m_fnSend = std::move(fnSend); }
 
+    // The drawing options of a row, as the delegate gets them.
+    [[nodiscard]] QStyleOptionViewItem ItemOption(const QModelIndex& index) const;
     // Where pos (viewport coordinates) falls: the item and the hit flags.
     [[nodiscard]] CFolderTreeItem* HitTest(const QPoint& pos, unsigned& nFlags) const;
     // Makes pItem the selected and highlighted item (nullptr: none).
