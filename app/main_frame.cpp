@@ -137,6 +137,7 @@ bool CMainFrame::Create()
     m_pLogList = m_pOutputWnd->GetLogList();
     m_pOutputTabs = m_pOutputWnd->GetTabWnd();
     m_pAboutDlg = new COrvaneAboutDlg(this);
+    InstallPreviewHandlers();
 
     ShowProgress(false);
     UpdateCommandUI();
