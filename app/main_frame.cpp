@@ -190,8 +190,7 @@ void CMainFrame::showEvent(QShowEvent* pEvent)
 
 void CMainFrame::CreateCaptionBar()
 {
-    m_strCaptionText = kStrAppTitle;
-    SendMessage(WM_SET_CAPTION_TEXT);
+    SendCaptionText(kStrAppTitle);
     OnViewCaptionBar();
 }
 
@@ -219,20 +218,31 @@ LRESULT CMainFrame::HandleMessage(unsigned nMessage, WPARAM wParam, LPARAM lPara
         if (wParam == COutputWnd::kLogTab || wParam == COutputWnd::kViewerTab)
             m_pOutputTabs->setCurrentIndex(static_cast<int>(wParam));
         return 1;
-    case WM_SET_CAPTION_TEXT:
-        m_pCaptionBar->SetText(QString(m_strCaptionText));
-        return 1;
-    case WM_SHOW_PREVIEW_PAGE:
-        if (m_fnShowPreviewFile)
-            m_fnShowPreviewFile(QString(m_strPreviewLocation));
-        m_pOutputWnd->GetFileViewer()->update();
-        return 1;
-    case WM_APPEND_LOG_LINE:
-        m_pLogList->GetLog().AppendLine(QString(m_strLogLine));
-        return 1;
     default:
         return 0;
     }
+}
+
+LRESULT CMainFrame::SendCaptionText(const QString& strText)
+{
+    RunOnWindowThread([&] { m_pCaptionBar->SetText(strText); });
+    return 1;
+}
+
+LRESULT CMainFrame::SendPreviewLocation(const QString& strPath)
+{
+    RunOnWindowThread([&] {
+        if (m_fnShowPreviewFile)
+            m_fnShowPreviewFile(strPath);
+        m_pOutputWnd->GetFileViewer()->update();
+    });
+    return 1;
+}
+
+LRESULT CMainFrame::SendLogEntry(CLogEntry entry)
+{
+    RunOnWindowThread([&] { m_pLogList->GetLog().AppendEntry(std::move(entry)); });
+    return 1;
 }
 
 void CMainFrame::DrainMessages()
@@ -328,8 +338,9 @@ void CMainFrame::OnLog()
     App().SetProcessRunning(1);
     const QString strPath =
         m_pFileDialog->AskSaveFileName(this, {QStringLiteral("Text Files (*.TXT)"), QStringLiteral("txt")});
-    const bool bAnyLine = !m_pLogList->GetLog().GetLines().empty();
-    const CLogFileStatus status = WriteLogFile(strPath, m_pLogList->GetLog().GetLines());
+    const std::vector<QString> lines = m_pLogList->GetLog().GetLines();
+    const bool bAnyLine = !lines.empty();
+    const CLogFileStatus status = WriteLogFile(strPath, lines);
     if (status.eResult != CLogFileStatus::EResult::Saved) {
         App().SetProcessRunning(0);
         ShowMessageBox(status.strMessage);
@@ -337,8 +348,7 @@ void CMainFrame::OnLog()
     }
     if (bAnyLine) {
         // Added after the file is written, so it is in the next save, not this one.
-        m_strLogLine = kStrLogSaved;
-        SendMessage(WM_APPEND_LOG_LINE);
+        SendLogLine(kStrLogSaved);
         App().SetProcessRunning(0);
         ShowMessageBox(kStrLogSaved);
     }
@@ -393,8 +403,7 @@ void CMainFrame::OnCloseRequest()
         != EMessageResult::Yes)
         return;
     App().ClearWorkspace();
-    m_strLogLine = QStringLiteral("Application has been closed.");
-    SendMessage(WM_APPEND_LOG_LINE);
+    SendLogLine(QStringLiteral("Application has been closed."));
     // Nothing runs after this point: whatever the settings hold must be on disk now.
     QSettings().sync();
     m_fnProcessEnd(0);

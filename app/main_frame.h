@@ -7,6 +7,7 @@
 
 #include "app_texts.h"
 #include "file_dialog_service.h"
+#include "log_entry.h"
 #include "message_box_service.h"
 #include "orvane_static_viewer.h"
 #include "preview_worker.h"
@@ -54,16 +55,29 @@ public:
     [[nodiscard]] bool Create();
 
     // --- Custom messages --------------------------------------------------
-    // The slots a sender fills before sending 1205, 1206 and 1207.
-    QString m_strCaptionText;
-    QString m_strPreviewLocation;
-    QString m_strLogLine;
+    // Every message carries its own payload. Called on the window's thread, the
+    // handler runs at once; from any other thread the sender waits until the
+    // window's thread has handled it (so a worker's messages arrive in the order
+    // sent). The window's thread never waits for a worker, so a worker must not
+    // hold anything the window's thread needs while it sends.
 
-    // Delivers a custom message: called directly on the window's thread; from any
-    // other thread it waits until the window's thread has handled it. The window's
-    // thread never waits for a worker, so a worker must not hold anything the
-    // window's thread needs while it sends.
+    // 1174, 1189 and 1203: the parameters are the whole message.
     LRESULT SendMessage(unsigned nMessage, WPARAM wParam = 0, LPARAM lParam = 0);
+    // 1205: the caption bar shows strText, aligned left.
+    LRESULT SendCaptionText(const QString& strText);
+    // 1206: the viewer shows the page at strPath, then is repainted.
+    LRESULT SendPreviewLocation(const QString& strPath);
+    // 1207: the entry becomes the log's new last line.
+    LRESULT SendLogEntry(CLogEntry entry);
+    LRESULT SendLogLine(const QString& strLine) { return SendLogEntry(CLogEntry::Make(ELogEntryKind::Text, strLine)); }
+    // The row and preview updates of the browsing panes: fnApply, holding its
+    // payload, runs on the window's thread, the sender waiting as for a message.
+    template <typename Fn>
+    void SendUpdate(Fn&& fnApply)
+    {
+        RunOnWindowThread(std::forward<Fn>(fnApply));
+    }
+
     // Handles every event waiting for the window's thread, then returns.
     void DrainMessages();
 
@@ -124,7 +138,7 @@ public:
     void SetFolderPane(QWidget* pPane, std::function<std::int64_t()> fnItemCount);
     // Puts the message list view in the centre (the window takes ownership).
     void SetView(QWidget* pView);
-    // Message 1206 hands a copy of m_strPreviewLocation to this, then repaints the viewer.
+    // Message 1206 hands its path to this, then repaints the viewer.
     void SetPreviewPageHandler(std::function<void(const QString&)> fnShowPreviewFile);
 
     [[nodiscard]] CRibbonBarCls* GetRibbonBar() const { return m_pRibbonBar; }

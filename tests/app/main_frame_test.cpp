@@ -1,5 +1,5 @@
 // The main window: the running flag and its refusals, Stop, the close request,
-// messages from a worker thread, the Log command's file, the look setting and the
+// messages from a worker thread, log entries and their lines, the Log command's file, the look setting and the
 // status bar's progress bar.
 
 #include "about_dlg.h"
@@ -87,6 +87,9 @@ private slots:
     void closeAnsweredNoKeepsEverything();
     void closeAnsweredYesClearsLogsAndEnds();
     void workerSendsArriveInOrderOnTheWindowThread();
+    void windowThreadSendsAreHandledAtOnce();
+    void logEntriesKeepTheirDataAndFormatTheirLines_data();
+    void logEntriesKeepTheirDataAndFormatTheirLines();
     void showOutputTabSelectsOnlyKnownTabs();
     void logCommandWritesTheLogFile();
     void logCommandReportsFailures_data();
@@ -326,8 +329,7 @@ void TestMainFrame::closeAnsweredYesClearsLogsAndEnds()
 {
     const QString strWorkspace = App().GetWorkspacePath();
     QVERIFY(QDir(strWorkspace).mkpath(QStringLiteral("sub")));
-    m_pFrame->m_strLogLine = QStringLiteral("earlier line");
-    m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    m_pFrame->SendLogLine(QStringLiteral("earlier line"));
     m_Boxes.m_Answers.push_back(EMessageResult::Yes);
     QVERIFY(!m_pFrame->close());
     QVERIFY(!QFileInfo::exists(strWorkspace));
@@ -340,14 +342,22 @@ void TestMainFrame::workerSendsArriveInOrderOnTheWindowThread()
     constexpr int nSends = 200;
     m_Boxes.m_Answers.push_back(EMessageResult::Yes);
     std::atomic<EMessageResult> eWorkerAnswer{EMessageResult::No};
+    // The worker says how far it got; a send that did not wait for its handler
+    // would let the worker run ahead of the page the handler is showing.
+    std::atomic<int> nWorkerAt{-1};
+    std::vector<std::pair<QString, int>> shownPages;
+    std::vector<QThread*> handlerThreads;
+    m_pFrame->SetPreviewPageHandler([&](const QString& strPath) {
+        shownPages.emplace_back(strPath, nWorkerAt.load());
+        handlerThreads.push_back(QThread::currentThread());
+    });
     QVERIFY(m_pFrame->GetWorkers().Start([&] {
         CMainFrame& frame = *m_pFrame;
         for (int i = 0; i < nSends; ++i) {
-            frame.m_strCaptionText = QStringLiteral("caption %1").arg(i);
-            frame.SendMessage(WM_SET_CAPTION_TEXT);
-            // The slot is refilled at once: a send that did not wait would lose lines.
-            frame.m_strLogLine = QStringLiteral("line %1").arg(i);
-            frame.SendMessage(WM_APPEND_LOG_LINE);
+            nWorkerAt = i;
+            frame.SendCaptionText(QStringLiteral("caption %1").arg(i));
+            frame.SendLogLine(QStringLiteral("line %1").arg(i));
+            frame.SendPreviewLocation(QStringLiteral("/page/%1").arg(i));
         }
         eWorkerAnswer = frame.ShowMessageBox(QStringLiteral("worker asks"), EMessageIcon::Question,
                                              EMessageButtons::YesNo);
@@ -355,13 +365,66 @@ void TestMainFrame::workerSendsArriveInOrderOnTheWindowThread()
     m_pFrame->GetWorkers().WaitForWorker();
 
     QStringList expected;
-    for (int i = 0; i < nSends; ++i)
+    std::vector<std::pair<QString, int>> expectedPages;
+    for (int i = 0; i < nSends; ++i) {
         expected.push_back(QStringLiteral("line %1").arg(i));
+        expectedPages.emplace_back(QStringLiteral("/page/%1").arg(i), i);
+    }
     QCOMPARE(LogLines(), expected);
+    QCOMPARE(shownPages, expectedPages);
+    QCOMPARE(handlerThreads, std::vector<QThread*>(nSends, m_pFrame->thread()));
     QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), QStringLiteral("caption %1").arg(nSends - 1));
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     QCOMPARE(m_Boxes.m_Shown[0].pThread, m_pFrame->thread());
     QCOMPARE(eWorkerAnswer.load(), EMessageResult::Yes);
+}
+
+void TestMainFrame::windowThreadSendsAreHandledAtOnce()
+{
+    // On the window's thread there is nothing to wait for: the message is handled
+    // before the send returns, with no event loop turn in between.
+    m_pFrame->SendLogLine(QStringLiteral("first"));
+    QCOMPARE(LogLines(), QStringList{QStringLiteral("first")});
+    m_pFrame->SendCaptionText(QStringLiteral("/mail/Inbox"));
+    QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), QStringLiteral("/mail/Inbox"));
+    QString strShown;
+    m_pFrame->SetPreviewPageHandler([&](const QString& strPath) { strShown = strPath; });
+    QCOMPARE(m_pFrame->SendPreviewLocation(QStringLiteral("/ws/Tmp1.html")), LRESULT{1});
+    QCOMPARE(strShown, QStringLiteral("/ws/Tmp1.html"));
+}
+
+void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<long long>("count");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("text") << int(ELogEntryKind::Text) << QStringLiteral("as written  ") << 0LL
+                          << QStringLiteral("as written  ");
+    QTest::newRow("source folder") << int(ELogEntryKind::SourceFolderSelected) << QStringLiteral("/mail/a b") << 0LL
+                                   << QStringLiteral("/mail/a b folder is selected for conversion.");
+    QTest::newRow("run starts") << int(ELogEntryKind::ConversionStarts) << QString() << 0LL
+                                << QStringLiteral("Orvane EML file conversion process starts.  Jul-06-2016(03-04-05-PM)");
+    QTest::newRow("scanning") << int(ELogEntryKind::FolderScanning) << QStringLiteral("Inbox") << 0LL
+                              << QStringLiteral("Please wait while Inbox folder is scanning....");
+    QTest::newRow("scan total") << int(ELogEntryKind::ScanTotal) << QString() << 3LL
+                                << QStringLiteral("Total number of email items: 3");
+}
+
+void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(long long, count);
+    QFETCH(QString, line);
+    const QDateTime time(QDate(2016, 7, 6), QTime(15, 4, 5));
+    m_pFrame->SendLogEntry({static_cast<ELogEntryKind>(kind), time, text, count});
+    const CLogModel& log = m_pFrame->m_pLogList->GetLog();
+    QCOMPARE(log.GetEntries().size(), std::size_t{1});
+    QCOMPARE(int(log.GetEntries()[0].Kind), kind);
+    QCOMPARE(log.GetEntries()[0].Time, time);
+    QCOMPARE(log.data(log.index(0)).toString(), line);
+    QCOMPARE(LogLines(), QStringList{line});
 }
 
 void TestMainFrame::showOutputTabSelectsOnlyKnownTabs()
@@ -383,8 +446,7 @@ void TestMainFrame::logCommandWritesTheLogFile()
     m_nFolderItems = 1;
     const std::u16string lines[] = {u"/mail/Inbox folder is selected for conversion.", u"Grüße – 日本語 😀", u""};
     for (const std::u16string& strLine : lines) {
-        m_pFrame->m_strLogLine = QString::fromStdU16String(strLine);
-        m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+        m_pFrame->SendLogLine(QString::fromStdU16String(strLine));
     }
     m_Dialogs.m_strAnswer = m_Folder->filePath(QStringLiteral("first.txt"));
     m_pFrame->OnCommand(ID_RIBBON_LOG);
@@ -423,8 +485,7 @@ void TestMainFrame::logCommandReportsFailures()
     QFETCH(QString, path);
     QFETCH(QString, messagePart);
     m_nFolderItems = 1;
-    m_pFrame->m_strLogLine = QStringLiteral("a line");
-    m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    m_pFrame->SendLogLine(QStringLiteral("a line"));
     m_Dialogs.m_strAnswer = path.contains(QLatin1String("%1")) ? path.arg(m_Folder->path()) : path;
 
     m_pFrame->OnCommand(ID_RIBBON_LOG);
@@ -439,8 +500,7 @@ void TestMainFrame::logCommandReportsFailures()
 
 void TestMainFrame::logCommandNeedsAnOpenedFolder()
 {
-    m_pFrame->m_strLogLine = QStringLiteral("a line");
-    m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    m_pFrame->SendLogLine(QStringLiteral("a line"));
     m_pFrame->OnCommand(ID_RIBBON_LOG);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     QCOMPARE(m_Boxes.m_Shown[0].request.strText, QStringLiteral("Please select EML file to recover data."));
