@@ -37,9 +37,8 @@ void CMainFrame::PreviewWorker(const std::optional<CPreviewRequest>& request)
         const CPreparedPreview prepared = PreparePreview(*request, app.GetWorkspacePath());
         // A message that cannot be read shows nothing: the panel stays reset.
         if (prepared.Read) {
-            m_strPreviewLocation = prepared.PagePath;
-            SendMessage(WM_SHOW_PREVIEW_PAGE);
-            RunOnWindowThread([&] {
+            SendPreviewLocation(prepared.PagePath);
+            SendUpdate([&] {
                 m_pFileViewer->SetHeaderTexts(request->SubjectText, request->FromText, request->ToText,
                                               request->DateText);
                 for (const QString& strName : prepared.AttachmentNames)
