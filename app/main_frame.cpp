@@ -120,6 +120,7 @@ bool CMainFrame::Create()
     m_pMessageGrid = m_pView->GetGrid();
     ConnectBrowsing();
     m_pAboutDlg = new COrvaneAboutDlg(this);
+    InstallPreviewHandlers();
 
     ShowProgress(false);
     UpdateCommandUI();

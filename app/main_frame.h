@@ -10,11 +10,12 @@
 #include "log_entry.h"
 #include "message_box_service.h"
 #include "orvane_static_viewer.h"
+#include "preview_worker.h"
 #include "product_config.h"
-
-#include "mime/mail_summary.h"
 #include "window_messages.h"
 #include "worker_tracker.h"
+
+#include "mime/mail_summary.h"
 
 #include <QMainWindow>
 #include <QMetaObject>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,22 @@ public:
     std::string m_strScanFolder;
     std::vector<CMailSummary> m_MailSummaries;
     std::vector<std::string> m_MailFileNames;  // native names, by record
+
+    // --- Message preview (main_frame_preview.cpp) -------------------------------------
+    // What a preview of grid row nRowId needs; empty when there is no such row or
+    // record. Asked on the window's thread when the row is clicked.
+    using PreviewRequestSource = std::function<std::optional<CPreviewRequest>(int nRowId)>;
+    void SetPreviewRequestSource(PreviewRequestSource fnSource) { m_fnPreviewRequest = std::move(fnSource); }
+    // Message 1189 once the window has let it through: previews row wParam on a
+    // worker; 1 when started, 0 when the worker could not start.
+    LRESULT OnMessageRowClicked(WPARAM wParam, LPARAM lParam);
+    // The row being previewed.
+    int m_nPreviewRowId = 0;
+
+private:
+    void InstallPreviewHandlers();
+    void PreviewWorker(const std::optional<CPreviewRequest>& request);
+    PreviewRequestSource m_fnPreviewRequest;
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;

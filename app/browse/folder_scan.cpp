@@ -53,7 +53,16 @@ void CMainFrame::ConnectBrowsing()
         OnOpen();
         return LRESULT{1};
     });
-    SetPreviewPageHandler([this](const QString& strPath) { m_pFileViewer->ShowPreviewFile(strPath); });
+    // A clicked row names its record by its id, whatever the sort and filter show.
+    SetPreviewRequestSource([this](int nRowId) -> std::optional<CPreviewRequest> {
+        const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRowId);
+        if (pRow == nullptr || pRow->RowId >= static_cast<std::int64_t>(m_MailFileNames.size()))
+            return std::nullopt;
+        const auto nRecord = static_cast<std::size_t>(pRow->RowId);
+        return CPreviewRequest{CFolderTreeModel::DisplayName(m_strScanFolder),
+                               CFolderTreeModel::DisplayName(m_MailFileNames[nRecord]),
+                               pRow->ToText, pRow->FromText, pRow->SubjectText, pRow->DateText};
+    });
 }
 
 void CMainFrame::ClearMessageList()

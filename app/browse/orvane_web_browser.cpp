@@ -31,8 +31,8 @@ void PrepareEngine()
     std::call_once(once, [] {
         QWebEngineUrlScheme page(kPageScheme);
         page.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-        // Local: no page from elsewhere may load a preview.
-        page.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
+        // Not marked local: a page of a local scheme could not load the message's parts.
+        page.setFlags(QWebEngineUrlScheme::SecureScheme);
         QWebEngineUrlScheme::registerScheme(page);
         QWebEngineUrlScheme part(kPartScheme);
         part.setSyntax(QWebEngineUrlScheme::Syntax::Path);
@@ -123,13 +123,18 @@ class CPreviewPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
     QUrl m_urlAllowed;
+    int m_nRefused = 0;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType eType, bool bIsMainFrame) override
     {
-        return bIsMainFrame && eType == NavigationTypeTyped && url == m_urlAllowed;
+        if (bIsMainFrame && eType == NavigationTypeTyped && url == m_urlAllowed)
+            return true;
+        ++m_nRefused;
+        return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    // The content policy reports every refused load here; that is not news.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 };
 
@@ -206,6 +211,11 @@ void COrvaneWebBrowser::Navigate(const QString& strPath)
 int COrvaneWebBrowser::GetRefusedRequestCount() const
 {
     return m_pRequestGuard->GetRefused();
+}
+
+int COrvaneWebBrowser::GetRefusedNavigationCount() const
+{
+    return m_pPage->m_nRefused;
 }
 
 bool COrvaneWebBrowser::event(QEvent* pEvent)

@@ -35,6 +35,8 @@ public:
     [[nodiscard]] const QUrl& GetPageUrl() const { return m_urlPage; }
     // How many requests the view was refused since it was made.
     [[nodiscard]] int GetRefusedRequestCount() const;
+    // How many navigations (links, forms, refreshes, frames) the view refused.
+    [[nodiscard]] int GetRefusedNavigationCount() const;
 
 protected:
     bool event(QEvent* pEvent) override;

@@ -1,4 +1,5 @@
 #include "preview_files.h"
+#include "preview_files_p.h"
 
 #include "orvane_tarnwick_app.h"
 
@@ -11,9 +12,6 @@
 #include <cerrno>
 
 namespace {
-
-// The platform's unique temp names carry four hex digits.
-constexpr unsigned kNameSpace = 0x10000;
 
 QString TempFileName(unsigned nNumber, const QString& strExtension)
 {
@@ -53,17 +51,25 @@ QByteArray BlankPreviewPageBytes()
 QString WriteWorkspaceFile(const QString& strFolder, const QString& strExtension, const QByteArray& bytes,
                            bool* pbWritten)
 {
+    // Tried from a random start through every number once, as the platform does
+    // from its clock, so that a busy folder is searched rather than given up on.
+    return WriteWorkspaceFileFrom(strFolder, strExtension, bytes,
+                                  QRandomGenerator::global()->bounded(kPreviewFileNumbers), kPreviewFileNumbers,
+                                  pbWritten);
+}
+
+QString WriteWorkspaceFileFrom(const QString& strFolder, const QString& strExtension, const QByteArray& bytes,
+                               unsigned nFirst, unsigned nTries, bool* pbWritten)
+{
     if (pbWritten != nullptr)
         *pbWritten = false;
     if (strFolder.isEmpty())
         return {};
     const QString strBase = strFolder.endsWith(u'/') ? strFolder : strFolder + u'/';
-    // Tried from a random start through every number once, as the platform does
-    // from its clock, so that a busy folder is searched rather than given up on.
-    const unsigned nStart = QRandomGenerator::global()->bounded(kNameSpace);
-    for (unsigned nStep = 0; nStep < kNameSpace; ++nStep) {
-        const QString strPath = strBase + TempFileName((nStart + nStep) % kNameSpace, strExtension);
+    for (unsigned nStep = 0; nStep < nTries; ++nStep) {
+        const QString strPath = strBase + TempFileName((nFirst + nStep) % kPreviewFileNumbers, strExtension);
         const QByteArray encoded = QFile::encodeName(strPath);
+        // Never through a link, never into a file that is already there.
         const int nFd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (nFd < 0) {
             if (errno == EEXIST)

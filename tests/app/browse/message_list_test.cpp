@@ -8,6 +8,7 @@
 #include "log_list.h"
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"
+#include "orvane_static_viewer.h"
 #include "orvane_tarnwick_app.h"
 
 #include "mime/eml_file.h"
@@ -278,11 +279,6 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
         QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/%1.eml").arg(i),
                               MakeTestMessage(QString::fromLatin1(subjects[i]), "f@x.org", "")));
     Scan(FillTree());
-    std::vector<WPARAM> clicked;
-    m_pFrame->SetActionHandler(static_cast<int>(WM_MESSAGE_ROW_CLICKED), [&](WPARAM wParam, LPARAM) {
-        clicked.push_back(wParam);
-        return LRESULT{1};
-    });
     m_pFrame->resize(1000, 700);
     m_pFrame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
@@ -299,7 +295,9 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
 
     const QRect cell = m_pGrid->visualRect(m_pGrid->GetModel().index(0, CMessageListModel::kSubject));
     QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(clicked, std::vector<WPARAM>{2});
+    m_pFrame->GetWorkers().WaitForWorker();
+    QCOMPARE(m_pFrame->m_nPreviewRowId, 2);
+    QCOMPARE(m_pFrame->m_pFileViewer->GetSubject(), QStringLiteral("charlie"));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));
     QCOMPARE(QString::fromStdU16String(m_pFrame->m_MailSummaries[2].SubjectText), QStringLiteral("charlie"));
     QCOMPARE(m_pGrid->selectionModel()->selectedRows().size(), 1);
