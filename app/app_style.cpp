@@ -17,6 +17,7 @@ QDockWidget::title {
     padding: 5px 8px; text-align: left;
 }
 #FolderListPane { background: #ffffff; }
+#RibbonPanelScroll, #RibbonPanelStrip { background: transparent; }
 #MainView { background: #ffffff; border: 1px solid #8e9bb3; }
 
 #CaptionBar {
