@@ -18,6 +18,7 @@
 #include "browse/foldertree/folder_listing.h"
 #include "mime/eml_file.h"
 
+#include <QElapsedTimer>
 #include <QProgressBar>
 
 #include <climits>
@@ -28,6 +29,9 @@ COrvaneTarnwickApp& App()
 {
     return *COrvaneTarnwickApp::Get();
 }
+
+// How often the caption and the progress bar show a scan's progress.
+constexpr qint64 kProgressPeriodMs = 50;
 
 int ClampToInt(std::int64_t nValue)
 {
@@ -120,6 +124,11 @@ void CMainFrame::FolderScanWorker()
         SendLogLine(QStringLiteral("Processing emails in selected Folder"));
 
         std::int64_t n = 0;
+        QString strCaption;
+        // The caption and the bar follow the rows at a pace a person can read;
+        // every row still waits for its hand-over.
+        QElapsedTimer sinceShown;
+        sinceShown.start();
         for (const std::string& strName : vecNames) {
             if (App().GetProcessRunning() == 0)
                 break;
@@ -130,17 +139,26 @@ void CMainFrame::FolderScanWorker()
             buffer = {};
             summary.FileName = CFolderTreeModel::DisplayName(strName).toStdU16String();
             CMessageRow row = MakeMessageRow(summary, n, n + 1);
-            const QString strCaption =
-                QStringLiteral("%1 [%2 / %3]").arg(strItemText).arg(n + 1).arg(nTotal);
+            strCaption = QStringLiteral("%1 [%2 / %3]").arg(strItemText).arg(n + 1).arg(nTotal);
+            const bool bShowProgress = sinceShown.hasExpired(kProgressPeriodMs);
             SendUpdate([&] {
                 m_MailSummaries.push_back(std::move(summary));
                 m_MailFileNames.push_back(strName);
-                m_pMessageGrid->AppendRow(std::move(row));
-                m_pCaptionBar->SetText(strCaption);
-                ProgressBar()->setValue(ClampToInt(n + 1));
+                m_pMessageGrid->GetModel().QueueRow(std::move(row));
+                if (bShowProgress) {
+                    m_pCaptionBar->SetText(strCaption);
+                    ProgressBar()->setValue(ClampToInt(n + 1));
+                }
             });
+            if (bShowProgress)
+                sinceShown.restart();
             ++n;
         }
+        SendUpdate([&] {
+            m_pMessageGrid->GetModel().FlushQueuedRows();
+            if (!strCaption.isEmpty())
+                m_pCaptionBar->SetText(strCaption);
+        });
         SetProgressPos(ClampToInt(nTotal));
     }
     std::int64_t nCount = 0;

@@ -3,6 +3,8 @@
 #include "mime/mail_summary.h"
 #include "notes/mail_date.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -92,6 +94,7 @@ bool CMessageListModel::ShownBefore(std::size_t nLeft, std::size_t nRight) const
 void CMessageListModel::RebuildShownRows()
 {
     beginResetModel();
+    m_nFirstQueued = m_Rows.size();
     m_Shown.clear();
     m_Shown.reserve(m_Rows.size());
     for (std::size_t i = 0; i < m_Rows.size(); ++i)
@@ -118,15 +121,52 @@ void CMessageListModel::RebuildShownRows()
 
 void CMessageListModel::AppendRow(CMessageRow row)
 {
-    const std::size_t nId = m_Rows.size();
-    row.RowId = static_cast<std::int64_t>(nId);
+    row.RowId = static_cast<std::int64_t>(m_Rows.size());
     m_Rows.push_back(std::move(row));
-    if (!PassesFilter(m_Rows.back()))
+    FlushQueuedRows();
+}
+
+void CMessageListModel::QueueRow(CMessageRow row)
+{
+    row.RowId = static_cast<std::int64_t>(m_Rows.size());
+    m_Rows.push_back(std::move(row));
+    if (!m_bFlushPlanned) {
+        m_bFlushPlanned = true;
+        QTimer::singleShot(kQueueDelayMs, this, &CMessageListModel::FlushQueuedRows);
+    }
+}
+
+void CMessageListModel::FlushQueuedRows()
+{
+    m_bFlushPlanned = false;
+    if (m_nFirstQueued >= m_Rows.size())
         return;
-    auto itPlace = m_Shown.end();
-    if (m_nSortColumn >= 0)
-        itPlace = std::upper_bound(m_Shown.begin(), m_Shown.end(), nId,
-                                   [this](std::size_t nLeft, std::size_t nRight) { return ShownBefore(nLeft, nRight); });
+    if (m_nSortColumn < 0) {
+        // Unsorted: the passing rows go to the end in one insertion.
+        std::vector<std::size_t> vecPassing;
+        for (std::size_t nId = m_nFirstQueued; nId < m_Rows.size(); ++nId)
+            if (PassesFilter(m_Rows[nId]))
+                vecPassing.push_back(nId);
+        m_nFirstQueued = m_Rows.size();
+        if (vecPassing.empty())
+            return;
+        const int nFirst = static_cast<int>(m_Shown.size());
+        beginInsertRows({}, nFirst, nFirst + static_cast<int>(vecPassing.size()) - 1);
+        m_Shown.insert(m_Shown.end(), vecPassing.begin(), vecPassing.end());
+        endInsertRows();
+        return;
+    }
+    while (m_nFirstQueued < m_Rows.size())
+        ShowRow(m_nFirstQueued++);
+}
+
+void CMessageListModel::ShowRow(std::size_t nId)
+{
+    if (!PassesFilter(m_Rows[nId]))
+        return;
+    const auto itPlace = std::upper_bound(m_Shown.begin(), m_Shown.end(), nId, [this](std::size_t nLeft, std::size_t nRight) {
+        return ShownBefore(nLeft, nRight);
+    });
     const int nRow = static_cast<int>(itPlace - m_Shown.begin());
     beginInsertRows({}, nRow, nRow);
     m_Shown.insert(itPlace, nId);
@@ -138,6 +178,7 @@ void CMessageListModel::RemoveAllRows()
     beginResetModel();
     m_Rows.clear();
     m_Shown.clear();
+    m_nFirstQueued = 0;
     endResetModel();
 }
 

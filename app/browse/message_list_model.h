@@ -44,6 +44,12 @@ public:
     // Adds a row at the end of the insertion order; shown where the current sort
     // puts it, unless the filter hides it.
     void AppendRow(CMessageRow row);
+    // The same, but the views learn of queued rows together, at most every
+    // kQueueDelayMs or at FlushQueuedRows: a scan adds rows faster than a view
+    // can usefully repaint. The row is held (FindRow, GetRowCount) at once.
+    void QueueRow(CMessageRow row);
+    void FlushQueuedRows();
+    static constexpr int kQueueDelayMs = 50;
     void RemoveAllRows();
     // Rows held, hidden ones included.
     [[nodiscard]] std::int64_t GetRowCount() const { return static_cast<std::int64_t>(m_Rows.size()); }
@@ -70,11 +76,14 @@ private:
     [[nodiscard]] bool PassesFilter(const CMessageRow& row) const;
     [[nodiscard]] bool ShownBefore(std::size_t nLeft, std::size_t nRight) const;
     void RebuildShownRows();
+    void ShowRow(std::size_t nId);
     [[nodiscard]] static const QString& CellText(const CMessageRow& row, int nColumn);
 
     std::vector<CMessageRow> m_Rows;          // by id
     std::vector<std::size_t> m_Shown;         // ids in shown order
     std::array<QString, kColumnCount> m_Filters;
+    std::size_t m_nFirstQueued = 0;  // ids from here on are not shown yet
+    bool m_bFlushPlanned = false;
     int m_nSortColumn = -1;
     Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
     QIcon m_SerialIcon;
