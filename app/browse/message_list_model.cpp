@@ -123,6 +123,7 @@ void CMessageListModel::AppendRow(CMessageRow row)
 {
     row.RowId = static_cast<std::int64_t>(m_Rows.size());
     m_Rows.push_back(std::move(row));
+    emit RowHeld(m_Rows.back().RowId);
     FlushQueuedRows();
 }
 
@@ -130,6 +131,7 @@ void CMessageListModel::QueueRow(CMessageRow row)
 {
     row.RowId = static_cast<std::int64_t>(m_Rows.size());
     m_Rows.push_back(std::move(row));
+    emit RowHeld(m_Rows.back().RowId);
     if (!m_bFlushPlanned) {
         m_bFlushPlanned = true;
         QTimer::singleShot(kQueueDelayMs, this, &CMessageListModel::FlushQueuedRows);

@@ -67,6 +67,11 @@ public:
     // strText, ignoring case; an empty text shows all.
     void SetFilter(int nColumn, const QString& strText);
 
+signals:
+    // A row is held, shown or still queued for the views.
+    void RowHeld(std::int64_t nRowId);
+
+public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int nRole = Qt::DisplayRole) const override;

@@ -164,7 +164,7 @@ void TestMessageList::scanStopsAfterTheCurrentFile()
     for (int i = 0; i < 10; ++i)
         QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/m%1.eml").arg(i), MakeTestMessage("s", "f@x.org", "")));
     // Stop is answered while the second row is handed over.
-    connect(&m_pGrid->GetModel(), &QAbstractItemModel::rowsInserted, this, [this] {
+    connect(&m_pGrid->GetModel(), &CMessageListModel::RowHeld, this, [this] {
         if (m_pGrid->GetRowCount() == 2)
             App().SetProcessRunning(0);
     });
