@@ -31,12 +31,14 @@ QString CFileDialogService::AskOpenFileName(QWidget* pOwner, const COpenFileRequ
     return files.isEmpty() ? QString() : files.front();
 }
 
-QString CFileDialogService::AskFolder(QWidget* pOwner, const QString& strTitle)
+QString CFileDialogService::AskFolder(QWidget* pOwner, const CFolderRequest& request)
 {
-    QFileDialog dialog(pOwner, strTitle);
+    QFileDialog dialog(pOwner, request.strTitle);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // Read-only hides the dialog's "new folder" command.
+    dialog.setOption(QFileDialog::ReadOnly, !request.bAllowNewFolder);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList folders = dialog.selectedFiles();

@@ -1,7 +1,7 @@
 #pragma once
-// The file dialogs of the commands: the save dialog of the commands that write a
-// file the user names (the log, the report), the open dialog and the folder chooser
-// of the output options. Tests put in a service of their own that answers with a path.
+// The file dialogs: the save dialog of the commands that write a file the user names
+// (the log, the report), the open dialog and the folder choosers of the source folder
+// and output options dialogs. Tests put in a service of their own that answers with a path.
 
 #include <QString>
 
@@ -17,6 +17,11 @@ struct COpenFileRequest {
     QString strDefaultSuffix;  // tried when the name the user typed has none
 };
 
+struct CFolderRequest {
+    QString strTitle;
+    bool bAllowNewFolder = false;  // the chooser offers to make a new folder
+};
+
 class CFileDialogService {
 public:
     virtual ~CFileDialogService();
@@ -26,7 +31,7 @@ public:
     virtual QString AskSaveFileName(QWidget* pOwner, const CSaveFileRequest& request);
     // Asks for an existing file. Returns its path, or an empty string when cancelled.
     virtual QString AskOpenFileName(QWidget* pOwner, const COpenFileRequest& request);
-    // Asks for an existing folder under the title strTitle. Returns its path, or an
-    // empty string when cancelled.
-    virtual QString AskFolder(QWidget* pOwner, const QString& strTitle);
+    // Asks for an existing folder. Returns its path as chosen, or an empty string
+    // when cancelled.
+    virtual QString AskFolder(QWidget* pOwner, const CFolderRequest& request);
 };

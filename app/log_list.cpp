@@ -2,24 +2,33 @@
 
 #include <QHeaderView>
 
-void CLogModel::AppendLine(const QString& strLine)
+void CLogModel::AppendEntry(CLogEntry entry)
 {
-    const int nRow = static_cast<int>(m_Lines.size());
+    const int nRow = static_cast<int>(m_Entries.size());
     beginInsertRows({}, nRow, nRow);
-    m_Lines.push_back(strLine);
+    m_Entries.push_back(std::move(entry));
     endInsertRows();
+}
+
+std::vector<QString> CLogModel::GetLines() const
+{
+    std::vector<QString> lines;
+    lines.reserve(m_Entries.size());
+    for (const CLogEntry& entry : m_Entries)
+        lines.push_back(FormatLogLine(entry));
+    return lines;
 }
 
 int CLogModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_Lines.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_Entries.size());
 }
 
 QVariant CLogModel::data(const QModelIndex& index, int nRole) const
 {
     if (nRole != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    return m_Lines[static_cast<std::size_t>(index.row())];
+    return FormatLogLine(m_Entries[static_cast<std::size_t>(index.row())]);
 }
 
 COrvaneListCtrl::COrvaneListCtrl(QWidget* pParent) : QTreeView(pParent), m_Log(this)

@@ -1,6 +1,8 @@
 #pragma once
-// The log: a list of lines that only grows (CLogModel), and the one-column list
-// that shows it in the "Log Window" tab (COrvaneListCtrl).
+// The log: a list of entries that only grows (CLogModel), and the one-column list
+// that shows their lines in the "Log Window" tab (COrvaneListCtrl).
+
+#include "log_entry.h"
 
 #include <QAbstractListModel>
 #include <QTreeView>
@@ -12,15 +14,18 @@ class CLogModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // Adds strLine as the new last line, unchanged (no time stamp, no prefix).
-    void AppendLine(const QString& strLine);
-    [[nodiscard]] const std::vector<QString>& GetLines() const { return m_Lines; }
+    // Adds the entry as the new last line; its line is shown as FormatLogLine
+    // makes it (no time stamp or prefix of the pane's own).
+    void AppendEntry(CLogEntry entry);
+    [[nodiscard]] const std::vector<CLogEntry>& GetEntries() const { return m_Entries; }
+    // The lines of all entries, in order, as the Log file holds them.
+    [[nodiscard]] std::vector<QString> GetLines() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int nRole = Qt::DisplayRole) const override;
 
 private:
-    std::vector<QString> m_Lines;
+    std::vector<CLogEntry> m_Entries;
 };
 
 // Report view with a single 1500-pixel column and no header: a line longer than

@@ -1,11 +1,14 @@
-// The desktop program. "--screenshot FILE" shows the main window at a fixed size,
-// saves a picture of it as FILE (PNG) and ends; the project's screenshot script
-// uses it. "--help" and "--version" print and end before anything else starts, so
-// they work without a display and beside a running instance.
+// The desktop program. "--screenshot FILE [MAILFOLDER]" shows the main window at a
+// fixed size (having opened MAILFOLDER, listed a folder of it and previewed a
+// message, when given), saves a picture of it as FILE (PNG) and ends; the
+// project's screenshot script uses it. "--help" and "--version" print and end
+// before anything else starts, so they work without a display and beside a running
+// instance.
 
 #include "instance_guard.h"
 #include "main_frame.h"
 #include "orvane_tarnwick_app.h"
+#include "screenshot_tour.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,6 +33,7 @@ public:
 // -style ...), as before.
 struct CProgramOptions {
     QString strScreenshot;
+    QString strTourFolder;  // with a screenshot: the mail folder to open, list and preview first
     int nExitNow = -1;  // 0 or more: end with this status without starting
 };
 
@@ -49,6 +53,9 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
                                         QStringLiteral("Show the main window, save a picture of it and end."),
                                         QStringLiteral("FILE.png"));
     parser.addOption(screenshot);
+    parser.addPositionalArgument(QStringLiteral("MAILFOLDER"),
+                                 QStringLiteral("With --screenshot: a folder of mail to open, list and preview first."),
+                                 QStringLiteral("[MAILFOLDER]"));
 
     CProgramOptions options;
     if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
@@ -64,6 +71,8 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
         options.nExitNow = 0;
     } else {
         options.strScreenshot = parser.value(screenshot);
+        if (!options.strScreenshot.isEmpty() && !parser.positionalArguments().isEmpty())
+            options.strTourFolder = parser.positionalArguments().front();
     }
     return options;
 }
@@ -81,6 +90,7 @@ int main(int argc, char** argv)
     COrvaneTarnwickApp app(argc, argv);
 
     const QString strScreenshot = options.strScreenshot;
+    const QString strTourFolder = options.strTourFolder;
     if (!strScreenshot.isEmpty())
         app.SetMessageBoxService(std::make_unique<CStderrMessageBox>());
 
@@ -91,6 +101,10 @@ int main(int argc, char** argv)
         CMainFrame* pFrame = app.GetMainFrame();
         pFrame->showNormal();
         pFrame->resize(1280, 800);
+        if (!strTourFolder.isEmpty()) {
+            StartScreenshotTour(*pFrame, strTourFolder, strScreenshot, [](int nStatus) { QCoreApplication::exit(nStatus); });
+            return COrvaneTarnwickApp::exec();
+        }
         // Once the window has been laid out and painted.
         QTimer::singleShot(500, pFrame, [pFrame, strScreenshot] {
             const bool bSaved = pFrame->grab().save(strScreenshot, "PNG");

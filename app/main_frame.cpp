@@ -1,6 +1,11 @@
 #include "main_frame.h"
 
 #include "about_dlg.h"
+#include "file_view.h"
+#include "folder_tree_model.h"
+#include "orvane_grid_ctrl.h"
+#include "orvane_static_viewer.h"
+#include "orvane_tarnwick_view.h"
 #include "app_style.h"
 #include "caption_bar.h"
 #include "log_file.h"
@@ -27,32 +32,6 @@ namespace {
 
 const QString kStrApplicationLookKey = QStringLiteral("ApplicationLook");
 const QString kStrLogSaved = QStringLiteral("Log for EML to NSF Converter process has been saved.");
-
-// The centre until the message list is put there: a quiet hint of what to do first.
-class CEmptyView : public QFrame {
-public:
-    CEmptyView()
-    {
-        setObjectName(QStringLiteral("MainView"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent* pEvent) override
-    {
-        QFrame::paintEvent(pEvent);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        constexpr int nImage = 96;
-        const QRect image(width() / 2 - nImage / 2, height() / 2 - nImage + 10, nImage, nImage);
-        painter.setOpacity(0.35);
-        QIcon(QStringLiteral(":/icons/orvane-eml2nsf.svg")).paint(&painter, image);
-        painter.setOpacity(1.0);
-        painter.setPen(QColor(0x6b, 0x77, 0x8b));
-        const QRect text(0, image.bottom() + 14, width(), 2 * fontMetrics().height());
-        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                         QStringLiteral("Click Open to choose a folder of EML messages."));
-    }
-};
 
 COrvaneTarnwickApp& App()
 {
@@ -128,7 +107,8 @@ bool CMainFrame::Create()
     setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
 
-    setCentralWidget(new CEmptyView);
+    m_pView = new COrvaneTarnwickView;
+    setCentralWidget(m_pView);
 
     CreateDockingWindows();
     CreateCaptionBar();
@@ -136,7 +116,11 @@ bool CMainFrame::Create()
     m_pFileViewer = m_pOutputWnd->GetFileViewer();
     m_pLogList = m_pOutputWnd->GetLogList();
     m_pOutputTabs = m_pOutputWnd->GetTabWnd();
+    m_pFolderTree = m_pFileView->GetTreeCtrl();
+    m_pMessageGrid = m_pView->GetGrid();
+    ConnectBrowsing();
     m_pAboutDlg = new COrvaneAboutDlg(this);
+    InstallPreviewHandlers();
 
     ShowProgress(false);
     UpdateCommandUI();
@@ -166,9 +150,8 @@ void CMainFrame::CreateDockingWindows()
     // Resizable, but it neither floats nor closes, and it stays on the left.
     m_pFolderDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     m_pFolderDock->setAllowedAreas(Qt::LeftDockWidgetArea);
-    auto* pEmpty = new QFrame(m_pFolderDock);
-    pEmpty->setObjectName(QStringLiteral("FolderPaneEmpty"));
-    m_pFolderDock->setWidget(pEmpty);
+    m_pFileView = new CFileView(m_pFolderDock);
+    m_pFolderDock->setWidget(m_pFileView);
     addDockWidget(Qt::LeftDockWidgetArea, m_pFolderDock);
 
     m_pOutputWnd = new COutputWnd(this);
@@ -189,8 +172,7 @@ void CMainFrame::showEvent(QShowEvent* pEvent)
 
 void CMainFrame::CreateCaptionBar()
 {
-    m_strCaptionText = kStrAppTitle;
-    SendMessage(WM_SET_CAPTION_TEXT);
+    SendCaptionText(kStrAppTitle);
     OnViewCaptionBar();
 }
 
@@ -218,20 +200,31 @@ LRESULT CMainFrame::HandleMessage(unsigned nMessage, WPARAM wParam, LPARAM lPara
         if (wParam == COutputWnd::kLogTab || wParam == COutputWnd::kViewerTab)
             m_pOutputTabs->setCurrentIndex(static_cast<int>(wParam));
         return 1;
-    case WM_SET_CAPTION_TEXT:
-        m_pCaptionBar->SetText(QString(m_strCaptionText));
-        return 1;
-    case WM_SHOW_PREVIEW_PAGE:
-        if (m_fnShowPreviewFile)
-            m_fnShowPreviewFile(QString(m_strPreviewLocation));
-        m_pOutputWnd->GetFileViewer()->update();
-        return 1;
-    case WM_APPEND_LOG_LINE:
-        m_pLogList->GetLog().AppendLine(QString(m_strLogLine));
-        return 1;
     default:
         return 0;
     }
+}
+
+LRESULT CMainFrame::SendCaptionText(const QString& strText)
+{
+    RunOnWindowThread([&] { m_pCaptionBar->SetText(strText); });
+    return 1;
+}
+
+LRESULT CMainFrame::SendPreviewLocation(const QString& strPath)
+{
+    RunOnWindowThread([&] {
+        if (m_fnShowPreviewFile)
+            m_fnShowPreviewFile(strPath);
+        m_pOutputWnd->GetFileViewer()->update();
+    });
+    return 1;
+}
+
+LRESULT CMainFrame::SendLogEntry(CLogEntry entry)
+{
+    RunOnWindowThread([&] { m_pLogList->GetLog().AppendEntry(std::move(entry)); });
+    return 1;
 }
 
 void CMainFrame::DrainMessages()
@@ -320,15 +313,19 @@ void CMainFrame::OnLog()
 {
     if (RefuseWhileBusy())
         return;
-    if (!m_fnFolderItemCount || m_fnFolderItemCount() == 0) {
+    const std::int64_t nFolderItems = m_fnFolderItemCount
+                                          ? m_fnFolderItemCount()
+                                          : static_cast<std::int64_t>(m_pFileView->GetFolderTree().GetItemCount());
+    if (nFolderItems == 0) {
         ShowMessageBox(kStrNoSourceFolder);
         return;
     }
     App().SetProcessRunning(1);
     const QString strPath =
         m_pFileDialog->AskSaveFileName(this, {QStringLiteral("Text Files (*.TXT)"), QStringLiteral("txt")});
-    const bool bAnyLine = !m_pLogList->GetLog().GetLines().empty();
-    const CLogFileStatus status = WriteLogFile(strPath, m_pLogList->GetLog().GetLines());
+    const std::vector<QString> lines = m_pLogList->GetLog().GetLines();
+    const bool bAnyLine = !lines.empty();
+    const CLogFileStatus status = WriteLogFile(strPath, lines);
     if (status.eResult != CLogFileStatus::EResult::Saved) {
         App().SetProcessRunning(0);
         ShowMessageBox(status.strMessage);
@@ -336,8 +333,7 @@ void CMainFrame::OnLog()
     }
     if (bAnyLine) {
         // Added after the file is written, so it is in the next save, not this one.
-        m_strLogLine = kStrLogSaved;
-        SendMessage(WM_APPEND_LOG_LINE);
+        SendLogLine(kStrLogSaved);
         App().SetProcessRunning(0);
         ShowMessageBox(kStrLogSaved);
     }
@@ -392,8 +388,8 @@ void CMainFrame::OnCloseRequest()
         != EMessageResult::Yes)
         return;
     App().ClearWorkspace();
-    m_strLogLine = QStringLiteral("Application has been closed.");
-    SendMessage(WM_APPEND_LOG_LINE);
+    ClearMessageList();
+    SendLogLine(QStringLiteral("Application has been closed."));
     // Nothing runs after this point: whatever the settings hold must be on disk now.
     QSettings().sync();
     m_fnProcessEnd(0);
@@ -478,19 +474,9 @@ void CMainFrame::OnActivityTimer()
 
 // --- Panes ---------------------------------------------------------------------------
 
-void CMainFrame::SetFolderPane(QWidget* pPane, std::function<std::int64_t()> fnItemCount)
+void CMainFrame::SetFolderItemCounter(std::function<std::int64_t()> fnItemCount)
 {
-    if (pPane != nullptr) {
-        const std::unique_ptr<QWidget> pOld(m_pFolderDock->widget());
-        m_pFolderDock->setWidget(pPane);
-    }
     m_fnFolderItemCount = std::move(fnItemCount);
-}
-
-void CMainFrame::SetView(QWidget* pView)
-{
-    if (pView != nullptr)
-        setCentralWidget(pView);  // deletes the previous view
 }
 
 void CMainFrame::SetPreviewPageHandler(std::function<void(const QString&)> fnShowPreviewFile)

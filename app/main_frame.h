@@ -7,10 +7,15 @@
 
 #include "app_texts.h"
 #include "file_dialog_service.h"
+#include "log_entry.h"
 #include "message_box_service.h"
+#include "orvane_static_viewer.h"
+#include "preview_worker.h"
 #include "product_config.h"
 #include "window_messages.h"
 #include "worker_tracker.h"
+
+#include "mime/mail_summary.h"
 
 #include <QMainWindow>
 #include <QMetaObject>
@@ -21,8 +26,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class CCaptionBar;
+class CFileView;
+class CFolderTreeCtrl;
+class COrvaneGridCtrl;
+class COrvaneTarnwickView;
+struct CFolderTreeItem;
 class COrvaneAboutDlg;
 class COrvaneListCtrl;
 class COutputWnd;
@@ -51,16 +64,29 @@ public:
     [[nodiscard]] bool Create();
 
     // --- Custom messages --------------------------------------------------
-    // The slots a sender fills before sending 1205, 1206 and 1207.
-    QString m_strCaptionText;
-    QString m_strPreviewLocation;
-    QString m_strLogLine;
+    // Every message carries its own payload. Called on the window's thread, the
+    // handler runs at once; from any other thread the sender waits until the
+    // window's thread has handled it (so a worker's messages arrive in the order
+    // sent). The window's thread never waits for a worker, so a worker must not
+    // hold anything the window's thread needs while it sends.
 
-    // Delivers a custom message: called directly on the window's thread; from any
-    // other thread it waits until the window's thread has handled it. The window's
-    // thread never waits for a worker, so a worker must not hold anything the
-    // window's thread needs while it sends.
+    // 1174, 1189 and 1203: the parameters are the whole message.
     LRESULT SendMessage(unsigned nMessage, WPARAM wParam = 0, LPARAM lParam = 0);
+    // 1205: the caption bar shows strText, aligned left.
+    LRESULT SendCaptionText(const QString& strText);
+    // 1206: the viewer shows the page at strPath, then is repainted.
+    LRESULT SendPreviewLocation(const QString& strPath);
+    // 1207: the entry becomes the log's new last line.
+    LRESULT SendLogEntry(CLogEntry entry);
+    LRESULT SendLogLine(const QString& strLine) { return SendLogEntry(CLogEntry::Make(ELogEntryKind::Text, strLine)); }
+    // The row and preview updates of the browsing panes: fnApply, holding its
+    // payload, runs on the window's thread, the sender waiting as for a message.
+    template <typename Fn>
+    void SendUpdate(Fn&& fnApply)
+    {
+        RunOnWindowThread(std::forward<Fn>(fnApply));
+    }
+
     // Handles every event waiting for the window's thread, then returns.
     void DrainMessages();
 
@@ -82,6 +108,9 @@ public:
     // Enables Stop exactly while the flag is set (done every 100 ms on its own).
     void UpdateCommandUI();
 
+    void OnOpen();
+    // What Open does once the dialog has chosen strFolder: a fresh start on it.
+    void OpenSourceFolder(const QString& strFolder);
     void OnStop();
     void OnLog();
     void OnHelp();
@@ -116,13 +145,24 @@ public:
     void OnActivityTimer();
 
     // --- Panes ------------------------------------------------------------------
-    // Puts the folder tree pane into "Folder List" (the window takes ownership);
-    // fnItemCount tells how many items its tree holds (0: no folder opened).
-    void SetFolderPane(QWidget* pPane, std::function<std::int64_t()> fnItemCount);
-    // Puts the message list view in the centre (the window takes ownership).
-    void SetView(QWidget* pView);
-    // Message 1206 hands a copy of m_strPreviewLocation to this, then repaints the viewer.
+    // What the Log command asks for the number of folder tree items (0: no
+    // folder opened); by default the tree's own count.
+    void SetFolderItemCounter(std::function<std::int64_t()> fnItemCount);
+    // Message 1206 hands its path to this, then repaints the viewer.
     void SetPreviewPageHandler(std::function<void(const QString&)> fnShowPreviewFile);
+
+    // --- Browsing ---------------------------------------------------------------
+    // 1174: lists the clicked folder (lParam, a CFolderTreeItem*) on a worker.
+    // 1 when the scan started.
+    LRESULT OnFolderSelected(WPARAM wParam, LPARAM lParam);
+    // The scan of m_hScanItem's folder; runs on a worker thread.
+    void FolderScanWorker();
+    // The message file of record nRecord of m_MailSummaries (native bytes); empty
+    // when there is no such record.
+    [[nodiscard]] std::string GetMessageFilePath(std::int64_t nRecord) const;
+
+    [[nodiscard]] CFileView* GetFileView() const { return m_pFileView; }
+    [[nodiscard]] COrvaneTarnwickView* GetView() const { return m_pView; }
 
     [[nodiscard]] CRibbonBarCls* GetRibbonBar() const { return m_pRibbonBar; }
     [[nodiscard]] CRibbonStatusBarCls* GetStatusBar() const { return m_pStatusBar; }
@@ -132,9 +172,37 @@ public:
     [[nodiscard]] COrvaneAboutDlg* GetAboutDlg() const { return m_pAboutDlg; }
 
     // From the bottom pane, cached by Create.
-    QWidget* m_pFileViewer = nullptr;
+    COrvaneStaticViewer* m_pFileViewer = nullptr;
     COrvaneListCtrl* m_pLogList = nullptr;
     CTabWnd* m_pOutputTabs = nullptr;
+    // The folder pane's tree control and the view's grid, cached by Create.
+    CFolderTreeCtrl* m_pFolderTree = nullptr;
+    COrvaneGridCtrl* m_pMessageGrid = nullptr;
+
+    // The folder last accepted by OnFolderSelected (null after Open clears the tree).
+    CFolderTreeItem* m_hScanItem = nullptr;
+    // The listed folder (native bytes) and its messages, one record per grid row
+    // in scan order: a row's id is the index of its record. Changed only on the
+    // window's thread; the scan hands each record over with its row.
+    std::string m_strScanFolder;
+    std::vector<CMailSummary> m_MailSummaries;
+    std::vector<std::string> m_MailFileNames;  // native names, by record
+
+    // --- Message preview (main_frame_preview.cpp) -------------------------------------
+    // What a preview of grid row nRowId needs; empty when there is no such row or
+    // record. Asked on the window's thread when the row is clicked.
+    using PreviewRequestSource = std::function<std::optional<CPreviewRequest>(int nRowId)>;
+    void SetPreviewRequestSource(PreviewRequestSource fnSource) { m_fnPreviewRequest = std::move(fnSource); }
+    // Message 1189 once the window has let it through: previews row wParam on a
+    // worker; 1 when started, 0 when the worker could not start.
+    LRESULT OnMessageRowClicked(WPARAM wParam, LPARAM lParam);
+    // The row being previewed.
+    int m_nPreviewRowId = 0;
+
+private:
+    void InstallPreviewHandlers();
+    void PreviewWorker(const std::optional<CPreviewRequest>& request);
+    PreviewRequestSource m_fnPreviewRequest;
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -151,6 +219,8 @@ private:
     void FillRibbon();
     void CreateDockingWindows();
     void CreateCaptionBar();
+    void ConnectBrowsing();
+    void ClearMessageList();
     [[nodiscard]] QProgressBar* ProgressBar() const;
 
     // Runs fn on the window's thread: at once when called there, else waiting.
@@ -174,6 +244,8 @@ private:
     COutputWnd* m_pOutputWnd = nullptr;
     QDockWidget* m_pFolderDock = nullptr;
     COrvaneAboutDlg* m_pAboutDlg = nullptr;
+    CFileView* m_pFileView = nullptr;
+    COrvaneTarnwickView* m_pView = nullptr;
 
     std::map<int, CAction> m_Actions;
     std::function<std::int64_t()> m_fnFolderItemCount;

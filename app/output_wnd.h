@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 class COrvaneListCtrl;
+class COrvaneStaticViewer;
 
 // The pane's tab window: flat, tabs at the bottom, no close buttons, no context menu.
 class CTabWnd : public QTabWidget {
@@ -24,15 +25,11 @@ public:
 
     [[nodiscard]] CTabWnd* GetTabWnd() const { return m_pTabWnd; }
     [[nodiscard]] COrvaneListCtrl* GetLogList() const { return m_pLogList; }
-    // The viewer of the "File Viewer" tab; until the preview panel is put in, an
-    // empty panel whose object name is "Preview". Owned by the tab window.
-    [[nodiscard]] QWidget* GetFileViewer() const { return m_pFileViewer; }
-    // Puts pViewer in the place of the current viewer, which is deleted. The pane
-    // takes ownership; the viewer's object name becomes "Preview".
-    void SetFileViewer(QWidget* pViewer);
+    // The message preview panel of the "File Viewer" tab. Owned by the tab window.
+    [[nodiscard]] COrvaneStaticViewer* GetFileViewer() const { return m_pFileViewer; }
 
 private:
     CTabWnd* m_pTabWnd = nullptr;
     COrvaneListCtrl* m_pLogList = nullptr;
-    QWidget* m_pFileViewer = nullptr;
+    COrvaneStaticViewer* m_pFileViewer = nullptr;
 };

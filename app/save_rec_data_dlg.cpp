@@ -146,7 +146,7 @@ void COrvaneSaveRecDataDlg::OnHtmlFormat()
 
 void COrvaneSaveRecDataDlg::OnBrowseDestinationFolder()
 {
-    const QString strChosen = m_fileDialogs.AskFolder(this, kStrDestinationFolderTitle);
+    const QString strChosen = m_fileDialogs.AskFolder(this, {kStrDestinationFolderTitle, true});
     // White space at the ends is dropped, unless the folder's name really has it.
     const QString strPath = QFileInfo(strChosen).isDir() ? strChosen : strChosen.trimmed();
     if (QFileInfo(strPath).isDir())

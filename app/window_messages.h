@@ -15,15 +15,19 @@ inline constexpr unsigned WM_USER = 1024;
 
 // Folder tree click: wParam hit flags, lParam the clicked tree item.
 inline constexpr unsigned WM_FOLDER_SELECTED = WM_USER + 150;      // 1174
+// Right button on a folder tree with items: wParam hit flags, lParam the item. No handler.
+inline constexpr unsigned WM_FOLDER_CONTEXT = WM_USER + 152;       // 1176
 // Message grid click: wParam the row id.
 inline constexpr unsigned WM_MESSAGE_ROW_CLICKED = WM_USER + 165;  // 1189
+// Right button on a message row: wParam the row id. No handler.
+inline constexpr unsigned WM_MESSAGE_ROW_CONTEXT = WM_USER + 170;  // 1194
 // wParam is the tab index: 0 "Log Window", 1 "File Viewer".
 inline constexpr unsigned WM_SHOW_OUTPUT_TAB = WM_USER + 179;      // 1203
-// The text is in CMainFrame::m_strCaptionText.
+// Carries the caption text (CMainFrame::SendCaptionText).
 inline constexpr unsigned WM_SET_CAPTION_TEXT = WM_USER + 181;     // 1205
-// The path is in CMainFrame::m_strPreviewLocation.
+// Carries the page's path (CMainFrame::SendPreviewLocation).
 inline constexpr unsigned WM_SHOW_PREVIEW_PAGE = WM_USER + 182;    // 1206
-// The text is in CMainFrame::m_strLogLine.
+// Carries a log entry (CMainFrame::SendLogEntry).
 inline constexpr unsigned WM_APPEND_LOG_LINE = WM_USER + 183;      // 1207
 
 // Ribbon commands.

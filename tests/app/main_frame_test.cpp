@@ -1,5 +1,5 @@
 // The main window: the running flag and its refusals, Stop, the close request,
-// messages from a worker thread, the Log command's file, the look setting and the
+// messages from a worker thread, log entries and their lines, the Log command's file, the look setting and the
 // status bar's progress bar.
 
 #include "about_dlg.h"
@@ -87,6 +87,9 @@ private slots:
     void closeAnsweredNoKeepsEverything();
     void closeAnsweredYesClearsLogsAndEnds();
     void workerSendsArriveInOrderOnTheWindowThread();
+    void windowThreadSendsAreHandledAtOnce();
+    void logEntriesKeepTheirDataAndFormatTheirLines_data();
+    void logEntriesKeepTheirDataAndFormatTheirLines();
     void showOutputTabSelectsOnlyKnownTabs();
     void logCommandWritesTheLogFile();
     void logCommandReportsFailures_data();
@@ -97,6 +100,8 @@ private slots:
     void progressBarRectangle_data();
     void progressBarRectangle();
     void activityTimerCreepsAndWraps();
+    void ribbonButtonsNeverOverlap_data();
+    void ribbonButtonsNeverOverlap();
 
 private:
     void MakeFrame();
@@ -128,7 +133,7 @@ void TestMainFrame::MakeFrame()
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
     m_pFrame->SetProcessEnd([this](int nCode) { m_EndedWith.push_back(nCode); });
-    m_pFrame->SetFolderPane(nullptr, [this] { return m_nFolderItems; });
+    m_pFrame->SetFolderItemCounter([this] { return m_nFolderItems; });
 }
 
 void TestMainFrame::cleanup()
@@ -326,8 +331,7 @@ void TestMainFrame::closeAnsweredYesClearsLogsAndEnds()
 {
     const QString strWorkspace = App().GetWorkspacePath();
     QVERIFY(QDir(strWorkspace).mkpath(QStringLiteral("sub")));
-    m_pFrame->m_strLogLine = QStringLiteral("earlier line");
-    m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    m_pFrame->SendLogLine(QStringLiteral("earlier line"));
     m_Boxes.m_Answers.push_back(EMessageResult::Yes);
     QVERIFY(!m_pFrame->close());
     QVERIFY(!QFileInfo::exists(strWorkspace));
@@ -340,14 +344,22 @@ void TestMainFrame::workerSendsArriveInOrderOnTheWindowThread()
     constexpr int nSends = 200;
     m_Boxes.m_Answers.push_back(EMessageResult::Yes);
     std::atomic<EMessageResult> eWorkerAnswer{EMessageResult::No};
+    // The worker says how far it got; a send that did not wait for its handler
+    // would let the worker run ahead of the page the handler is showing.
+    std::atomic<int> nWorkerAt{-1};
+    std::vector<std::pair<QString, int>> shownPages;
+    std::vector<QThread*> handlerThreads;
+    m_pFrame->SetPreviewPageHandler([&](const QString& strPath) {
+        shownPages.emplace_back(strPath, nWorkerAt.load());
+        handlerThreads.push_back(QThread::currentThread());
+    });
     QVERIFY(m_pFrame->GetWorkers().Start([&] {
         CMainFrame& frame = *m_pFrame;
         for (int i = 0; i < nSends; ++i) {
-            frame.m_strCaptionText = QStringLiteral("caption %1").arg(i);
-            frame.SendMessage(WM_SET_CAPTION_TEXT);
-            // The slot is refilled at once: a send that did not wait would lose lines.
-            frame.m_strLogLine = QStringLiteral("line %1").arg(i);
-            frame.SendMessage(WM_APPEND_LOG_LINE);
+            nWorkerAt = i;
+            frame.SendCaptionText(QStringLiteral("caption %1").arg(i));
+            frame.SendLogLine(QStringLiteral("line %1").arg(i));
+            frame.SendPreviewLocation(QStringLiteral("/page/%1").arg(i));
         }
         eWorkerAnswer = frame.ShowMessageBox(QStringLiteral("worker asks"), EMessageIcon::Question,
                                              EMessageButtons::YesNo);
@@ -355,13 +367,66 @@ void TestMainFrame::workerSendsArriveInOrderOnTheWindowThread()
     m_pFrame->GetWorkers().WaitForWorker();
 
     QStringList expected;
-    for (int i = 0; i < nSends; ++i)
+    std::vector<std::pair<QString, int>> expectedPages;
+    for (int i = 0; i < nSends; ++i) {
         expected.push_back(QStringLiteral("line %1").arg(i));
+        expectedPages.emplace_back(QStringLiteral("/page/%1").arg(i), i);
+    }
     QCOMPARE(LogLines(), expected);
+    QCOMPARE(shownPages, expectedPages);
+    QCOMPARE(handlerThreads, std::vector<QThread*>(nSends, m_pFrame->thread()));
     QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), QStringLiteral("caption %1").arg(nSends - 1));
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     QCOMPARE(m_Boxes.m_Shown[0].pThread, m_pFrame->thread());
     QCOMPARE(eWorkerAnswer.load(), EMessageResult::Yes);
+}
+
+void TestMainFrame::windowThreadSendsAreHandledAtOnce()
+{
+    // On the window's thread there is nothing to wait for: the message is handled
+    // before the send returns, with no event loop turn in between.
+    m_pFrame->SendLogLine(QStringLiteral("first"));
+    QCOMPARE(LogLines(), QStringList{QStringLiteral("first")});
+    m_pFrame->SendCaptionText(QStringLiteral("/mail/Inbox"));
+    QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), QStringLiteral("/mail/Inbox"));
+    QString strShown;
+    m_pFrame->SetPreviewPageHandler([&](const QString& strPath) { strShown = strPath; });
+    QCOMPARE(m_pFrame->SendPreviewLocation(QStringLiteral("/ws/Tmp1.html")), LRESULT{1});
+    QCOMPARE(strShown, QStringLiteral("/ws/Tmp1.html"));
+}
+
+void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<long long>("count");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("text") << int(ELogEntryKind::Text) << QStringLiteral("as written  ") << 0LL
+                          << QStringLiteral("as written  ");
+    QTest::newRow("source folder") << int(ELogEntryKind::SourceFolderSelected) << QStringLiteral("/mail/a b") << 0LL
+                                   << QStringLiteral("/mail/a b folder is selected for conversion.");
+    QTest::newRow("run starts") << int(ELogEntryKind::ConversionStarts) << QString() << 0LL
+                                << QStringLiteral("Orvane EML file conversion process starts.  Jul-06-2016(03-04-05-PM)");
+    QTest::newRow("scanning") << int(ELogEntryKind::FolderScanning) << QStringLiteral("Inbox") << 0LL
+                              << QStringLiteral("Please wait while Inbox folder is scanning....");
+    QTest::newRow("scan total") << int(ELogEntryKind::ScanTotal) << QString() << 3LL
+                                << QStringLiteral("Total number of email items: 3");
+}
+
+void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(long long, count);
+    QFETCH(QString, line);
+    const QDateTime time(QDate(2016, 7, 6), QTime(15, 4, 5));
+    m_pFrame->SendLogEntry({static_cast<ELogEntryKind>(kind), time, text, count});
+    const CLogModel& log = m_pFrame->m_pLogList->GetLog();
+    QCOMPARE(log.GetEntries().size(), std::size_t{1});
+    QCOMPARE(int(log.GetEntries()[0].Kind), kind);
+    QCOMPARE(log.GetEntries()[0].Time, time);
+    QCOMPARE(log.data(log.index(0)).toString(), line);
+    QCOMPARE(LogLines(), QStringList{line});
 }
 
 void TestMainFrame::showOutputTabSelectsOnlyKnownTabs()
@@ -383,8 +448,7 @@ void TestMainFrame::logCommandWritesTheLogFile()
     m_nFolderItems = 1;
     const std::u16string lines[] = {u"/mail/Inbox folder is selected for conversion.", u"Grüße – 日本語 😀", u""};
     for (const std::u16string& strLine : lines) {
-        m_pFrame->m_strLogLine = QString::fromStdU16String(strLine);
-        m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+        m_pFrame->SendLogLine(QString::fromStdU16String(strLine));
     }
     m_Dialogs.m_strAnswer = m_Folder->filePath(QStringLiteral("first.txt"));
     m_pFrame->OnCommand(ID_RIBBON_LOG);
@@ -423,8 +487,7 @@ void TestMainFrame::logCommandReportsFailures()
     QFETCH(QString, path);
     QFETCH(QString, messagePart);
     m_nFolderItems = 1;
-    m_pFrame->m_strLogLine = QStringLiteral("a line");
-    m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    m_pFrame->SendLogLine(QStringLiteral("a line"));
     m_Dialogs.m_strAnswer = path.contains(QLatin1String("%1")) ? path.arg(m_Folder->path()) : path;
 
     m_pFrame->OnCommand(ID_RIBBON_LOG);
@@ -439,8 +502,7 @@ void TestMainFrame::logCommandReportsFailures()
 
 void TestMainFrame::logCommandNeedsAnOpenedFolder()
 {
-    m_pFrame->m_strLogLine = QStringLiteral("a line");
-    m_pFrame->SendMessage(WM_APPEND_LOG_LINE);
+    m_pFrame->SendLogLine(QStringLiteral("a line"));
     m_pFrame->OnCommand(ID_RIBBON_LOG);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     QCOMPARE(m_Boxes.m_Shown[0].request.strText, QStringLiteral("Please select EML file to recover data."));
@@ -513,6 +575,37 @@ void TestMainFrame::activityTimerCreepsAndWraps()
     pBar->reset();  // a position below 0 stops the creeping
     m_pFrame->OnActivityTimer();
     QCOMPARE(m_pFrame->GetProgressPos(), -1);
+}
+
+void TestMainFrame::ribbonButtonsNeverOverlap_data()
+{
+    QTest::addColumn<int>("width");
+    for (const int nWidth : {306, 520, 800, 1600})
+        QTest::addRow("%d pixels", nWidth) << nWidth;
+}
+
+void TestMainFrame::ribbonButtonsNeverOverlap()
+{
+    QFETCH(int, width);
+    m_pFrame->resize(width, 397);
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
+    QCoreApplication::processEvents();
+    const CRibbonBarCls* pRibbon = m_pFrame->GetRibbonBar();
+    std::vector<QRect> buttons;
+    for (const CRibbonPanel* pPanel : pRibbon->GetPanels())
+        for (const QToolButton* pButton : pPanel->GetButtons()) {
+            // Each keeps the size its image and text need.
+            QVERIFY2(pButton->width() >= pButton->minimumSizeHint().width(), qPrintable(pButton->text()));
+            buttons.push_back(QRect(pButton->mapTo(pRibbon, QPoint(0, 0)), pButton->size()));
+        }
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        for (std::size_t j = i + 1; j < buttons.size(); ++j)
+            QVERIFY2(!buttons[i].intersects(buttons[j]), qPrintable(QStringLiteral("buttons %1 and %2").arg(i).arg(j)));
+    // The buttons stay below the tab row and off the application button.
+    const QRect appButton = pRibbon->GetApplicationButton()->geometry();
+    for (const QRect& button : buttons)
+        QVERIFY(!button.intersects(appButton) || button.left() >= appButton.right());
 }
 
 ORVANE_APP_TEST_MAIN(TestMainFrame)

@@ -305,7 +305,9 @@ void TestSaveRecDataDlg::browseDestinationFolder()
     m_Dialogs.m_strAnswer = answer;
     QTest::mouseClick(dlg.GetBrowseDestinationButton(), Qt::LeftButton);
 
-    QCOMPARE(m_Dialogs.m_FolderTitles, std::vector<QString>{kStrDestinationFolderTitle});
+    QCOMPARE(m_Dialogs.m_FoldersAsked.size(), size_t(1));
+    QCOMPARE(m_Dialogs.m_FoldersAsked[0].strTitle, kStrDestinationFolderTitle);
+    QVERIFY(m_Dialogs.m_FoldersAsked[0].bAllowNewFolder);
     QCOMPARE(dlg.GetDestinationEdit()->text(), edit);
     QCOMPARE(ShownTexts(), message);
     QCOMPARE(m_Options, kBefore);

@@ -36,13 +36,23 @@ public:
     QString m_strAnswer;  // the path the "user" picks in any dialog; empty: cancelled
     std::vector<CSaveFileRequest> m_Asked;
     std::vector<COpenFileRequest> m_OpenAsked;
-    std::vector<QString> m_FolderTitles;  // the folder choosers' titles
+    // Folders picked in turn by the folder choosers; when none are left, m_strAnswer.
+    std::deque<QString> m_FolderAnswers;
+    std::vector<CFolderRequest> m_FoldersAsked;
     [[nodiscard]] std::unique_ptr<CFileDialogService> MakeService();
 };
 
 // Whether a dialog filter such as "Text Files (*.txt *.TXT)" lists strFileName,
 // matching its patterns case-sensitively as file systems and dialogs on Linux do.
 [[nodiscard]] bool FilterListsFile(const QString& strFilter, const QString& strFileName);
+
+// Writes bytes to strPath, making missing parent folders; false on failure.
+bool WriteTestFile(const QString& strPath, const QByteArray& bytes);
+
+// A small message with these header texts; with an attachment of that name when
+// strAttachment is not empty.
+QByteArray MakeTestMessage(const QString& strSubject, const QString& strFrom, const QString& strDate,
+                           const QString& strAttachment = {});
 
 // Gives the program's settings and temp workspace a folder of the test's own.
 void UseTestFolders(const QTemporaryDir& folder);

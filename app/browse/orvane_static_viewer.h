@@ -1,0 +1,69 @@
+#pragma once
+// The "Preview" panel of the bottom pane's "File Viewer" tab: a header strip with
+// the previewed message's Subject, From, To and Date/Time, a list of its
+// attachments' names with the desktop's file icons, and the browser that shows the
+// message itself. Until the first reset the browser fills the panel alone.
+
+#include <QListWidget>
+#include <QString>
+#include <QWidget>
+
+class COrvaneWebBrowser;
+
+// The attachment names, small icons in columns; no context menu, and double-
+// clicking a name does nothing.
+class CAttachmentListCtrl : public QListWidget {
+    Q_OBJECT
+public:
+    static constexpr int kControlId = 335;
+    explicit CAttachmentListCtrl(QWidget* pParent = nullptr);
+};
+
+class COrvaneStaticViewer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kControlId = 333;
+
+    // Outer and inner colour of the shaded border, and its depth in pixels.
+    static constexpr QRgb kBorderOuter = qRgb(138, 146, 166);
+    static constexpr QRgb kBorderInner = qRgb(106, 112, 128);
+    static constexpr int kBorderDepth = 6;
+
+    explicit COrvaneStaticViewer(QWidget* pParent = nullptr);
+
+    // Clears the panel for a new folder or a new preview: header layout, empty
+    // header texts, the attachment list shown and emptied. The browser keeps its page.
+    void ResetPreview();
+    // The browser shows the page file at strPath.
+    void ShowPreviewFile(const QString& strPath);
+    // The header texts of a preview, then a redraw. Shown as plain text.
+    void SetHeaderTexts(const QString& strSubject, const QString& strFrom, const QString& strTo,
+                        const QString& strDate);
+    // Appends an item with strName and the desktop's icon for it.
+    void AddAttachment(const QString& strName);
+
+    [[nodiscard]] bool IsBrowserOnly() const { return m_bBrowserOnly; }
+    [[nodiscard]] const QString& GetSubject() const { return m_strSubject; }
+    [[nodiscard]] const QString& GetFrom() const { return m_strFrom; }
+    [[nodiscard]] const QString& GetTo() const { return m_strTo; }
+    [[nodiscard]] const QString& GetDate() const { return m_strDate; }
+    [[nodiscard]] CAttachmentListCtrl* GetAttachmentList() const { return m_pAttachmentList; }
+    [[nodiscard]] COrvaneWebBrowser* GetBrowser() const { return m_pBrowser; }
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    void PlaceChildren();
+
+    QString m_strSubject;
+    QString m_strFrom;
+    QString m_strTo;
+    QString m_strDate;
+    QFont m_BoldFont;
+    QFont m_NormalFont;
+    CAttachmentListCtrl* m_pAttachmentList = nullptr;
+    COrvaneWebBrowser* m_pBrowser = nullptr;
+    bool m_bBrowserOnly = true;
+};

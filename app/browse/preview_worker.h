@@ -1,0 +1,33 @@
+#pragma once
+// The file work of a message preview, done on the worker thread: the message is
+// read, its attachment names are taken, and a copy is written into the workspace
+// for the browser to show. Nothing here touches a widget.
+
+#include <QString>
+#include <QStringList>
+
+// What a preview needs of the clicked row, taken on the window's thread when the
+// row is clicked, so the worker never reads the grid.
+struct CPreviewRequest {
+    QString FolderPath;  // the listed folder
+    QString FileName;    // the message's file in it: a name, not a path
+    // The row's cells, shown as the header texts.
+    QString ToText;
+    QString FromText;
+    QString SubjectText;
+    QString DateText;
+};
+
+struct CPreparedPreview {
+    bool Read = false;            // the message file could be read; else nothing is shown
+    QString PagePath;             // its copy in the workspace; empty when none could be made
+    QStringList AttachmentNames;  // in order; empty names between two commas kept
+};
+
+// Reads FolderPath/FileName by the line-end rule of .eml files and writes the bytes
+// read and one zero byte after them to a new "Tmp" + hex + ".mht" file in
+// strWorkspace. A FileName holding "/" or naming "." or ".." is not read.
+[[nodiscard]] CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& strWorkspace);
+
+// The attachment names of a preview record, split at every ","; none for an empty text.
+[[nodiscard]] QStringList SplitAttachmentNames(const QString& strNames);

@@ -1,0 +1,32 @@
+#pragma once
+// One entry of the log as data: what kind of line it is, when it was made and its
+// texts. The log pane shows, and the Log file writes, the line FormatLogLine makes
+// of it; the entries themselves are never flattened into strings on the way.
+
+#include <QDateTime>
+#include <QString>
+
+enum class ELogEntryKind {
+    Text,                   // Text, as written
+    SourceFolderSelected,   // Text + " folder is selected for conversion."
+    ConversionStarts,       // "Orvane EML file conversion process starts.  " + Time's stamp
+    FolderScanning,         // "Please wait while " + Text + " folder is scanning...."
+    ScanTotal,              // "Total number of email items: " + Count
+};
+
+struct CLogEntry {
+    ELogEntryKind Kind = ELogEntryKind::Text;
+    QDateTime Time;          // local time the entry was made
+    QString Text;            // the folder or the line, by kind
+    long long Count = 0;     // ScanTotal
+
+    // An entry of the given kind, made now.
+    [[nodiscard]] static CLogEntry Make(ELogEntryKind eKind, QString strText = {}, long long nCount = 0);
+};
+
+// The line the user reads, exactly as the pane shows it and the Log file holds it.
+[[nodiscard]] QString FormatLogLine(const CLogEntry& entry);
+
+// "%b-%d-%Y(%I-%M-%S-%p)" in English whatever the user's locale, e.g.
+// "Jul-06-2016(03-04-05-PM)".
+[[nodiscard]] QString FormatRunTimeStamp(const QDateTime& time);

@@ -1,0 +1,213 @@
+// orvane-bench-listing: how fast the desktop program lists a folder, against the
+// command line's list of the same folder, and how the message grid copes with
+// 100,000 rows. Prints figures; it checks nothing.
+//
+//   orvane-bench-listing FOLDER CLI_PROGRAM [--runs N]
+//
+// FOLDER holds the messages directly (one folder). Each run lists it once with
+// "CLI_PROGRAM list FOLDER" (output to /dev/null) and once in the window (a click
+// on the folder's tree item until the scan worker has ended). Meanwhile a 1 ms
+// timer on the window's thread measures the longest time the event loop did not
+// get to run. Runs alternate, so both see the same page cache.
+
+#include "file_view.h"
+#include "main_frame.h"
+#include "message_box_service.h"
+#include "orvane_grid_ctrl.h"
+#include "orvane_tarnwick_app.h"
+
+#include "browse/foldertree/folder_tree.h"
+#include "mime/mail_summary.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CSilentBoxes : public CMessageBoxService {
+public:
+    EMessageResult Show(QWidget*, const CMessageBoxRequest&) override { return EMessageResult::Ok; }
+};
+
+double RunCliList(const std::string& strProgram, const std::string& strFolder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(nNull, 1);
+        ::dup2(nNull, 2);
+        ::execl(strProgram.c_str(), strProgram.c_str(), "list", strFolder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int nStatus = 0;
+    ::waitpid(pid, &nStatus, 0);
+    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+        std::fprintf(stderr, "list failed\n");
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct CWindowRun {
+    double dSeconds = 0;
+    double dLongestBlockMs = 0;
+    double dCpuInLongestMs = 0;  // the window thread's own CPU time within that gap
+    std::int64_t nRows = 0;
+};
+
+CWindowRun RunWindowList(CMainFrame& frame, CFolderTreeItem* pItem)
+{
+    CWindowRun run;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    double dCpuAtTick = ThreadCpuMs();
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double dGap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+        const double dCpu = ThreadCpuMs();
+        if (dGap > run.dLongestBlockMs) {
+            run.dLongestBlockMs = dGap;
+            run.dCpuInLongestMs = dCpu - dCpuAtTick;
+        }
+        dCpuAtTick = dCpu;
+        sinceTick.restart();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    ticker.start();
+    frame.SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pItem));
+    while (frame.GetWorkers().IsWorkerAlive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    run.dSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    ticker.stop();
+    run.nRows = frame.m_pMessageGrid->GetRowCount();
+    return run;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Fn>
+double TimeMs(Fn&& fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    QCoreApplication::processEvents();  // the repaint that follows
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void BenchGrid(std::int64_t nRows)
+{
+    COrvaneGridCtrl grid;
+    grid.resize(1200, 700);
+    grid.show();
+    QCoreApplication::processEvents();
+    std::vector<CMessageRow> rows;
+    rows.reserve(static_cast<std::size_t>(nRows));
+    const char* const words[] = {"report", "Meeting", "invoice", "Holiday", "budget", "Review", "lunch", "Status"};
+    for (std::int64_t i = 0; i < nRows; ++i) {
+        CMailSummary summary;
+        const auto n = static_cast<std::size_t>(i * 2654435761u);
+        summary.SubjectText = QStringLiteral("%1 %2 %3").arg(QLatin1String(words[n % 8])).arg(n % 9973).arg(QLatin1String(words[(n >> 8) % 8])).toStdU16String();
+        summary.FromText = QStringLiteral("user%1@example.org").arg(n % 5003).toStdU16String();
+        summary.ToText = QStringLiteral("team%1@example.org").arg(n % 101).toStdU16String();
+        summary.DateText = (n % 50 == 0) ? u"someday" : QStringLiteral("%1 Mar 2016 %2:%3:00 +0100").arg(1 + n % 28).arg(n % 24).arg(n % 60).toStdU16String();
+        summary.HasAttachment = n % 3 == 0;
+        rows.push_back(MakeMessageRow(summary, i, i + 1));
+    }
+    const double dAppend = TimeMs([&] {
+        for (CMessageRow& row : rows)
+            grid.AppendRow(std::move(row));
+    });
+    std::printf("grid of %lld rows: append all %.1f ms\n", static_cast<long long>(nRows), dAppend);
+    for (const auto& [nColumn, pName] : {std::pair{CMessageListModel::kSubject, "Subject"},
+                                        std::pair{CMessageListModel::kDateTime, "Date/Time"},
+                                        std::pair{CMessageListModel::kSerialNo, "S.No."},
+                                        std::pair{CMessageListModel::kFrom, "From"}}) {
+        const double dSort = TimeMs([&] { grid.GetModel().SortByColumn(nColumn, Qt::AscendingOrder); });
+        std::printf("  sort by %-9s %.1f ms\n", pName, dSort);
+    }
+    QLineEdit* pFilter = grid.GetHeader()->GetFilterEdit(CMessageListModel::kSubject);
+    const double dFilter = TimeMs([&] { pFilter->setText(QStringLiteral("meeting 1")); });
+    std::printf("  filter Subject \"meeting 1\" (%d rows shown) %.1f ms\n", grid.GetModel().rowCount(), dFilter);
+    const double dUnfilter = TimeMs([&] { pFilter->clear(); });
+    std::printf("  clear the filter %.1f ms\n", dUnfilter);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: orvane-bench-listing FOLDER CLI_PROGRAM [--runs N]\n");
+        return 2;
+    }
+    const std::string strFolder = argv[1];
+    const std::string strCli = argv[2];
+    int nRuns = 3;
+    if (argc >= 5 && std::string(argv[3]) == "--runs")
+        nRuns = std::max(1, std::atoi(argv[4]));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    COrvaneTarnwickApp app(argc, argv);
+    const QTemporaryDir scratch;
+    app.TempFolderPath = scratch.path();
+    app.SetMessageBoxService(std::make_unique<CSilentBoxes>());
+    CMainFrame frame(std::make_unique<CSilentBoxes>());
+    if (!frame.Create())
+        return 1;
+    frame.resize(1280, 800);
+    frame.show();
+    CFolderTreeItem* pItem = frame.GetFileView()->FillFolderTree(strFolder);
+    QCoreApplication::processEvents();
+
+    std::vector<double> cli;
+    std::vector<double> window;
+    double dLongestBlock = 0;
+    double dLongestBlockCpu = 0;
+    std::int64_t nRows = 0;
+    for (int i = 0; i < nRuns; ++i) {
+        cli.push_back(RunCliList(strCli, strFolder));
+        const CWindowRun run = RunWindowList(frame, pItem);
+        window.push_back(run.dSeconds);
+        if (run.dLongestBlockMs > dLongestBlock) {
+            dLongestBlock = run.dLongestBlockMs;
+            dLongestBlockCpu = run.dCpuInLongestMs;
+        }
+        nRows = run.nRows;
+        std::printf("run %d: list %.3f s, window %.3f s (%lld rows), longest event-loop block %.1f ms "
+                    "(window thread on the CPU %.1f ms of it)\n", i + 1, cli.back(), window.back(),
+                    static_cast<long long>(nRows), run.dLongestBlockMs, run.dCpuInLongestMs);
+    }
+    std::printf("median: list %.3f s, window %.3f s, ratio %.2f; longest block over all runs %.1f ms "
+                "(window thread on the CPU %.1f ms of it)\n",
+                Median(cli), Median(window), Median(window) / Median(cli), dLongestBlock, dLongestBlockCpu);
+    BenchGrid(100000);
+    return 0;
+}

@@ -1,0 +1,385 @@
+// The message preview in the window: a row click previews the message through the
+// worker (header texts from the row, attachment items with the desktop's icons, the
+// message copy in the workspace), the page files the workspace holds, the panel's
+// two layouts, and the page the browser is given for a message.
+
+#include "../test_support.h"
+#include "file_icons.h"
+#include "main_frame.h"
+#include "orvane_static_viewer.h"
+#include "orvane_tarnwick_app.h"
+#include "orvane_web_browser.h"
+#include "preview_document.h"
+#include "preview_files.h"
+#include "preview_files_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <optional>
+
+namespace {
+
+COrvaneTarnwickApp& App()
+{
+    return *COrvaneTarnwickApp::Get();
+}
+
+QByteArray ReadAll(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& strPath, const QByteArray& bytes)
+{
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The files of the workspace, by name.
+QStringList WorkspaceFiles()
+{
+    return QDir(App().GetWorkspacePath()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray Attachment(const QByteArray& type, const QByteArray& nameParam)
+{
+    return "--b\r\nContent-Type: " + type + nameParam + "\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\n";
+}
+
+// A message with a plain body and the given attachment parts.
+QByteArray MessageWith(const QByteArray& parts)
+{
+    return "From: a@example.org\r\nSubject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+           "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+           + parts + "--b--\r\n";
+}
+
+}  // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rowClickShowsHeaderAndAttachments_data();
+    void rowClickShowsHeaderAndAttachments();
+    void copyIsTheMessageAsReadAndOneZeroByte_data();
+    void copyIsTheMessageAsReadAndOneZeroByte();
+    void unreadableMessageLeavesThePanelReset_data();
+    void unreadableMessageLeavesThePanelReset();
+    void onlyTheLastPreviewsCopyStays();
+    void blankPagesAreNewPrivateFiles();
+    void pageFilesAreNeverWrittenThroughALink();
+    void layoutOfBothModes();
+    void messagePageIsItsBodyNeverItsSource_data();
+    void messagePageIsItsBodyNeverItsSource();
+    void messagePartsByContentId();
+
+private:
+    // Previews the message written to the listed folder as strFileName, as a click
+    // on its row does, and waits for the worker to end.
+    void Preview(const QString& strFileName, const QByteArray& message);
+    void PreviewRequest(std::optional<CPreviewRequest> request);
+
+    std::optional<QTemporaryDir> m_Folder;
+    std::optional<QTemporaryDir> m_MailFolder;
+    CRecordingMessageBoxes m_Boxes;
+    std::unique_ptr<CMainFrame> m_pFrame;
+    CPreviewRequest m_Row;
+};
+
+void TestPreview::init()
+{
+    m_Folder.emplace();
+    m_MailFolder.emplace();
+    UseTestFolders(*m_Folder);
+    App().SetProcessRunning(0);
+    m_Boxes = {};
+    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
+    QVERIFY(m_pFrame->Create());
+    m_pFrame->resize(1000, 800);
+    m_Row = {m_MailFolder->path(), {}, QStringLiteral("To cell"), QStringLiteral("From cell"),
+             QStringLiteral("Subject cell"), QStringLiteral("Date cell")};
+}
+
+void TestPreview::cleanup()
+{
+    m_pFrame.reset();
+    m_MailFolder.reset();
+    m_Folder.reset();
+}
+
+void TestPreview::Preview(const QString& strFileName, const QByteArray& message)
+{
+    WriteFile(m_MailFolder->filePath(strFileName), message);
+    CPreviewRequest request = m_Row;
+    request.FileName = strFileName;
+    PreviewRequest(request);
+}
+
+void TestPreview::PreviewRequest(std::optional<CPreviewRequest> request)
+{
+    int nAskedRow = -1;
+    m_pFrame->SetPreviewRequestSource([&](int nRowId) {
+        nAskedRow = nRowId;
+        return request;
+    });
+    QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 7, 0), LRESULT{1});
+    QCOMPARE(nAskedRow, 7);
+    QCOMPARE(m_pFrame->m_nPreviewRowId, 7);
+    QTRY_VERIFY(!m_pFrame->GetWorkers().IsWorkerAlive());
+    QCOMPARE(App().GetProcessRunning(), 0);
+}
+
+void TestPreview::rowClickShowsHeaderAndAttachments_data()
+{
+    QTest::addColumn<QByteArray>("parts");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("two attachments")
+        << Attachment("application/pdf", "; name=a.pdf") + Attachment("application/msword", "; name=b.doc")
+        << QStringList{"a.pdf", "b.doc"};
+    QTest::newRow("one attachment") << Attachment("image/png", "; name=\"photo.png\"") << QStringList{"photo.png"};
+    QTest::newRow("none") << QByteArray() << QStringList{};
+    // A part named only by its disposition has no name here: an empty item.
+    QTest::newRow("nameless between named")
+        << Attachment("application/pdf", "; name=a.pdf")
+               + "--b\r\nContent-Type: application/zip\r\nContent-Disposition: attachment\r\n\r\nx\r\n"
+               + Attachment("application/msword", "; name=c.doc")
+        << QStringList{"a.pdf", "", "c.doc"};
+}
+
+void TestPreview::rowClickShowsHeaderAndAttachments()
+{
+    QFETCH(QByteArray, parts);
+    QFETCH(QStringList, names);
+    Preview(QStringLiteral("m.eml"), MessageWith(parts));
+
+    const COrvaneStaticViewer& viewer = *m_pFrame->m_pFileViewer;
+    QVERIFY(!viewer.IsBrowserOnly());
+    QCOMPARE(viewer.GetSubject(), QStringLiteral("Subject cell"));
+    QCOMPARE(viewer.GetFrom(), QStringLiteral("From cell"));
+    QCOMPARE(viewer.GetTo(), QStringLiteral("To cell"));
+    QCOMPARE(viewer.GetDate(), QStringLiteral("Date cell"));
+
+    const CAttachmentListCtrl& list = *viewer.GetAttachmentList();
+    QVERIFY(!list.isHidden());
+    QCOMPARE(list.count(), names.size());
+    const auto eSmall = CUseShGetFileInfo::EIconSize::Small;
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(list.item(i)->text(), names[i]);
+        const int nIndex = list.item(i)->data(Qt::UserRole).toInt();
+        QCOMPARE(nIndex, CUseShGetFileInfo::GetFileIconIndex(names[i], eSmall));
+        QCOMPARE(list.item(i)->icon().cacheKey(),
+                 CUseShGetFileInfo::GetSystemImageList(eSmall).at(static_cast<size_t>(nIndex)).cacheKey());
+    }
+    QCOMPARE(WorkspaceFiles().size(), qsizetype{1});
+    QCOMPARE(viewer.GetBrowser()->GetLocation(), App().GetWorkspacePath() + WorkspaceFiles().at(0));
+}
+
+void TestPreview::copyIsTheMessageAsReadAndOneZeroByte_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("copy");
+    const QByteArray crlf = "Subject: x\r\n\r\nline\nother\r\n";
+    QTest::newRow("CR LF kept as it is") << crlf << crlf + '\0';
+    QTest::newRow("bare LF ends get CR")
+        << QByteArray("Subject: x\n\nline\n") << QByteArray("Subject: x\r\n\r\nline\r\n") + '\0';
+}
+
+void TestPreview::copyIsTheMessageAsReadAndOneZeroByte()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, copy);
+    Preview(QStringLiteral("m.eml"), message);
+    const QStringList files = WorkspaceFiles();
+    QCOMPARE(files.size(), qsizetype{1});
+    QVERIFY2(QRegularExpression(QStringLiteral("^Tmp[0-9A-F]{1,4}\\.mht$")).match(files[0]).hasMatch(),
+             qPrintable(files[0]));
+    QCOMPARE(ReadAll(App().GetWorkspacePath() + files[0]), copy);
+}
+
+void TestPreview::unreadableMessageLeavesThePanelReset_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("rowFound");
+    QTest::newRow("missing file") << QStringLiteral("gone.eml") << true;
+    QTest::newRow("a folder") << QStringLiteral("folder.eml") << true;
+    QTest::newRow("a name that climbs") << QStringLiteral("../m.eml") << true;
+    QTest::newRow("no such row") << QString() << false;
+}
+
+void TestPreview::unreadableMessageLeavesThePanelReset()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, rowFound);
+    QVERIFY(QDir(m_MailFolder->path()).mkdir(QStringLiteral("folder.eml")));
+    // A readable message one level up, which the climbing name would reach.
+    WriteFile(m_MailFolder->filePath(QStringLiteral("../m.eml")), "Subject: outside\r\n\r\n");
+    const auto removeOutside = qScopeGuard([&] { QFile::remove(m_MailFolder->filePath(QStringLiteral("../m.eml"))); });
+    const QString strBlank = WriteBlankPreviewPage();
+    m_pFrame->m_pFileViewer->ShowPreviewFile(strBlank);
+
+    std::optional<CPreviewRequest> request;
+    if (rowFound) {
+        request = m_Row;
+        request->FileName = fileName;
+    }
+    PreviewRequest(request);
+
+    const COrvaneStaticViewer& viewer = *m_pFrame->m_pFileViewer;
+    QVERIFY(!viewer.IsBrowserOnly());
+    QVERIFY(viewer.GetSubject().isEmpty() && viewer.GetFrom().isEmpty() && viewer.GetTo().isEmpty()
+            && viewer.GetDate().isEmpty());
+    QCOMPARE(viewer.GetAttachmentList()->count(), 0);
+    QCOMPARE(WorkspaceFiles(), QStringList{});
+    QCOMPARE(viewer.GetBrowser()->GetLocation(), strBlank);
+}
+
+void TestPreview::onlyTheLastPreviewsCopyStays()
+{
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!WriteBlankPreviewPage().isEmpty());
+    QCOMPARE(WorkspaceFiles().size(), qsizetype{3});
+    Preview(QStringLiteral("first.eml"), "Subject: first\r\n\r\n1\r\n");
+    const QStringList first = WorkspaceFiles();
+    QCOMPARE(first.size(), qsizetype{1});
+    Preview(QStringLiteral("second.eml"), "Subject: second\r\n\r\n22\r\n");
+    const QStringList second = WorkspaceFiles();
+    QCOMPARE(second.size(), qsizetype{1});
+    QCOMPARE(ReadAll(App().GetWorkspacePath() + second[0]), QByteArray("Subject: second\r\n\r\n22\r\n") + '\0');
+}
+
+void TestPreview::blankPagesAreNewPrivateFiles()
+{
+    const QByteArray expected = QByteArray("\xFF\xFE", 2)
+                                + QByteArray(reinterpret_cast<const char*>(
+                                                 u"<html><head><title></title></head><body></body></html>"),
+                                             54 * 2);
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths.push_back(WriteBlankPreviewPage());
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), qsizetype{3});
+    for (const QString& strPath : paths) {
+        QVERIFY2(strPath.startsWith(App().GetWorkspacePath()), qPrintable(strPath));
+        QVERIFY2(QRegularExpression(QStringLiteral("/Tmp[0-9A-F]{1,4}\\.html$")).match(strPath).hasMatch(),
+                 qPrintable(strPath));
+        const QByteArray bytes = ReadAll(strPath);
+        QCOMPARE(bytes.size(), qsizetype{110});
+        QCOMPARE(bytes, expected);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(strPath).constData(), &info), 0);
+        QVERIFY(S_ISREG(info.st_mode));
+        QCOMPARE(info.st_mode & 0777, mode_t{0600});
+    }
+    QCOMPARE(WriteBlankPreviewPage(QString()), QString());
+}
+
+void TestPreview::pageFilesAreNeverWrittenThroughALink()
+{
+    // The names the search tries first are links to a file of someone else: none is
+    // written through, and the search goes on past them or gives up.
+    const QTemporaryDir workspace;
+    const QString strVictim = m_Folder->filePath(QStringLiteral("victim"));
+    WriteFile(strVictim, "untouched");
+    for (const char* pName : {"TmpFFFF.html", "Tmp0.html", "Tmp1.html"})
+        QVERIFY(QFile::link(strVictim, workspace.filePath(QString::fromLatin1(pName))));
+
+    bool bWritten = true;
+    QCOMPARE(WriteWorkspaceFileFrom(workspace.path(), QStringLiteral(".html"), "page", 0xFFFF, 3, &bWritten),
+             QString());
+    QVERIFY(!bWritten);
+    QCOMPARE(WriteWorkspaceFileFrom(workspace.path(), QStringLiteral(".html"), "page", 0xFFFF, 4, &bWritten),
+             workspace.filePath(QStringLiteral("Tmp2.html")));
+    QVERIFY(bWritten);
+    QCOMPARE(ReadAll(workspace.filePath(QStringLiteral("Tmp2.html"))), QByteArray("page"));
+    QCOMPARE(ReadAll(strVictim), QByteArray("untouched"));
+}
+
+void TestPreview::layoutOfBothModes()
+{
+    COrvaneStaticViewer viewer;
+    viewer.resize(600, 400);
+    viewer.show();
+    QVERIFY(viewer.IsBrowserOnly());
+    QVERIFY(viewer.GetAttachmentList()->isHidden());
+    // Rectangles as left, top, right and bottom edges, as the layout gives them.
+    const auto edges = [](const QWidget* pChild) {
+        const QRect r = pChild->geometry();
+        return QList<int>{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    };
+    QCOMPARE(edges(viewer.GetBrowser()), (QList<int>{10, 10, 590, 390}));
+    viewer.ResetPreview();
+    QVERIFY(!viewer.IsBrowserOnly());
+    QVERIFY(!viewer.GetAttachmentList()->isHidden());
+    QCOMPARE(edges(viewer.GetBrowser()), (QList<int>{10, 125, 590, 380}));
+    QCOMPARE(edges(viewer.GetAttachmentList()), (QList<int>{120, 75, 590, 115}));
+    viewer.resize(500, 300);
+    QCOMPARE(edges(viewer.GetBrowser()), (QList<int>{10, 125, 490, 280}));
+    QCOMPARE(edges(viewer.GetAttachmentList()), (QList<int>{120, 75, 490, 115}));
+}
+
+void TestPreview::messagePageIsItsBodyNeverItsSource_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("body");  // what the page shows after its head
+    QTest::newRow("plain text, escaped and preformatted")
+        << QByteArray("Subject: secret-header\r\n\r\n<b>not bold</b> & more\r\n")
+        << QByteArray("<pre style=\"white-space: pre-wrap; word-wrap: break-word; margin: 8px;\">"
+                      "&lt;b&gt;not bold&lt;/b&gt; &amp; more\r\n</pre>");
+    QTest::newRow("HTML body")
+        << QByteArray("Subject: secret-header\r\nContent-Type: text/html\r\n\r\n<p>hi</p>\r\n")
+        << QByteArray("<p>hi</p>\r\n");
+    QTest::newRow("HTML preferred to plain text")
+        << QByteArray("Subject: secret-header\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n"
+                      "--b\r\nContent-Type: text/plain\r\n\r\nplain\r\n"
+                      "--b\r\nContent-Type: text/html\r\n\r\n<i>rich</i>\r\n--b--\r\n")
+        << QByteArray("<i>rich</i>");
+    QTest::newRow("no text at all") << QByteArray("Subject: secret-header\r\nContent-Type: image/png\r\n\r\nx")
+                                    << QByteArray("<pre style=\"white-space: pre-wrap; word-wrap: break-word; "
+                                                  "margin: 8px;\"></pre>");
+}
+
+void TestPreview::messagePageIsItsBodyNeverItsSource()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, body);
+    const CPreviewDocument document = BuildMessageDocument(message + '\0');
+    QVERIFY2(document.Html.startsWith(PreviewPageHead()), document.Html.constData());
+    QCOMPARE(document.Html.sliced(PreviewPageHead().size()), body);
+    QVERIFY(!document.Html.contains("secret-header"));
+}
+
+void TestPreview::messagePartsByContentId()
+{
+    const CPreviewDocument document = BuildMessageDocument(
+        "Content-Type: multipart/related; boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: text/html\r\n\r\n<!DOCTYPE html><img src=\"cid:logo@x\">\r\n"
+        "--b\r\nContent-Type: IMAGE/PNG; name=\"l.png\"\r\nContent-ID: <logo@x>\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n"
+        "--b\r\nContent-Type: text/html\"><script>\r\nContent-ID: <odd type>\r\n\r\nx\r\n"
+        "--b\r\nContent-Type: image/gif\r\nContent-ID: <logo@x>\r\n\r\nsecond\r\n--b--\r\n");
+    // The document type stays first, so the page keeps its rendering mode.
+    QVERIFY(document.Html.startsWith("<!DOCTYPE html>" + PreviewPageHead()));
+    QCOMPARE(document.PartsByContentId.size(), std::size_t{2});
+    for (const QString& strPath : {QStringLiteral("logo@x"), QStringLiteral("logo%40x")}) {
+        const CPreviewPart* pPart = document.FindPart(strPath);
+        QVERIFY2(pPart != nullptr, qPrintable(strPath));
+        QCOMPARE(pPart->ContentType, QByteArray("image/png"));
+        QCOMPARE(pPart->Content, QByteArray("ABC"));
+    }
+    const CPreviewPart* pOdd = document.FindPart(QStringLiteral("odd type"));
+    QVERIFY(pOdd != nullptr);
+    QCOMPARE(pOdd->ContentType, QByteArray("text/html"));
+    QCOMPARE(document.FindPart(QStringLiteral("missing@x")), nullptr);
+}
+
+ORVANE_APP_TEST_MAIN(TestPreview)
+#include "preview_test.moc"
