@@ -16,7 +16,9 @@ QDockWidget::title {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #52668a, stop:1 #3f5377);
     padding: 5px 8px; text-align: left;
 }
-#FolderPaneEmpty, #MainView { background: #ffffff; border: 1px solid #8e9bb3; }
+#FolderListPane { background: #ffffff; }
+#RibbonPanelScroll, #RibbonPanelStrip { background: transparent; }
+#MainView { background: #ffffff; border: 1px solid #8e9bb3; }
 
 #CaptionBar {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfefe, stop:1 #e4e9f1);

@@ -17,3 +17,17 @@ QString CFileDialogService::AskSaveFileName(QWidget* pOwner, const CSaveFileRequ
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();
 }
+
+QString CFileDialogService::AskFolder(QWidget* pOwner, const CFolderRequest& request)
+{
+    QFileDialog dialog(pOwner, request.strTitle);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // Read-only hides the dialog's "new folder" command.
+    dialog.setOption(QFileDialog::ReadOnly, !request.bAllowNewFolder);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList folders = dialog.selectedFiles();
+    return folders.isEmpty() ? QString() : folders.front();
+}

@@ -1,6 +1,11 @@
 #include "main_frame.h"
 
 #include "about_dlg.h"
+#include "file_view.h"
+#include "folder_tree_model.h"
+#include "orvane_grid_ctrl.h"
+#include "orvane_static_viewer.h"
+#include "orvane_tarnwick_view.h"
 #include "app_style.h"
 #include "caption_bar.h"
 #include "log_file.h"
@@ -27,32 +32,6 @@ namespace {
 
 const QString kStrApplicationLookKey = QStringLiteral("ApplicationLook");
 const QString kStrLogSaved = QStringLiteral("Log for EML to NSF Converter process has been saved.");
-
-// The centre until the message list is put there: a quiet hint of what to do first.
-class CEmptyView : public QFrame {
-public:
-    CEmptyView()
-    {
-        setObjectName(QStringLiteral("MainView"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent* pEvent) override
-    {
-        QFrame::paintEvent(pEvent);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        constexpr int nImage = 96;
-        const QRect image(width() / 2 - nImage / 2, height() / 2 - nImage + 10, nImage, nImage);
-        painter.setOpacity(0.35);
-        QIcon(QStringLiteral(":/icons/orvane-eml2nsf.svg")).paint(&painter, image);
-        painter.setOpacity(1.0);
-        painter.setPen(QColor(0x6b, 0x77, 0x8b));
-        const QRect text(0, image.bottom() + 14, width(), 2 * fontMetrics().height());
-        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                         QStringLiteral("Click Open to choose a folder of EML messages."));
-    }
-};
 
 COrvaneTarnwickApp& App()
 {
@@ -128,7 +107,8 @@ bool CMainFrame::Create()
     setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
 
-    setCentralWidget(new CEmptyView);
+    m_pView = new COrvaneTarnwickView;
+    setCentralWidget(m_pView);
 
     CreateDockingWindows();
     CreateCaptionBar();
@@ -136,6 +116,9 @@ bool CMainFrame::Create()
     m_pFileViewer = m_pOutputWnd->GetFileViewer();
     m_pLogList = m_pOutputWnd->GetLogList();
     m_pOutputTabs = m_pOutputWnd->GetTabWnd();
+    m_pFolderTree = m_pFileView->GetTreeCtrl();
+    m_pMessageGrid = m_pView->GetGrid();
+    ConnectBrowsing();
     m_pAboutDlg = new COrvaneAboutDlg(this);
     InstallPreviewHandlers();
 
@@ -167,9 +150,8 @@ void CMainFrame::CreateDockingWindows()
     // Resizable, but it neither floats nor closes, and it stays on the left.
     m_pFolderDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     m_pFolderDock->setAllowedAreas(Qt::LeftDockWidgetArea);
-    auto* pEmpty = new QFrame(m_pFolderDock);
-    pEmpty->setObjectName(QStringLiteral("FolderPaneEmpty"));
-    m_pFolderDock->setWidget(pEmpty);
+    m_pFileView = new CFileView(m_pFolderDock);
+    m_pFolderDock->setWidget(m_pFileView);
     addDockWidget(Qt::LeftDockWidgetArea, m_pFolderDock);
 
     m_pOutputWnd = new COutputWnd(this);
@@ -331,7 +313,10 @@ void CMainFrame::OnLog()
 {
     if (RefuseWhileBusy())
         return;
-    if (!m_fnFolderItemCount || m_fnFolderItemCount() == 0) {
+    const std::int64_t nFolderItems = m_fnFolderItemCount
+                                          ? m_fnFolderItemCount()
+                                          : static_cast<std::int64_t>(m_pFileView->GetFolderTree().GetItemCount());
+    if (nFolderItems == 0) {
         ShowMessageBox(kStrNoSourceFolder);
         return;
     }
@@ -403,6 +388,7 @@ void CMainFrame::OnCloseRequest()
         != EMessageResult::Yes)
         return;
     App().ClearWorkspace();
+    ClearMessageList();
     SendLogLine(QStringLiteral("Application has been closed."));
     // Nothing runs after this point: whatever the settings hold must be on disk now.
     QSettings().sync();
@@ -488,19 +474,9 @@ void CMainFrame::OnActivityTimer()
 
 // --- Panes ---------------------------------------------------------------------------
 
-void CMainFrame::SetFolderPane(QWidget* pPane, std::function<std::int64_t()> fnItemCount)
+void CMainFrame::SetFolderItemCounter(std::function<std::int64_t()> fnItemCount)
 {
-    if (pPane != nullptr) {
-        const std::unique_ptr<QWidget> pOld(m_pFolderDock->widget());
-        m_pFolderDock->setWidget(pPane);
-    }
     m_fnFolderItemCount = std::move(fnItemCount);
-}
-
-void CMainFrame::SetView(QWidget* pView)
-{
-    if (pView != nullptr)
-        setCentralWidget(pView);  // deletes the previous view
 }
 
 void CMainFrame::SetPreviewPageHandler(std::function<void(const QString&)> fnShowPreviewFile)

@@ -15,6 +15,8 @@
 #include "window_messages.h"
 #include "worker_tracker.h"
 
+#include "mime/mail_summary.h"
+
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QThread>
@@ -25,8 +27,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class CCaptionBar;
+class CFileView;
+class CFolderTreeCtrl;
+class COrvaneGridCtrl;
+class COrvaneTarnwickView;
+struct CFolderTreeItem;
 class COrvaneAboutDlg;
 class COrvaneListCtrl;
 class COutputWnd;
@@ -99,6 +108,7 @@ public:
     // Enables Stop exactly while the flag is set (done every 100 ms on its own).
     void UpdateCommandUI();
 
+    void OnOpen();
     void OnStop();
     void OnLog();
     void OnHelp();
@@ -133,13 +143,24 @@ public:
     void OnActivityTimer();
 
     // --- Panes ------------------------------------------------------------------
-    // Puts the folder tree pane into "Folder List" (the window takes ownership);
-    // fnItemCount tells how many items its tree holds (0: no folder opened).
-    void SetFolderPane(QWidget* pPane, std::function<std::int64_t()> fnItemCount);
-    // Puts the message list view in the centre (the window takes ownership).
-    void SetView(QWidget* pView);
+    // What the Log command asks for the number of folder tree items (0: no
+    // folder opened); by default the tree's own count.
+    void SetFolderItemCounter(std::function<std::int64_t()> fnItemCount);
     // Message 1206 hands its path to this, then repaints the viewer.
     void SetPreviewPageHandler(std::function<void(const QString&)> fnShowPreviewFile);
+
+    // --- Browsing ---------------------------------------------------------------
+    // 1174: lists the clicked folder (lParam, a CFolderTreeItem*) on a worker.
+    // 1 when the scan started.
+    LRESULT OnFolderSelected(WPARAM wParam, LPARAM lParam);
+    // The scan of m_hScanItem's folder; runs on a worker thread.
+    void FolderScanWorker();
+    // The message file of record nRecord of m_MailSummaries (native bytes); empty
+    // when there is no such record.
+    [[nodiscard]] std::string GetMessageFilePath(std::int64_t nRecord) const;
+
+    [[nodiscard]] CFileView* GetFileView() const { return m_pFileView; }
+    [[nodiscard]] COrvaneTarnwickView* GetView() const { return m_pView; }
 
     [[nodiscard]] CRibbonBarCls* GetRibbonBar() const { return m_pRibbonBar; }
     [[nodiscard]] CRibbonStatusBarCls* GetStatusBar() const { return m_pStatusBar; }
@@ -152,6 +173,18 @@ public:
     COrvaneStaticViewer* m_pFileViewer = nullptr;
     COrvaneListCtrl* m_pLogList = nullptr;
     CTabWnd* m_pOutputTabs = nullptr;
+    // The folder pane's tree control and the view's grid, cached by Create.
+    CFolderTreeCtrl* m_pFolderTree = nullptr;
+    COrvaneGridCtrl* m_pMessageGrid = nullptr;
+
+    // The folder last accepted by OnFolderSelected (null after Open clears the tree).
+    CFolderTreeItem* m_hScanItem = nullptr;
+    // The listed folder (native bytes) and its messages, one record per grid row
+    // in scan order: a row's id is the index of its record. Changed only on the
+    // window's thread; the scan hands each record over with its row.
+    std::string m_strScanFolder;
+    std::vector<CMailSummary> m_MailSummaries;
+    std::vector<std::string> m_MailFileNames;  // native names, by record
 
     // --- Message preview (main_frame_preview.cpp) -------------------------------------
     // What a preview of grid row nRowId needs; empty when there is no such row or
@@ -184,6 +217,8 @@ private:
     void FillRibbon();
     void CreateDockingWindows();
     void CreateCaptionBar();
+    void ConnectBrowsing();
+    void ClearMessageList();
     [[nodiscard]] QProgressBar* ProgressBar() const;
 
     // Runs fn on the window's thread: at once when called there, else waiting.
@@ -207,6 +242,8 @@ private:
     COutputWnd* m_pOutputWnd = nullptr;
     QDockWidget* m_pFolderDock = nullptr;
     COrvaneAboutDlg* m_pAboutDlg = nullptr;
+    CFileView* m_pFileView = nullptr;
+    COrvaneTarnwickView* m_pView = nullptr;
 
     std::map<int, CAction> m_Actions;
     std::function<std::int64_t()> m_fnFolderItemCount;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QScreen>
 
 COrvaneTarnwickApp::COrvaneTarnwickApp(int& argc, char** argv)
     : QApplication(argc, argv), m_pStartupMessageBox(std::make_unique<CMessageBoxService>())
@@ -64,6 +65,10 @@ bool COrvaneTarnwickApp::InitInstance(const CInstanceGuard& guard)
         m_pMainFrame.reset();
         return false;
     }
+    // Maximised also where no window manager acts on the request: the window
+    // first takes the screen's available area itself.
+    if (const QScreen* pScreen = m_pMainFrame->screen())
+        m_pMainFrame->setGeometry(pScreen->availableGeometry());
     m_pMainFrame->show();
     m_pMainFrame->showMaximized();
     return true;

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionToolButton>
 #include <QVBoxLayout>
 
@@ -97,9 +100,26 @@ CRibbonPanel::CRibbonPanel(const QString& strName, const QIcon& icon, QWidget* p
     pColumn->addWidget(pLabel);
 }
 
+namespace {
+
+// A large ribbon button: at least 56 pixels wide, and never narrower than its
+// image and text need (a layout short of room may not squeeze it).
+class CRibbonButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override
+    {
+        const QSize hint = QToolButton::sizeHint();
+        return {std::max(56, hint.width()), hint.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+}  // namespace
+
 QToolButton* CRibbonPanel::AddButton(const CRibbonButtonInfo& info)
 {
-    auto* pButton = new QToolButton(this);
+    auto* pButton = new CRibbonButton(this);
     pButton->setObjectName(QStringLiteral("RibbonButton%1").arg(info.nId));
     pButton->setProperty("commandId", info.nId);
     pButton->setProperty("ribbonButton", true);
@@ -110,7 +130,6 @@ QToolButton* CRibbonPanel::AddButton(const CRibbonButtonInfo& info)
     pButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     pButton->setAutoRaise(true);
     pButton->setFocusPolicy(Qt::NoFocus);
-    pButton->setMinimumWidth(56);
     pButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(pButton, &QToolButton::clicked, this, [this, nId = info.nId] { emit CommandIssued(nId); });
     // Before the closing stretch.
@@ -124,16 +143,54 @@ CRibbonBarCls::CRibbonBarCls(QWidget* pParent) : QWidget(pParent)
     setObjectName(QStringLiteral("RibbonBar"));
     setContextMenuPolicy(Qt::NoContextMenu);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-
     auto* pRow = new QHBoxLayout(this);
     pRow->setContentsMargins(kPanelRowLeft, kTabRowHeight + 4, 6, 5);
-    pRow->setSpacing(4);
-    m_pPanelRow = pRow;
-    pRow->addStretch(1);
+    pRow->setSpacing(0);
+
+    // The panels keep their size at any width: when the window is narrower than
+    // they are, the strip scrolls sideways instead of squeezing buttons together.
+    m_pPanelScroll = new QScrollArea(this);
+    m_pPanelScroll->setObjectName(QStringLiteral("RibbonPanelScroll"));
+    m_pPanelScroll->setFrameShape(QFrame::NoFrame);
+    m_pPanelScroll->setWidgetResizable(true);
+    m_pPanelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pPanelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pPanelScroll->viewport()->setAutoFillBackground(false);
+    auto* pStrip = new QWidget;
+    pStrip->setObjectName(QStringLiteral("RibbonPanelStrip"));
+    pStrip->setAutoFillBackground(false);
+    m_pPanelRow = new QHBoxLayout(pStrip);
+    m_pPanelRow->setContentsMargins(0, 0, 0, 0);
+    m_pPanelRow->setSpacing(4);
+    m_pPanelRow->addStretch(1);
+    m_pPanelScroll->setWidget(pStrip);
+    pRow->addWidget(m_pPanelScroll);
 
     m_pMainButton = new CRibbonMainButton(this);
     m_pMainButton->move(8, 3);
     m_pMainButton->raise();
+}
+
+QSize CRibbonBarCls::minimumSizeHint() const
+{
+    // As narrow as the window likes; never lower than the panels plus a scroll bar.
+    const int nStrip = m_pPanelScroll->widget()->sizeHint().height();
+    const int nBar = m_pPanelScroll->horizontalScrollBar()->sizeHint().height();
+    const QMargins margins = layout()->contentsMargins();
+    return {kPanelRowLeft + margins.right(), margins.top() + nStrip + nBar + margins.bottom()};
+}
+
+QSize CRibbonBarCls::sizeHint() const
+{
+    const QSize minimum = minimumSizeHint();
+    return {std::max(minimum.width(), layout()->sizeHint().width()), minimum.height()};
+}
+
+void CRibbonBarCls::resizeEvent(QResizeEvent* pEvent)
+{
+    QWidget::resizeEvent(pEvent);
+    // The room under the panels is the scroll bar's, shown only when needed.
+    m_pPanelScroll->setFixedHeight(height() - layout()->contentsMargins().top() - layout()->contentsMargins().bottom());
 }
 
 void CRibbonBarCls::SetCategoryName(const QString& strName)

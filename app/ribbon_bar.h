@@ -11,6 +11,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 
 struct CRibbonButtonInfo {
     int nId = 0;
@@ -67,17 +68,22 @@ public:
     // Null when no button has that id.
     [[nodiscard]] QToolButton* FindButton(int nId) const;
 
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 signals:
     // A button was clicked: its command id.
     void CommandIssued(int nId);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     [[nodiscard]] QRect CategoryTabRect() const;
 
     CRibbonMainButton* m_pMainButton = nullptr;
+    QScrollArea* m_pPanelScroll = nullptr;
     QHBoxLayout* m_pPanelRow = nullptr;
     QString m_strCategory;
     std::vector<CRibbonPanel*> m_Panels;

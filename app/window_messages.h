@@ -15,8 +15,12 @@ inline constexpr unsigned WM_USER = 1024;
 
 // Folder tree click: wParam hit flags, lParam the clicked tree item.
 inline constexpr unsigned WM_FOLDER_SELECTED = WM_USER + 150;      // 1174
+// Right button on a folder tree with items: wParam hit flags, lParam the item. No handler.
+inline constexpr unsigned WM_FOLDER_CONTEXT = WM_USER + 152;       // 1176
 // Message grid click: wParam the row id.
 inline constexpr unsigned WM_MESSAGE_ROW_CLICKED = WM_USER + 165;  // 1189
+// Right button on a message row: wParam the row id. No handler.
+inline constexpr unsigned WM_MESSAGE_ROW_CONTEXT = WM_USER + 170;  // 1194
 // wParam is the tab index: 0 "Log Window", 1 "File Viewer".
 inline constexpr unsigned WM_SHOW_OUTPUT_TAB = WM_USER + 179;      // 1203
 // Carries the caption text (CMainFrame::SendCaptionText).

@@ -100,6 +100,8 @@ private slots:
     void progressBarRectangle_data();
     void progressBarRectangle();
     void activityTimerCreepsAndWraps();
+    void ribbonButtonsNeverOverlap_data();
+    void ribbonButtonsNeverOverlap();
 
 private:
     void MakeFrame();
@@ -131,7 +133,7 @@ void TestMainFrame::MakeFrame()
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
     m_pFrame->SetProcessEnd([this](int nCode) { m_EndedWith.push_back(nCode); });
-    m_pFrame->SetFolderPane(nullptr, [this] { return m_nFolderItems; });
+    m_pFrame->SetFolderItemCounter([this] { return m_nFolderItems; });
 }
 
 void TestMainFrame::cleanup()
@@ -573,6 +575,37 @@ void TestMainFrame::activityTimerCreepsAndWraps()
     pBar->reset();  // a position below 0 stops the creeping
     m_pFrame->OnActivityTimer();
     QCOMPARE(m_pFrame->GetProgressPos(), -1);
+}
+
+void TestMainFrame::ribbonButtonsNeverOverlap_data()
+{
+    QTest::addColumn<int>("width");
+    for (const int nWidth : {306, 520, 800, 1600})
+        QTest::addRow("%d pixels", nWidth) << nWidth;
+}
+
+void TestMainFrame::ribbonButtonsNeverOverlap()
+{
+    QFETCH(int, width);
+    m_pFrame->resize(width, 397);
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
+    QCoreApplication::processEvents();
+    const CRibbonBarCls* pRibbon = m_pFrame->GetRibbonBar();
+    std::vector<QRect> buttons;
+    for (const CRibbonPanel* pPanel : pRibbon->GetPanels())
+        for (const QToolButton* pButton : pPanel->GetButtons()) {
+            // Each keeps the size its image and text need.
+            QVERIFY2(pButton->width() >= pButton->minimumSizeHint().width(), qPrintable(pButton->text()));
+            buttons.push_back(QRect(pButton->mapTo(pRibbon, QPoint(0, 0)), pButton->size()));
+        }
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        for (std::size_t j = i + 1; j < buttons.size(); ++j)
+            QVERIFY2(!buttons[i].intersects(buttons[j]), qPrintable(QStringLiteral("buttons %1 and %2").arg(i).arg(j)));
+    // The buttons stay below the tab row and off the application button.
+    const QRect appButton = pRibbon->GetApplicationButton()->geometry();
+    for (const QRect& button : buttons)
+        QVERIFY(!button.intersects(appButton) || button.left() >= appButton.right());
 }
 
 ORVANE_APP_TEST_MAIN(TestMainFrame)

@@ -3,6 +3,9 @@
 #include "orvane_tarnwick_app.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -36,6 +39,15 @@ public:
         m_Owner.m_Asked.push_back(request);
         return m_Owner.m_strAnswer;
     }
+    QString AskFolder(QWidget*, const CFolderRequest& request) override
+    {
+        m_Owner.m_FoldersAsked.push_back(request);
+        if (m_Owner.m_FolderAnswers.empty())
+            return {};
+        QString strAnswer = m_Owner.m_FolderAnswers.front();
+        m_Owner.m_FolderAnswers.pop_front();
+        return strAnswer;
+    }
 
 private:
     CAnsweringFileDialogs& m_Owner;
@@ -53,6 +65,27 @@ std::unique_ptr<CMessageBoxService> CRecordingMessageBoxes::MakeService()
 std::unique_ptr<CFileDialogService> CAnsweringFileDialogs::MakeService()
 {
     return std::make_unique<CAnsweringService>(*this);
+}
+
+bool WriteTestFile(const QString& strPath, const QByteArray& bytes)
+{
+    if (!QDir().mkpath(QFileInfo(strPath).absolutePath()))
+        return false;
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QByteArray MakeTestMessage(const QString& strSubject, const QString& strFrom, const QString& strDate,
+                           const QString& strAttachment)
+{
+    QByteArray message = "From: " + strFrom.toUtf8() + "\r\nTo: team@example.org\r\nSubject: " + strSubject.toUtf8()
+                         + "\r\nDate: " + strDate.toUtf8() + "\r\nMIME-Version: 1.0\r\n";
+    if (strAttachment.isEmpty())
+        return message + "Content-Type: text/plain\r\n\r\nHello.\r\n";
+    return message + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                     "--b\r\nContent-Type: text/plain\r\n\r\nSee attached.\r\n"
+                     "--b\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=\""
+           + strAttachment.toUtf8() + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b--\r\n";
 }
 
 void UseTestFolders(const QTemporaryDir& folder)

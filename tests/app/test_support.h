@@ -35,8 +35,18 @@ class CAnsweringFileDialogs {
 public:
     QString m_strAnswer;  // the path the "user" picks; empty: cancelled
     std::vector<CSaveFileRequest> m_Asked;
+    std::deque<QString> m_FolderAnswers;  // folders picked in turn; none left: cancelled
+    std::vector<CFolderRequest> m_FoldersAsked;
     [[nodiscard]] std::unique_ptr<CFileDialogService> MakeService();
 };
+
+// Writes bytes to strPath, making missing parent folders; false on failure.
+bool WriteTestFile(const QString& strPath, const QByteArray& bytes);
+
+// A small message with these header texts; with an attachment of that name when
+// strAttachment is not empty.
+QByteArray MakeTestMessage(const QString& strSubject, const QString& strFrom, const QString& strDate,
+                           const QString& strAttachment = {});
 
 // Gives the program's settings and temp workspace a folder of the test's own.
 void UseTestFolders(const QTemporaryDir& folder);

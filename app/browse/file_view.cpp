@@ -1,0 +1,232 @@
+#include "file_view.h"
+
+#include "folder_tree_model.h"
+#include "window_messages.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+// --- Delegate ---------------------------------------------------------------------
+
+QRect CFolderTreeDelegate::SubElementRect(QStyle::SubElement eElement, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QWidget* pWidget = option.widget;
+    const QStyle* pStyle = pWidget != nullptr ? pWidget->style() : QApplication::style();
+    return pStyle->subElementRect(eElement, &opt, pWidget);
+}
+
+QRect CFolderTreeDelegate::CheckBoxRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return SubElementRect(QStyle::SE_ItemViewItemCheckIndicator, option, index);
+}
+
+QRect CFolderTreeDelegate::IconRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return SubElementRect(QStyle::SE_ItemViewItemDecoration, option, index);
+}
+
+QRect CFolderTreeDelegate::TextRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QRect text = SubElementRect(QStyle::SE_ItemViewItemText, option, index);
+    // Only as wide as the label's own text: right of it is "right of the label".
+    const int nWidth = option.fontMetrics.horizontalAdvance(index.data().toString()) + 6;
+    text.setWidth(std::min(text.width(), nWidth));
+    return text;
+}
+
+bool CFolderTreeDelegate::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&)
+{
+    return false;
+}
+
+// --- Tree control -------------------------------------------------------------------
+
+CFolderTreeCtrl::CFolderTreeCtrl(CFolderTreeModel& model, QWidget* pParent) : QTreeView(pParent), m_Model(model)
+{
+    setObjectName(QStringLiteral("FolderTree"));
+    setModel(&m_Model);
+    m_pDelegate = new CFolderTreeDelegate(this);
+    setItemDelegate(m_pDelegate);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setFrameShape(QFrame::NoFrame);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setIconSize(QSize(16, 16));
+}
+
+QStyleOptionViewItem CFolderTreeCtrl::ItemOption(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return option;
+}
+
+CFolderTreeItem* CFolderTreeCtrl::HitTest(const QPoint& pos, unsigned& nFlags) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) {
+        nFlags = kHitNowhere;
+        return nullptr;
+    }
+    const QStyleOptionViewItem option = ItemOption(index);
+    if (m_pDelegate->CheckBoxRect(option, index).contains(pos))
+        nFlags = kHitOnCheckBox;
+    else if (pos.x() < option.rect.left()) {
+        // Left of the row's cell: the expand arrow, when there is one, else indent.
+        const int nArrowLeft = option.rect.left() - indentation();
+        nFlags = (m_Model.rowCount(index) > 0 && pos.x() >= nArrowLeft) ? kHitOnButton : kHitOnIndent;
+    } else if (m_pDelegate->IconRect(option, index).contains(pos))
+        nFlags = kHitOnIcon;
+    else if (m_pDelegate->TextRect(option, index).contains(pos))
+        nFlags = kHitOnLabel;
+    else
+        nFlags = kHitOnRight;
+    return CFolderTreeModel::ItemOf(index);
+}
+
+void CFolderTreeCtrl::SelectItem(CFolderTreeItem* pItem)
+{
+    const QModelIndex index = m_Model.IndexOf(pItem);
+    if (index.isValid())
+        setCurrentIndex(index);
+    else
+        clearSelection();
+}
+
+CFolderTreeItem* CFolderTreeCtrl::GetSelectedItem() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : CFolderTreeModel::ItemOf(rows.front());
+}
+
+void CFolderTreeCtrl::ToggleCheck(CFolderTreeItem* pItem)
+{
+    if (pItem == nullptr)
+        return;
+    CFolderTree& tree = m_Model.GetTree();
+    tree.SetItemCheck(pItem, !tree.GetItemCheckInfo(pItem).m_bOwnChecked);
+}
+
+void CFolderTreeCtrl::mousePressEvent(QMouseEvent* pEvent)
+{
+    const QPoint pos = pEvent->position().toPoint();
+    unsigned nFlags = 0;
+    CFolderTreeItem* pItem = HitTest(pos, nFlags);
+    if (pEvent->button() == Qt::LeftButton) {
+        if (nFlags == kHitOnCheckBox) {
+            ToggleCheck(pItem);
+            SelectItem(pItem);
+            m_bSwallowRelease = true;
+            return;
+        }
+        clearSelection();
+        // The default processing: the expand arrow toggles its item.
+        QTreeView::mousePressEvent(pEvent);
+        if (pItem == nullptr)
+            return;
+        SelectItem(pItem);
+        if (m_fnSend)
+            m_fnSend(WM_FOLDER_SELECTED, nFlags, pItem);
+        return;
+    }
+    if (pEvent->button() == Qt::RightButton) {
+        if (m_Model.rowCount() == 0)
+            return;
+        SelectItem(pItem);
+        if (m_fnSend)
+            m_fnSend(WM_FOLDER_CONTEXT, nFlags, pItem);
+        return;
+    }
+    QTreeView::mousePressEvent(pEvent);
+}
+
+void CFolderTreeCtrl::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    if (m_bSwallowRelease) {
+        m_bSwallowRelease = false;
+        return;
+    }
+    QTreeView::mouseReleaseEvent(pEvent);
+}
+
+void CFolderTreeCtrl::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    // A double click is two clicks; the second press already did its work.
+    mousePressEvent(pEvent);
+}
+
+void CFolderTreeCtrl::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Space && pEvent->modifiers() == Qt::NoModifier) {
+        ToggleCheck(GetSelectedItem());
+        return;
+    }
+    const bool bKeypad = (pEvent->modifiers() & Qt::KeypadModifier) != 0;
+    const QModelIndex current = currentIndex();
+    if (bKeypad && current.isValid()) {
+        switch (pEvent->key()) {
+        case Qt::Key_Asterisk: expandRecursively(current); return;
+        case Qt::Key_Plus: expand(current); return;
+        case Qt::Key_Minus: collapse(current); return;
+        default: break;
+        }
+    }
+    // Arrows move the selection (and Left/Right collapse and expand) without a scan.
+    QTreeView::keyPressEvent(pEvent);
+}
+
+// --- Pane ------------------------------------------------------------------------------
+
+CFileView::CFileView(QWidget* pParent)
+    : QFrame(pParent), m_pTree(std::make_unique<CFolderTree>()),
+      m_pModel(std::make_unique<CFolderTreeModel>(*m_pTree))
+{
+    setObjectName(QStringLiteral("FolderListPane"));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    m_pTreeCtrl = new CFolderTreeCtrl(*m_pModel, this);
+    auto* pLayout = new QVBoxLayout(this);
+    // The tree fills the pane less one pixel on every side, where the frame is drawn.
+    pLayout->setContentsMargins(1, 1, 1, 1);
+    pLayout->addWidget(m_pTreeCtrl);
+    setFocusProxy(m_pTreeCtrl);
+}
+
+CFileView::~CFileView()
+{
+    delete m_pTreeCtrl;  // the view goes before the model it shows
+    m_pTreeCtrl = nullptr;
+}
+
+void CFileView::ClearTree()
+{
+    m_pModel->Clear();
+}
+
+CFolderTreeItem* CFileView::FillFolderTree(const std::string& strRootPath)
+{
+    CFolderTreeItem* pRoot = m_pModel->Refill(strRootPath);
+    m_pTreeCtrl->expandAll();
+    return pRoot;
+}
+
+void CFileView::paintEvent(QPaintEvent* pEvent)
+{
+    QFrame::paintEvent(pEvent);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The "Folder List" pane: the folders of the source folder that hold messages, as
+// a tree with check boxes (CFolderTreeCtrl over a CFolderTreeModel), framed by one
+// pixel. A left click on a row outside its check box asks the main window to list
+// that folder (message 1174) and waits until it has; check boxes never do.
+
+#include "browse/foldertree/folder_tree.h"
+
+#include <QFrame>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+
+class CFolderTreeModel;
+
+// Where a click hit a row, as message 1174 and 1176 carry it in wParam.
+enum EFolderTreeHit : unsigned {
+    kHitNowhere = 0x0001,
+    kHitOnIcon = 0x0002,
+    kHitOnLabel = 0x0004,
+    kHitOnIndent = 0x0008,
+    kHitOnButton = 0x0010,
+    kHitOnRight = 0x0020,
+    kHitOnCheckBox = 0x0040,
+};
+
+// Draws the rows; it never toggles a check box itself (the tree control does,
+// through the model) and tells where a row's check box and icon are.
+class CFolderTreeDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    [[nodiscard]] QRect CheckBoxRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    [[nodiscard]] QRect IconRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    [[nodiscard]] QRect TextRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+private:
+    [[nodiscard]] QRect SubElementRect(QStyle::SubElement eElement, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const;
+
+protected:
+    bool editorEvent(QEvent* pEvent, QAbstractItemModel* pModel, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+};
+
+class CFolderTreeCtrl : public QTreeView {
+    Q_OBJECT
+public:
+    // fnSend delivers 1174 and 1176 (message, hit flags, item) to the main window.
+    using Sender = std::function<void(unsigned, unsigned, CFolderTreeItem*)>;
+
+    explicit CFolderTreeCtrl(CFolderTreeModel& model, QWidget* pParent = nullptr);
+    void SetSender(Sender fnSend) { m_fnSend = std::move(fnSend); }
+
+    // The drawing options of a row, as the delegate gets them.
+    [[nodiscard]] QStyleOptionViewItem ItemOption(const QModelIndex& index) const;
+    // Where pos (viewport coordinates) falls: the item and the hit flags.
+    [[nodiscard]] CFolderTreeItem* HitTest(const QPoint& pos, unsigned& nFlags) const;
+    // Makes pItem the selected and highlighted item (nullptr: none).
+    void SelectItem(CFolderTreeItem* pItem);
+    [[nodiscard]] CFolderTreeItem* GetSelectedItem() const;
+    void ToggleCheck(CFolderTreeItem* pItem);
+
+protected:
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+    CFolderTreeModel& m_Model;
+    CFolderTreeDelegate* m_pDelegate = nullptr;
+    Sender m_fnSend;
+    bool m_bSwallowRelease = false;
+};
+
+class CFileView : public QFrame {
+    Q_OBJECT
+public:
+    explicit CFileView(QWidget* pParent = nullptr);
+    ~CFileView() override;
+
+    [[nodiscard]] CFolderTree& GetFolderTree() { return *m_pTree; }
+    [[nodiscard]] CFolderTreeModel& GetModel() { return *m_pModel; }
+    [[nodiscard]] CFolderTreeCtrl* GetTreeCtrl() const { return m_pTreeCtrl; }
+
+    // Clears the tree; then fills it from the source folder (native bytes) and
+    // shows it fully expanded. Returns the root item.
+    void ClearTree();
+    CFolderTreeItem* FillFolderTree(const std::string& strRootPath);
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+
+private:
+    std::unique_ptr<CFolderTree> m_pTree;
+    std::unique_ptr<CFolderTreeModel> m_pModel;
+    CFolderTreeCtrl* m_pTreeCtrl = nullptr;
+};

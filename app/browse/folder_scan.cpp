@@ -1,0 +1,153 @@
+// Listing a folder of the tree in the message list: OnFolderSelected on the
+// window's thread, FolderScanWorker on a worker thread. The worker reads and
+// parses the messages; each finished row goes to the window's thread together with
+// its record, the caption and the progress, in one hand-over that the worker waits
+// for.
+
+#include "main_frame.h"
+
+#include "caption_bar.h"
+#include "file_view.h"
+#include "folder_tree_model.h"
+#include "orvane_grid_ctrl.h"
+#include "orvane_static_viewer.h"
+#include "orvane_tarnwick_app.h"
+#include "output_wnd.h"
+#include "preview_files.h"
+
+#include "browse/foldertree/folder_listing.h"
+#include "mime/eml_file.h"
+
+#include <QProgressBar>
+
+#include <climits>
+
+namespace {
+
+COrvaneTarnwickApp& App()
+{
+    return *COrvaneTarnwickApp::Get();
+}
+
+int ClampToInt(std::int64_t nValue)
+{
+    return static_cast<int>(std::min<std::int64_t>(nValue, INT_MAX));
+}
+
+}  // namespace
+
+void CMainFrame::ConnectBrowsing()
+{
+    m_pFolderTree->SetSender([this](unsigned nMessage, unsigned nFlags, CFolderTreeItem* pItem) {
+        SendMessage(nMessage, nFlags, reinterpret_cast<LPARAM>(pItem));
+    });
+    m_pMessageGrid->SetSender([this](unsigned nMessage, std::int64_t nRowId) {
+        SendMessage(nMessage, static_cast<WPARAM>(nRowId), 0);
+    });
+    SetActionHandler(
+        static_cast<int>(WM_FOLDER_SELECTED),
+        [this](WPARAM wParam, LPARAM lParam) { return OnFolderSelected(wParam, lParam); },
+        // A refused click puts the selection back on the folder being listed.
+        [this] { m_pFolderTree->SelectItem(m_hScanItem); });
+    SetActionHandler(ID_RIBBON_OPEN, [this](WPARAM, LPARAM) {
+        OnOpen();
+        return LRESULT{1};
+    });
+    // A clicked row names its record by its id, whatever the sort and filter show.
+    SetPreviewRequestSource([this](int nRowId) -> std::optional<CPreviewRequest> {
+        const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRowId);
+        if (pRow == nullptr || pRow->RowId >= static_cast<std::int64_t>(m_MailFileNames.size()))
+            return std::nullopt;
+        const auto nRecord = static_cast<std::size_t>(pRow->RowId);
+        return CPreviewRequest{CFolderTreeModel::DisplayName(m_strScanFolder),
+                               CFolderTreeModel::DisplayName(m_MailFileNames[nRecord]),
+                               pRow->ToText, pRow->FromText, pRow->SubjectText, pRow->DateText};
+    });
+}
+
+void CMainFrame::ClearMessageList()
+{
+    m_pMessageGrid->RemoveAll();
+    m_MailSummaries.clear();
+    m_MailFileNames.clear();
+}
+
+std::string CMainFrame::GetMessageFilePath(std::int64_t nRecord) const
+{
+    if (nRecord < 0 || nRecord >= static_cast<std::int64_t>(m_MailFileNames.size()))
+        return {};
+    return JoinFolderPath(m_strScanFolder, m_MailFileNames[static_cast<std::size_t>(nRecord)]);
+}
+
+LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
+{
+    // Refusal while busy is the window's (RunAction), with the selection put back.
+    auto* pItem = reinterpret_cast<CFolderTreeItem*>(lParam);
+    m_hScanItem = pItem;
+    App().SetProcessRunning(1);
+    m_pFileViewer->ResetPreview();
+    SendPreviewLocation(WriteBlankPreviewPage());
+    SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+    DrainMessages();
+
+    const QString strItemText = CFolderTreeModel::DisplayName(m_pFileView->GetFolderTree().GetItemText(pItem));
+    SendCaptionText(strItemText);
+    SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderScanning, strItemText));
+    ClearMessageList();
+    if (!m_Workers.Start([this] { FolderScanWorker(); })) {
+        App().SetProcessRunning(0);
+        return 0;
+    }
+    return 1;
+}
+
+void CMainFrame::FolderScanWorker()
+{
+    const CFolderTree& tree = m_pFileView->GetFolderTree();
+    const QString strItemText = CFolderTreeModel::DisplayName(tree.GetItemText(m_hScanItem));
+    if (tree.GetItemData(m_hScanItem) == 1) {
+        const std::string strFolder = tree.GetItemFolderPath(m_hScanItem);
+        SendUpdate([&] { m_strScanFolder = strFolder; });
+        SendLogLine(QStringLiteral("Counting Mails in selected Folder"));
+        // One listing gives the count and the order: names by their bytes, the
+        // order of the command line's list and of the conversion.
+        std::vector<std::string> vecNames;
+        (void)ListEmlFiles(strFolder, vecNames);
+        const auto nTotal = static_cast<std::int64_t>(vecNames.size());
+        ShowProgress(true);
+        SetProgressRange(0, ClampToInt(nTotal));
+        SetProgressPos(0);
+        SendLogLine(QStringLiteral("Processing emails in selected Folder"));
+
+        std::int64_t n = 0;
+        for (const std::string& strName : vecNames) {
+            if (App().GetProcessRunning() == 0)
+                break;
+            CEmlBuffer buffer;
+            if (ReadEmlFile(JoinFolderPath(strFolder, strName), buffer) != EmlReadStatus::Ok)
+                continue;  // an unreadable file gets no row; the caption shows the gap
+            CMailSummary summary = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+            buffer = {};
+            summary.FileName = CFolderTreeModel::DisplayName(strName).toStdU16String();
+            CMessageRow row = MakeMessageRow(summary, n, n + 1);
+            const QString strCaption =
+                QStringLiteral("%1 [%2 / %3]").arg(strItemText).arg(n + 1).arg(nTotal);
+            SendUpdate([&] {
+                m_MailSummaries.push_back(std::move(summary));
+                m_MailFileNames.push_back(strName);
+                m_pMessageGrid->AppendRow(std::move(row));
+                m_pCaptionBar->SetText(strCaption);
+                ProgressBar()->setValue(ClampToInt(n + 1));
+            });
+            ++n;
+        }
+        SetProgressPos(ClampToInt(nTotal));
+    }
+    std::int64_t nCount = 0;
+    SendUpdate([&] { nCount = m_pMessageGrid->GetRowCount(); });
+    ShowProgress(false);
+    SendLogEntry(CLogEntry::Make(ELogEntryKind::ScanTotal, {}, nCount));
+    ShowMessageBox(FormatLogLine(CLogEntry::Make(ELogEntryKind::ScanTotal, {}, nCount)), EMessageIcon::None,
+                   EMessageButtons::Ok, kStrAppTitle);
+    App().SetProcessRunning(0);
+}

@@ -1,0 +1,239 @@
+#include "message_list_model.h"
+
+#include "mime/mail_summary.h"
+#include "notes/mail_date.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kStrYes = QStringLiteral("Yes");
+const QString kStrEmpty;
+
+const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subject", "Date/Time"};
+
+QString FromUtf16(const std::u16string& strText)
+{
+    return QString::fromUtf16(strText.data(), static_cast<qsizetype>(strText.size()));
+}
+
+}  // namespace
+
+CMessageRow MakeMessageRow(const CMailSummary& summary, std::int64_t nRowId, std::int64_t nSerialNo)
+{
+    CMessageRow row;
+    row.RowId = nRowId;
+    row.SerialNo = nSerialNo;
+    row.HasAttachment = summary.HasAttachment;
+    row.ToText = FromUtf16(summary.ToText);
+    row.FromText = FromUtf16(summary.FromText);
+    row.SubjectText = FromUtf16(summary.SubjectText);
+    row.DateText = FromUtf16(summary.DateText);
+    if (const std::optional<CMailDate> date = ParseMailDate(summary.DateText))
+        row.DateInstant = date->m_nUtcSeconds;
+    return row;
+}
+
+CMessageListModel::CMessageListModel(QObject* pParent)
+    : QAbstractTableModel(pParent),
+      m_SerialIcon(QStringLiteral(":/icons/grid/serial.svg")),
+      m_AttachmentIcon(QStringLiteral(":/icons/grid/attachment.svg"))
+{
+}
+
+const QString& CMessageListModel::CellText(const CMessageRow& row, int nColumn)
+{
+    switch (nColumn) {
+    case kTo: return row.ToText;
+    case kFrom: return row.FromText;
+    case kSubject: return row.SubjectText;
+    case kDateTime: return row.DateText;
+    case kAttachment: return row.HasAttachment ? kStrYes : kStrEmpty;
+    default: return kStrEmpty;
+    }
+}
+
+bool CMessageListModel::PassesFilter(const CMessageRow& row) const
+{
+    for (int nColumn = kFirstFilterColumn; nColumn < kColumnCount; ++nColumn) {
+        const QString& strFilter = m_Filters[static_cast<std::size_t>(nColumn)];
+        if (!strFilter.isEmpty() && !CellText(row, nColumn).contains(strFilter, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+bool CMessageListModel::ShownBefore(std::size_t nLeft, std::size_t nRight) const
+{
+    const CMessageRow& left = m_Rows[nLeft];
+    const CMessageRow& right = m_Rows[nRight];
+    int nOrder = 0;
+    switch (m_nSortColumn) {
+    case kSerialNo:
+        nOrder = left.SerialNo < right.SerialNo ? -1 : (left.SerialNo > right.SerialNo ? 1 : 0);
+        break;
+    case kDateTime:
+        if (left.DateInstant && right.DateInstant)
+            nOrder = *left.DateInstant < *right.DateInstant ? -1 : (*left.DateInstant > *right.DateInstant ? 1 : 0);
+        else if (left.DateInstant || right.DateInstant)
+            nOrder = left.DateInstant ? -1 : 1;
+        else
+            nOrder = left.DateText.compare(right.DateText, Qt::CaseInsensitive);
+        break;
+    default:
+        nOrder = CellText(left, m_nSortColumn).compare(CellText(right, m_nSortColumn), Qt::CaseInsensitive);
+        break;
+    }
+    if (m_eSortOrder == Qt::DescendingOrder)
+        nOrder = -nOrder;
+    return nOrder != 0 ? nOrder < 0 : nLeft < nRight;
+}
+
+void CMessageListModel::RebuildShownRows()
+{
+    beginResetModel();
+    m_Shown.clear();
+    m_Shown.reserve(m_Rows.size());
+    for (std::size_t i = 0; i < m_Rows.size(); ++i)
+        if (PassesFilter(m_Rows[i]))
+            m_Shown.push_back(i);
+    if (m_nSortColumn == kTo || m_nSortColumn == kFrom || m_nSortColumn == kSubject) {
+        // Case-folded once per row rather than once per comparison.
+        std::vector<QString> keys(m_Rows.size());
+        for (const std::size_t i : m_Shown)
+            keys[i] = CellText(m_Rows[i], m_nSortColumn).toCaseFolded();
+        const bool bDescending = m_eSortOrder == Qt::DescendingOrder;
+        std::sort(m_Shown.begin(), m_Shown.end(), [&](std::size_t nLeft, std::size_t nRight) {
+            const int nOrder = keys[nLeft].compare(keys[nRight]);
+            if (nOrder != 0)
+                return bDescending ? nOrder > 0 : nOrder < 0;
+            return nLeft < nRight;
+        });
+    } else if (m_nSortColumn >= 0) {
+        std::sort(m_Shown.begin(), m_Shown.end(),
+                  [this](std::size_t nLeft, std::size_t nRight) { return ShownBefore(nLeft, nRight); });
+    }
+    endResetModel();
+}
+
+void CMessageListModel::AppendRow(CMessageRow row)
+{
+    const std::size_t nId = m_Rows.size();
+    row.RowId = static_cast<std::int64_t>(nId);
+    m_Rows.push_back(std::move(row));
+    if (!PassesFilter(m_Rows.back()))
+        return;
+    auto itPlace = m_Shown.end();
+    if (m_nSortColumn >= 0)
+        itPlace = std::upper_bound(m_Shown.begin(), m_Shown.end(), nId,
+                                   [this](std::size_t nLeft, std::size_t nRight) { return ShownBefore(nLeft, nRight); });
+    const int nRow = static_cast<int>(itPlace - m_Shown.begin());
+    beginInsertRows({}, nRow, nRow);
+    m_Shown.insert(itPlace, nId);
+    endInsertRows();
+}
+
+void CMessageListModel::RemoveAllRows()
+{
+    beginResetModel();
+    m_Rows.clear();
+    m_Shown.clear();
+    endResetModel();
+}
+
+const CMessageRow* CMessageListModel::FindRow(std::int64_t nRowId) const
+{
+    if (nRowId < 0 || nRowId >= GetRowCount())
+        return nullptr;
+    return &m_Rows[static_cast<std::size_t>(nRowId)];
+}
+
+std::int64_t CMessageListModel::RowIdAt(int nShownRow) const
+{
+    if (nShownRow < 0 || nShownRow >= rowCount())
+        return -1;
+    return static_cast<std::int64_t>(m_Shown[static_cast<std::size_t>(nShownRow)]);
+}
+
+void CMessageListModel::SortByColumn(int nColumn, Qt::SortOrder eOrder)
+{
+    if (nColumn < 0 || nColumn >= kColumnCount)
+        return;
+    m_nSortColumn = nColumn;
+    m_eSortOrder = eOrder;
+    RebuildShownRows();
+}
+
+void CMessageListModel::SetFilter(int nColumn, const QString& strText)
+{
+    if (nColumn < kFirstFilterColumn || nColumn >= kColumnCount)
+        return;
+    QString& strFilter = m_Filters[static_cast<std::size_t>(nColumn)];
+    if (strFilter == strText)
+        return;
+    strFilter = strText;
+    RebuildShownRows();
+}
+
+int CMessageListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_Shown.size());
+}
+
+int CMessageListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant CMessageListModel::data(const QModelIndex& index, int nRole) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const CMessageRow& row = m_Rows[m_Shown[static_cast<std::size_t>(index.row())]];
+    const int nColumn = index.column();
+    switch (nRole) {
+    case Qt::DisplayRole:
+        if (nColumn == kSerialNo)
+            return QString::number(row.SerialNo);
+        return CellText(row, nColumn);
+    case Qt::DecorationRole:
+        if (nColumn == kSerialNo)
+            return m_SerialIcon;
+        if (nColumn == kAttachment && row.HasAttachment)
+            return m_AttachmentIcon;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (nColumn >= kTo)
+            return QVariant::fromValue(Qt::AlignCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case kRowIdRole:
+        return QVariant::fromValue<qlonglong>(row.RowId);
+    default:
+        return {};
+    }
+}
+
+QVariant CMessageListModel::headerData(int nSection, Qt::Orientation eOrientation, int nRole) const
+{
+    if (eOrientation == Qt::Vertical)
+        return nRole == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (nSection < 0 || nSection >= kColumnCount)
+        return {};
+    const QString strText = QString::fromLatin1(kHeaderTexts[nSection]);
+    switch (nRole) {
+    case Qt::DisplayRole:
+        // The first two show their image instead of their text.
+        return nSection <= kAttachment ? QString() : strText;
+    case Qt::DecorationRole:
+        if (nSection == kSerialNo)
+            return m_SerialIcon;
+        if (nSection == kAttachment)
+            return m_AttachmentIcon;
+        return {};
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        return strText;
+    default:
+        return {};
+    }
+}

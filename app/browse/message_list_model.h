@@ -1,0 +1,82 @@
+#pragma once
+// The rows of the message list and the order they are shown in. A row keeps its
+// id (its place in insertion order, which is the index of its record in the main
+// window's list of summaries) whatever the sorting or filtering; the filter hides
+// rows without renumbering them.
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct CMailSummary;
+
+// One row as the scan hands it to the window.
+struct CMessageRow {
+    std::int64_t RowId = 0;     // insertion position = record index
+    std::int64_t SerialNo = 0;  // "S.No.": the row count when it was added
+    bool HasAttachment = false;
+    QString ToText;
+    QString FromText;
+    QString SubjectText;
+    QString DateText;           // the Date header as written
+    // The Date header's instant (seconds since 1970, UTC), when it parses.
+    std::optional<std::int64_t> DateInstant;
+};
+
+// The row of a summary; parses its date, so a worker makes it, not the window.
+[[nodiscard]] CMessageRow MakeMessageRow(const CMailSummary& summary, std::int64_t nRowId, std::int64_t nSerialNo);
+
+class CMessageListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum EColumn { kSerialNo, kAttachment, kTo, kFrom, kSubject, kDateTime, kColumnCount };
+    static constexpr int kFirstFilterColumn = kTo;
+    // The id of a row (Qt::UserRole).
+    static constexpr int kRowIdRole = Qt::UserRole;
+
+    explicit CMessageListModel(QObject* pParent = nullptr);
+
+    // Adds a row at the end of the insertion order; shown where the current sort
+    // puts it, unless the filter hides it.
+    void AppendRow(CMessageRow row);
+    void RemoveAllRows();
+    // Rows held, hidden ones included.
+    [[nodiscard]] std::int64_t GetRowCount() const { return static_cast<std::int64_t>(m_Rows.size()); }
+    // The row with that id, or null.
+    [[nodiscard]] const CMessageRow* FindRow(std::int64_t nRowId) const;
+    // The id of the row shown at nShownRow, or -1.
+    [[nodiscard]] std::int64_t RowIdAt(int nShownRow) const;
+
+    // S.No. by number, Date/Time by the instant (rows whose date does not parse
+    // after the others, by their text), every other column by text ignoring case.
+    // Equal keys keep insertion order.
+    void SortByColumn(int nColumn, Qt::SortOrder eOrder);
+    [[nodiscard]] int GetSortColumn() const { return m_nSortColumn; }
+    // Shows only rows whose cell in nColumn (To, From, Subject, Date/Time) holds
+    // strText, ignoring case; an empty text shows all.
+    void SetFilter(int nColumn, const QString& strText);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int nRole = Qt::DisplayRole) const override;
+    QVariant headerData(int nSection, Qt::Orientation eOrientation, int nRole = Qt::DisplayRole) const override;
+
+private:
+    [[nodiscard]] bool PassesFilter(const CMessageRow& row) const;
+    [[nodiscard]] bool ShownBefore(std::size_t nLeft, std::size_t nRight) const;
+    void RebuildShownRows();
+    [[nodiscard]] static const QString& CellText(const CMessageRow& row, int nColumn);
+
+    std::vector<CMessageRow> m_Rows;          // by id
+    std::vector<std::size_t> m_Shown;         // ids in shown order
+    std::array<QString, kColumnCount> m_Filters;
+    int m_nSortColumn = -1;
+    Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
+    QIcon m_SerialIcon;
+    QIcon m_AttachmentIcon;
+};

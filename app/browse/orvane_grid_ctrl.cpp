@@ -1,0 +1,156 @@
+#include "orvane_grid_ctrl.h"
+
+#include "window_messages.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr int kColumnWidths[CMessageListModel::kColumnCount] = {72, 40, 150, 150, 200, 200};
+
+}  // namespace
+
+// --- Header with the filter row ---------------------------------------------------------
+
+CGridHeader::CGridHeader(QWidget* pParent) : QHeaderView(Qt::Horizontal, pParent)
+{
+    setSectionsClickable(true);
+    setSortIndicatorShown(true);
+    setHighlightSections(false);
+    for (int nColumn = CMessageListModel::kFirstFilterColumn; nColumn < CMessageListModel::kColumnCount; ++nColumn) {
+        auto* pEdit = new QLineEdit(this);
+        pEdit->setPlaceholderText(QStringLiteral("<Filter>"));
+        pEdit->setAlignment(Qt::AlignCenter);
+        pEdit->setFrame(false);
+        pEdit->setClearButtonEnabled(false);
+        pEdit->setObjectName(QStringLiteral("Filter%1").arg(nColumn));
+        connect(pEdit, &QLineEdit::textChanged, this, [this, nColumn](const QString& strText) {
+            emit FilterChanged(nColumn, strText);
+        });
+        m_FilterEdits[static_cast<std::size_t>(nColumn)] = pEdit;
+    }
+    connect(this, &QHeaderView::sectionResized, this, &CGridHeader::PlaceFilterEdits);
+    connect(this, &QHeaderView::sectionMoved, this, &CGridHeader::PlaceFilterEdits);
+}
+
+QLineEdit* CGridHeader::GetFilterEdit(int nColumn) const
+{
+    if (nColumn < 0 || nColumn >= CMessageListModel::kColumnCount)
+        return nullptr;
+    return m_FilterEdits[static_cast<std::size_t>(nColumn)];
+}
+
+int CGridHeader::FilterRowHeight() const
+{
+    return fontMetrics().height() + 8;
+}
+
+QSize CGridHeader::sizeHint() const
+{
+    QSize size = QHeaderView::sizeHint();
+    size.setHeight(size.height() + FilterRowHeight());
+    return size;
+}
+
+void CGridHeader::updateGeometries()
+{
+    QHeaderView::updateGeometries();
+    PlaceFilterEdits();
+}
+
+void CGridHeader::PlaceFilterEdits()
+{
+    const int nTop = height() - FilterRowHeight();
+    for (int nColumn = 0; nColumn < CMessageListModel::kColumnCount; ++nColumn) {
+        QLineEdit* pEdit = m_FilterEdits[static_cast<std::size_t>(nColumn)];
+        if (pEdit == nullptr)
+            continue;
+        pEdit->setGeometry(sectionViewportPosition(nColumn) + 1, nTop + 1, sectionSize(nColumn) - 2,
+                           FilterRowHeight() - 2);
+        pEdit->setVisible(!isSectionHidden(nColumn));
+    }
+}
+
+void CGridHeader::paintSection(QPainter* pPainter, const QRect& rect, int nSection) const
+{
+    // The section's caption keeps the upper part; the filter row has the rest.
+    QHeaderView::paintSection(pPainter, rect.adjusted(0, 0, 0, -FilterRowHeight()), nSection);
+}
+
+// --- Grid ------------------------------------------------------------------------------------
+
+COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_Model(this)
+{
+    setObjectName(QStringLiteral("MessageGrid"));
+    m_pHeader = new CGridHeader(this);
+    setHorizontalHeader(m_pHeader);
+    setModel(&m_Model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setSortingEnabled(false);  // the header click sorts through the model itself
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setIconSize(QSize(16, 16));
+    setTextElideMode(Qt::ElideRight);
+
+    QHeaderView* pRows = verticalHeader();
+    pRows->setVisible(true);
+    pRows->setFixedWidth(kRowHeaderWidth);
+    pRows->setSectionResizeMode(QHeaderView::Fixed);
+    pRows->setDefaultSectionSize(fontMetrics().height() + 6);
+
+    m_pHeader->setStretchLastSection(true);
+    for (int nColumn = 0; nColumn < CMessageListModel::kColumnCount; ++nColumn)
+        m_pHeader->resizeSection(nColumn, kColumnWidths[nColumn]);
+    // S.No. and Attachment keep their width.
+    m_pHeader->setSectionResizeMode(CMessageListModel::kSerialNo, QHeaderView::Fixed);
+    m_pHeader->setSectionResizeMode(CMessageListModel::kAttachment, QHeaderView::Fixed);
+    m_pHeader->setSortIndicator(-1, Qt::AscendingOrder);
+
+    connect(m_pHeader, &QHeaderView::sectionClicked, this, &COrvaneGridCtrl::OnHeaderClicked);
+    connect(m_pHeader, &CGridHeader::FilterChanged, this,
+            [this](int nColumn, const QString& strText) { m_Model.SetFilter(nColumn, strText); });
+}
+
+void COrvaneGridCtrl::OnHeaderClicked(int nSection)
+{
+    // A click on the sorted column turns its order round; another column starts ascending.
+    Qt::SortOrder eOrder = Qt::AscendingOrder;
+    if (m_Model.GetSortColumn() == nSection && m_pHeader->sortIndicatorOrder() == Qt::AscendingOrder)
+        eOrder = Qt::DescendingOrder;
+    m_pHeader->setSortIndicator(nSection, eOrder);
+    m_Model.SortByColumn(nSection, eOrder);
+}
+
+void COrvaneGridCtrl::RemoveAll()
+{
+    m_Model.RemoveAllRows();
+}
+
+bool COrvaneGridCtrl::SelectRowById(std::int64_t nRowId)
+{
+    for (int nRow = 0; nRow < m_Model.rowCount(); ++nRow)
+        if (m_Model.RowIdAt(nRow) == nRowId) {
+            selectRow(nRow);
+            return true;
+        }
+    return false;
+}
+
+void COrvaneGridCtrl::mousePressEvent(QMouseEvent* pEvent)
+{
+    QTableView::mousePressEvent(pEvent);
+    const QModelIndex index = indexAt(pEvent->position().toPoint());
+    if (!index.isValid())
+        return;
+    const std::int64_t nRowId = m_Model.RowIdAt(index.row());
+    selectRow(index.row());
+    if (!m_fnSend)
+        return;
+    if (pEvent->button() == Qt::LeftButton)
+        m_fnSend(WM_MESSAGE_ROW_CLICKED, nRowId);
+    else if (pEvent->button() == Qt::RightButton)
+        m_fnSend(WM_MESSAGE_ROW_CONTEXT, nRowId);
+}

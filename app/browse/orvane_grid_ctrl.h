@@ -1,0 +1,68 @@
+#pragma once
+// The message list: six columns over a CMessageListModel, a 30-pixel row header,
+// a filter row under the column header ("<Filter>" under To, From, Subject and
+// Date/Time) and sorting by a click on a column header. A left click on a row
+// sends message 1189 with the row's id to the main window and waits until it is
+// handled; a right click sends 1194.
+
+#include "message_list_model.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+#include <array>
+#include <functional>
+
+class QLineEdit;
+
+// The column header with the filter row drawn under its sections.
+class CGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit CGridHeader(QWidget* pParent = nullptr);
+    [[nodiscard]] QLineEdit* GetFilterEdit(int nColumn) const;
+    QSize sizeHint() const override;
+
+signals:
+    void FilterChanged(int nColumn, const QString& strText);
+
+protected:
+    void updateGeometries() override;
+    void paintSection(QPainter* pPainter, const QRect& rect, int nSection) const override;
+
+private:
+    void PlaceFilterEdits();
+    [[nodiscard]] int FilterRowHeight() const;
+
+    std::array<QLineEdit*, CMessageListModel::kColumnCount> m_FilterEdits{};
+};
+
+class COrvaneGridCtrl : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeaderWidth = 30;
+    // Delivers 1189 and 1194 (message, row id) to the main window.
+    using Sender = std::function<void(unsigned, std::int64_t)>;
+
+    explicit COrvaneGridCtrl(QWidget* pParent = nullptr);
+
+    [[nodiscard]] CMessageListModel& GetModel() { return m_Model; }
+    [[nodiscard]] CGridHeader* GetHeader() const { return m_pHeader; }
+    void SetSender(Sender fnSend) { m_fnSend = std::move(fnSend); }
+
+    void AppendRow(CMessageRow row) { m_Model.AppendRow(std::move(row)); }
+    void RemoveAll();
+    [[nodiscard]] std::int64_t GetRowCount() const { return m_Model.GetRowCount(); }
+    // Selects the shown row whose id is nRowId; false when it is hidden or missing.
+    bool SelectRowById(std::int64_t nRowId);
+
+protected:
+    void mousePressEvent(QMouseEvent* pEvent) override;
+
+private:
+    void OnHeaderClicked(int nSection);
+
+    CMessageListModel m_Model;
+    CGridHeader* m_pHeader = nullptr;
+    Sender m_fnSend;
+};

@@ -1,0 +1,134 @@
+#include "file_setting_dlg.h"
+
+#include "file_dialog_service.h"
+#include "main_frame.h"
+#include "orvane_tarnwick_app.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kStrSelectValidFolder = QStringLiteral("Please select valid folder path.");
+
+QLineEdit* MakeFolderEdit(QWidget* pParent, int nId)
+{
+    auto* pEdit = new QLineEdit(pParent);
+    pEdit->setObjectName(QStringLiteral("Edit%1").arg(nId));
+    pEdit->setReadOnly(true);
+    return pEdit;
+}
+
+QPushButton* MakeButton(QWidget* pParent, int nId, const QString& strText)
+{
+    auto* pButton = new QPushButton(strText, pParent);
+    pButton->setObjectName(QStringLiteral("Button%1").arg(nId));
+    pButton->setAutoDefault(false);
+    return pButton;
+}
+
+}  // namespace
+
+COrvaneFileSettingDlg::COrvaneFileSettingDlg(CMainFrame& frame, CFileDialogService& dialogs)
+    : QDialog(&frame), m_Frame(frame), m_Dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("FileSettingDlg"));
+    setWindowTitle(QStringLiteral("Select Corrupted EML file"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto* pGroup = new QGroupBox(QStringLiteral("Select required files:"), this);
+    pGroup->setGeometry(MapDialogRect(5, 6, 350, 54));
+    auto* pSourceLabel = new QLabel(QStringLiteral("Select EML File:"), this);
+    pSourceLabel->setGeometry(MapDialogRect(10, 21, 60, 8));
+    m_pSourceEdit = MakeFolderEdit(this, kIdSourceEdit);
+    m_pSourceEdit->setGeometry(MapDialogRect(75, 18, 242, 15));
+    m_pSourceBrowse = MakeButton(this, kIdSourceBrowse, QStringLiteral("..."));
+    m_pSourceBrowse->setGeometry(MapDialogRect(321, 17, 25, 16));
+    auto* pTempLabel = new QLabel(QStringLiteral("Select temp path:"), this);
+    pTempLabel->setGeometry(MapDialogRect(10, 40, 64, 8));
+    m_pTempEdit = MakeFolderEdit(this, kIdTempEdit);
+    m_pTempEdit->setGeometry(MapDialogRect(75, 38, 242, 14));
+    m_pTempBrowse = MakeButton(this, kIdTempBrowse, QStringLiteral("..."));
+    m_pTempBrowse->setGeometry(MapDialogRect(321, 38, 25, 16));
+    m_pOk = MakeButton(this, kIdOk, QStringLiteral("OK"));
+    m_pOk->setDefault(true);
+    m_pOk->setGeometry(MapDialogRect(126, 66, 55, 16));
+    m_pCancel = MakeButton(this, kIdCancel, QStringLiteral("Cancel"));
+    m_pCancel->setGeometry(MapDialogRect(186, 66, 55, 16));
+    setFixedSize(MapDialogRect(0, 0, 361, 87).size());
+
+    // The system temp folder, with its trailing separator as the platform gives it.
+    m_pTempEdit->setText(QDir::toNativeSeparators(QDir::tempPath() + QLatin1Char('/')));
+
+    connect(m_pSourceBrowse, &QPushButton::clicked, this, &COrvaneFileSettingDlg::OnBrowseSource);
+    connect(m_pTempBrowse, &QPushButton::clicked, this, &COrvaneFileSettingDlg::OnBrowseTemp);
+    connect(m_pOk, &QPushButton::clicked, this, &COrvaneFileSettingDlg::OnOk);
+    connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QRect COrvaneFileSettingDlg::MapDialogRect(int nX, int nY, int nWidth, int nHeight) const
+{
+    // A dialog unit is a quarter of the font's average character width across and
+    // an eighth of its height down.
+    const QFontMetrics metrics = fontMetrics();
+    const int nBaseX = std::max(1, metrics.averageCharWidth());
+    const int nBaseY = std::max(1, metrics.height());
+    return {nX * nBaseX / 4, nY * nBaseY / 8, nWidth * nBaseX / 4, nHeight * nBaseY / 8};
+}
+
+QPushButton* COrvaneFileSettingDlg::GetButton(int nId) const
+{
+    switch (nId) {
+    case kIdSourceBrowse: return m_pSourceBrowse;
+    case kIdTempBrowse: return m_pTempBrowse;
+    case kIdOk: return m_pOk;
+    case kIdCancel: return m_pCancel;
+    default: return nullptr;
+    }
+}
+
+void COrvaneFileSettingDlg::OnBrowseSource()
+{
+    // The path is kept as chosen: on this platform blanks at its ends can be part
+    // of a folder's name.
+    const QString strPath = m_Dialogs.AskFolder(this, {QStringLiteral("Select folder to search eml file(s)"), false});
+    if (!strPath.isEmpty() && QFileInfo::exists(strPath)) {
+        m_pSourceEdit->setText(strPath);
+        return;
+    }
+    m_Frame.ShowMessageBox(kStrSelectValidFolder);
+}
+
+void COrvaneFileSettingDlg::OnBrowseTemp()
+{
+    const QString strPath = m_Dialogs.AskFolder(this, {QStringLiteral("Select location to select eml file(s)."), true});
+    if (!strPath.isEmpty() && QFileInfo(strPath).isDir()) {
+        m_pTempEdit->setText(strPath);
+        return;
+    }
+    m_Frame.ShowMessageBox(kStrSelectValidFolder);
+}
+
+void COrvaneFileSettingDlg::OnOk()
+{
+    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
+    const QString strSource = m_pSourceEdit->text();
+    if (strSource.isEmpty() || !QFileInfo::exists(strSource)) {
+        m_Frame.ShowMessageBox(QStringLiteral("Please select valid folder path to continue the conversion process."));
+        return;
+    }
+    app.SourceFolderPath = strSource;
+    const QString strTemp = m_pTempEdit->text();
+    if (strTemp.isEmpty() || !QFileInfo::exists(strTemp)) {
+        m_Frame.ShowMessageBox(QStringLiteral(
+            "Please select valid temporary folder path to create temporary files during conversion process."));
+        return;
+    }
+    app.TempFolderPath = strTemp;
+    accept();
+}

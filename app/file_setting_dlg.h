@@ -1,0 +1,48 @@
+#pragma once
+// Dialog 325, "Select Corrupted EML file": the source folder and the temp folder of
+// the Open command. Both edits are read-only; their texts come from the browse
+// buttons (the temp edit starts with the system temp folder). OK (id 3) checks
+// both folders, stores them in the application object and closes the dialog.
+
+#include <QDialog>
+
+class CFileDialogService;
+class CMainFrame;
+class QLineEdit;
+class QPushButton;
+
+class COrvaneFileSettingDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kDialogId = 325;
+    static constexpr int kIdSourceEdit = 1000;
+    static constexpr int kIdSourceBrowse = 1001;
+    static constexpr int kIdTempEdit = 1004;
+    static constexpr int kIdTempBrowse = 1006;
+    static constexpr int kIdOk = 3;
+    static constexpr int kIdCancel = 4;
+
+    // Message boxes go through frame, folder choosers through dialogs.
+    COrvaneFileSettingDlg(CMainFrame& frame, CFileDialogService& dialogs);
+
+    [[nodiscard]] QLineEdit* GetSourceEdit() const { return m_pSourceEdit; }
+    [[nodiscard]] QLineEdit* GetTempEdit() const { return m_pTempEdit; }
+    [[nodiscard]] QPushButton* GetButton(int nId) const;
+
+    void OnBrowseSource();
+    void OnBrowseTemp();
+    void OnOk();
+
+private:
+    // Dialog units of the dialog's font to pixels.
+    [[nodiscard]] QRect MapDialogRect(int nX, int nY, int nWidth, int nHeight) const;
+
+    CMainFrame& m_Frame;
+    CFileDialogService& m_Dialogs;
+    QLineEdit* m_pSourceEdit = nullptr;
+    QLineEdit* m_pTempEdit = nullptr;
+    QPushButton* m_pSourceBrowse = nullptr;
+    QPushButton* m_pTempBrowse = nullptr;
+    QPushButton* m_pOk = nullptr;
+    QPushButton* m_pCancel = nullptr;
+};

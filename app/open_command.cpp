@@ -1,0 +1,46 @@
+// The Open command: the source and temp folders from dialog 325, then a fresh start
+// on them: viewer, tree, message list and workspace emptied, the first log lines,
+// and the folder tree filled on the window's thread.
+
+#include "main_frame.h"
+
+#include "file_setting_dlg.h"
+#include "file_view.h"
+#include "orvane_grid_ctrl.h"
+#include "orvane_static_viewer.h"
+#include "orvane_tarnwick_app.h"
+#include "output_wnd.h"
+
+#include <QFile>
+
+void CMainFrame::OnOpen()
+{
+    // Refused while busy by the window (RunAction) before this runs.
+    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
+    {
+        COrvaneFileSettingDlg dialog(*this, *m_pFileDialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    const QString strFolder = app.SourceFolderPath;
+    app.SetProcessRunning(1);
+    m_pFileViewer->ResetPreview();
+    m_pFileView->ClearTree();
+    m_hScanItem = nullptr;  // its handle went with the tree
+    ClearMessageList();
+    m_pMessageGrid->viewport()->update();
+    app.ClearWorkspace();
+    SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+    SendCaptionText(strFolder);
+    SendLogEntry(CLogEntry::Make(ELogEntryKind::SourceFolderSelected, strFolder));
+    SendLogEntry(CLogEntry::Make(ELogEntryKind::ConversionStarts));
+    ShowProgress(true);
+    SetProgressPos(0);
+    SetProgressRange(0, 1000);
+    StartActivityTimer();
+    m_pFileView->FillFolderTree(QFile::encodeName(strFolder).toStdString());
+    KillActivityTimer();
+    ShowProgress(false);
+    app.SetProcessRunning(0);
+    SendLogLine(QStringLiteral("Select folder to see list of eml items."));
+}

@@ -1,0 +1,307 @@
+// The folder scan and the message list: rows of a fixture folder, an unreadable
+// file, Stop, refusal while running, sorting and filtering, and the row a click
+// names after both.
+
+#include "../test_support.h"
+#include "caption_bar.h"
+#include "file_view.h"
+#include "log_list.h"
+#include "main_frame.h"
+#include "orvane_grid_ctrl.h"
+#include "orvane_static_viewer.h"
+#include "orvane_tarnwick_app.h"
+
+#include "mime/eml_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+COrvaneTarnwickApp& App()
+{
+    return *COrvaneTarnwickApp::Get();
+}
+
+QStringList ShownColumn(const CMessageListModel& model, int nColumn)
+{
+    QStringList texts;
+    for (int nRow = 0; nRow < model.rowCount(); ++nRow)
+        texts.push_back(model.index(nRow, nColumn).data().toString());
+    return texts;
+}
+
+}  // namespace
+
+class TestMessageList : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void scanListsTheFolder();
+    void scanStopsAfterTheCurrentFile();
+    void folderClickIsRefusedWhileAScanRuns();
+    void folderWithoutMessagesListsNothing();
+    void sortOrders_data();
+    void sortOrders();
+    void filterHidesRowsAndKeepsTheirIds();
+    void clickAfterSortAndFilterNamesTheRightMessage();
+
+private:
+    // Fills the tree from the fixture folder "Mail" and returns its item for strName
+    // ("" the root).
+    CFolderTreeItem* FillTree(const QString& strName = {});
+    void Scan(CFolderTreeItem* pItem);
+    [[nodiscard]] QStringList LogLines() const;
+
+    std::optional<QTemporaryDir> m_Folder;
+    QString m_strMail;
+    CRecordingMessageBoxes m_Boxes;
+    std::unique_ptr<CMainFrame> m_pFrame;
+    COrvaneGridCtrl* m_pGrid = nullptr;
+};
+
+void TestMessageList::init()
+{
+    m_Folder.emplace();
+    UseTestFolders(*m_Folder);
+    m_strMail = m_Folder->path() + QStringLiteral("/Mail");
+    m_Boxes = {};
+    App().SetProcessRunning(0);
+    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
+    QVERIFY(m_pFrame->Create());
+    m_pGrid = m_pFrame->m_pMessageGrid;
+}
+
+void TestMessageList::cleanup()
+{
+    App().SetProcessRunning(0);
+    m_pFrame->GetWorkers().WaitForWorker();
+    m_pFrame.reset();
+    m_Folder.reset();
+}
+
+QStringList TestMessageList::LogLines() const
+{
+    QStringList lines;
+    for (const QString& strLine : m_pFrame->m_pLogList->GetLog().GetLines())
+        lines.push_back(strLine);
+    return lines;
+}
+
+CFolderTreeItem* TestMessageList::FillTree(const QString& strName)
+{
+    CFolderTree& tree = m_pFrame->GetFileView()->GetFolderTree();
+    CFolderTreeItem* pItem = m_pFrame->GetFileView()->FillFolderTree(QFile::encodeName(m_strMail).toStdString());
+    if (!strName.isEmpty())
+        for (pItem = tree.GetChildItem(pItem); pItem != nullptr && tree.GetItemText(pItem) != strName.toStdString();
+             pItem = tree.GetNextSiblingItem(pItem)) {
+        }
+    return pItem;
+}
+
+void TestMessageList::Scan(CFolderTreeItem* pItem)
+{
+    QVERIFY(pItem != nullptr);
+    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pItem)), LRESULT{1});
+    m_pFrame->GetWorkers().WaitForWorker();
+}
+
+void TestMessageList::scanListsTheFolder()
+{
+    const QString strInbox = m_strMail + QStringLiteral("/Inbox/");
+    QVERIFY(WriteTestFile(strInbox + "a.eml", MakeTestMessage("First", "ann@example.org", "Tue, 1 Mar 2016 10:00:00 +0100")));
+    QVERIFY(WriteTestFile(strInbox + "b.eml", MakeTestMessage("Second", "bob@example.org", "not a date", "report.pdf")));
+    QVERIFY(WriteTestFile(strInbox + "c.eml", MakeTestMessage("Third", "cy@example.org", "")));
+    QVERIFY(QDir().mkpath(strInbox + "y.eml"));  // a folder is no message
+    // A file the scan cannot read (too large to be read whole; sparse, so it costs
+    // no disk): it counts, but gets no row.
+    QFile big(strInbox + "d.eml");
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxEmlFileSize + 1));
+    big.close();
+    QStringList shownPages;
+    m_pFrame->SetPreviewPageHandler([&](const QString& strPath) { shownPages.push_back(strPath); });
+    m_pFrame->SendLogLine(QStringLiteral("earlier"));
+
+    Scan(FillTree(QStringLiteral("Inbox")));
+
+    const CMessageListModel& model = m_pGrid->GetModel();
+    QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), (QStringList{"1", "2", "3"}));
+    QCOMPARE(ShownColumn(model, CMessageListModel::kAttachment), (QStringList{"", "Yes", ""}));
+    QCOMPARE(ShownColumn(model, CMessageListModel::kSubject), (QStringList{"First", "Second", "Third"}));
+    QCOMPARE(ShownColumn(model, CMessageListModel::kFrom),
+             (QStringList{"ann@example.org", "bob@example.org", "cy@example.org"}));
+    QCOMPARE(ShownColumn(model, CMessageListModel::kDateTime),
+             (QStringList{"Tue, 1 Mar 2016 10:00:00 +0100", "not a date", ""}));
+    QVERIFY(!model.index(1, CMessageListModel::kAttachment).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(model.index(0, CMessageListModel::kAttachment).data(Qt::DecorationRole).isNull());
+    QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), QStringLiteral("Inbox [3 / 4]"));
+    QCOMPARE(LogLines(), (QStringList{"earlier", "Please wait while Inbox folder is scanning....",
+                                      "Counting Mails in selected Folder", "Processing emails in selected Folder",
+                                      "Total number of email items: 3"}));
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
+    QCOMPARE(m_Boxes.m_Shown[0].request.strText, QStringLiteral("Total number of email items: 3"));
+    QCOMPARE(m_Boxes.m_Shown[0].request.eIcon, EMessageIcon::None);
+    QCOMPARE(m_Boxes.m_Shown[0].request.strCaption, QStringLiteral("Orvane EML to NSF Converter"));
+    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->m_MailSummaries.size(), std::size_t{3});
+    QCOMPARE(QString::fromStdU16String(m_pFrame->m_MailSummaries[2].FileName), QStringLiteral("c.eml"));
+    QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(1)), strInbox + "b.eml");
+    // The blank page was shown while the list filled.
+    QCOMPARE(shownPages.size(), 1);
+    QVERIFY(shownPages[0].startsWith(App().GetWorkspacePath()));
+    QCOMPARE(QFileInfo(shownPages[0]).size(), 110);
+}
+
+void TestMessageList::scanStopsAfterTheCurrentFile()
+{
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/m%1.eml").arg(i), MakeTestMessage("s", "f@x.org", "")));
+    // Stop is answered while the second row is handed over.
+    connect(&m_pGrid->GetModel(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_pGrid->GetRowCount() == 2)
+            App().SetProcessRunning(0);
+    });
+    Scan(FillTree());
+    QCOMPARE(m_pGrid->GetRowCount(), 2);
+    QCOMPARE(m_Boxes.m_Shown.back().request.strText, QStringLiteral("Total number of email items: 2"));
+    QCOMPARE(App().GetProcessRunning(), 0);
+}
+
+void TestMessageList::folderClickIsRefusedWhileAScanRuns()
+{
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/A/a.eml"), MakeTestMessage("a", "f@x.org", "")));
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/B/b.eml"), MakeTestMessage("b", "f@x.org", "")));
+    CFolderTreeItem* pA = FillTree(QStringLiteral("A"));
+    Scan(pA);
+    CFolderTreeItem* pB = FillTree(QStringLiteral("B"));
+    m_pFrame->m_hScanItem = pB;
+    m_pFrame->m_pFolderTree->SelectItem(pB);
+    App().SetProcessRunning(1);
+    const std::size_t nBoxes = m_Boxes.m_Shown.size();
+    CFolderTreeItem* pRoot = m_pFrame->GetFileView()->GetFolderTree().GetRootItem();
+    m_pFrame->m_pFolderTree->SelectItem(pRoot);
+
+    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pRoot)), LRESULT{0});
+    QCOMPARE(m_Boxes.m_Shown.size(), nBoxes + 1);
+    QCOMPARE(m_Boxes.m_Shown.back().request.strText, QStringLiteral("Please stop the running process to continue the process."));
+    QCOMPARE(m_pFrame->m_pFolderTree->GetSelectedItem(), pB);
+    QCOMPARE(m_pGrid->GetRowCount(), 1);
+    QCOMPARE(m_pFrame->m_hScanItem, pB);
+}
+
+void TestMessageList::folderWithoutMessagesListsNothing()
+{
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/Sub/a.eml"), MakeTestMessage("a", "f@x.org", "")));
+    Scan(FillTree());  // the root holds no message of its own: item data 0
+    QCOMPARE(m_pGrid->GetRowCount(), 0);
+    QCOMPARE(LogLines().mid(1), QStringList{QStringLiteral("Total number of email items: 0")});
+    QCOMPARE(m_Boxes.m_Shown.back().request.strText, QStringLiteral("Total number of email items: 0"));
+}
+
+void TestMessageList::sortOrders_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("serials");  // S.No. of the shown rows
+    // Rows (serials 1..10): 1 "b" 1 Jan 2016, 2 "A" no date, 3 "c" 2015, 4..9 "B", "b"...
+    // on 3..8 Jan 2016, 10 "a" 2017.
+    QTest::newRow("S.No. by number") << int(CMessageListModel::kSerialNo) << true
+                                     << QStringList{"10", "9", "8", "7", "6", "5", "4", "3", "2", "1"};
+    QTest::newRow("Subject ignoring case, ties in list order") << int(CMessageListModel::kSubject) << false
+                                                               << QStringList{"2", "10", "1", "4", "5", "6", "7", "8", "9", "3"};
+    QTest::newRow("Date by instant, unparsable last") << int(CMessageListModel::kDateTime) << false
+                                                      << QStringList{"3", "1", "4", "5", "6", "7", "8", "9", "10", "2"};
+}
+
+void TestMessageList::sortOrders()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, serials);
+    CMessageListModel& model = m_pGrid->GetModel();
+    const char* const subjects[] = {"b", "A", "c", "B", "b", "b", "b", "b", "b", "a"};
+    const char* const dates[] = {"1 Jan 2016 00:00 +0000", "someday", "1 Jan 2015 00:00 +0000"};
+    for (int i = 0; i < 10; ++i) {
+        CMessageRow row;
+        row.SerialNo = i + 1;
+        row.SubjectText = QString::fromLatin1(subjects[i]);
+        CMailSummary summary;
+        summary.SubjectText = row.SubjectText.toStdU16String();
+        summary.DateText = i < 3 ? QString::fromLatin1(dates[i]).toStdU16String()
+                                 : QStringLiteral("%1 Jan 2016 12:00 +0000").arg(i).toStdU16String();
+        if (i == 9)
+            summary.DateText = u"1 Jan 2017 00:00 +0000";
+        model.AppendRow(MakeMessageRow(summary, i, i + 1));
+    }
+    model.SortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), serials);
+    // Cells keep their texts; rows keep their ids.
+    for (int nRow = 0; nRow < model.rowCount(); ++nRow)
+        QCOMPARE(model.RowIdAt(nRow) + 1, model.index(nRow, 0).data().toString().toLongLong());
+}
+
+void TestMessageList::filterHidesRowsAndKeepsTheirIds()
+{
+    CMessageListModel& model = m_pGrid->GetModel();
+    for (const char* pFrom : {"ann@example.org", "Bob@Example.net", "cy@example.org", "bobby@example.org"}) {
+        CMailSummary summary;
+        summary.FromText = QString::fromLatin1(pFrom).toStdU16String();
+        model.AppendRow(MakeMessageRow(summary, model.GetRowCount(), model.GetRowCount() + 1));
+    }
+    QLineEdit* pFilter = m_pGrid->GetHeader()->GetFilterEdit(CMessageListModel::kFrom);
+    QCOMPARE(pFilter->placeholderText(), QStringLiteral("<Filter>"));
+    QVERIFY(m_pGrid->GetHeader()->GetFilterEdit(CMessageListModel::kAttachment) == nullptr);
+    pFilter->setText(QStringLiteral("BOB"));
+    QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), (QStringList{"2", "4"}));
+    QCOMPARE(model.RowIdAt(1), 3);
+    // A row added while filtered shows only when it passes.
+    CMailSummary summary;
+    summary.FromText = u"nobody@example.org";
+    model.AppendRow(MakeMessageRow(summary, 4, 5));
+    summary.FromText = u"bob2@example.org";
+    model.AppendRow(MakeMessageRow(summary, 5, 6));
+    QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), (QStringList{"2", "4", "6"}));
+    pFilter->clear();
+    QCOMPARE(model.rowCount(), 6);
+}
+
+void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
+{
+    const char* const subjects[] = {"delta", "Alpha", "charlie", "Bravo"};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/%1.eml").arg(i),
+                              MakeTestMessage(QString::fromLatin1(subjects[i]), "f@x.org", "")));
+    Scan(FillTree());
+    m_pFrame->resize(1000, 700);
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
+
+    QTest::mouseClick(m_pGrid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(m_pGrid->horizontalHeader()->sectionViewportPosition(CMessageListModel::kSubject) + 20, 6));
+    QCOMPARE(ShownColumn(m_pGrid->GetModel(), CMessageListModel::kSubject),
+             (QStringList{"Alpha", "Bravo", "charlie", "delta"}));
+    m_pGrid->GetHeader()->GetFilterEdit(CMessageListModel::kSubject)->setText(QStringLiteral("a"));
+    QCOMPARE(ShownColumn(m_pGrid->GetModel(), CMessageListModel::kSubject),
+             (QStringList{"Alpha", "Bravo", "charlie", "delta"}));
+    m_pGrid->GetHeader()->GetFilterEdit(CMessageListModel::kSubject)->setText(QStringLiteral("ar"));
+    QCOMPARE(ShownColumn(m_pGrid->GetModel(), CMessageListModel::kSubject), (QStringList{"charlie"}));
+
+    const QRect cell = m_pGrid->visualRect(m_pGrid->GetModel().index(0, CMessageListModel::kSubject));
+    QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, {}, cell.center());
+    m_pFrame->GetWorkers().WaitForWorker();
+    QCOMPARE(m_pFrame->m_nPreviewRowId, 2);
+    QCOMPARE(m_pFrame->m_pFileViewer->GetSubject(), QStringLiteral("charlie"));
+    QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));
+    QCOMPARE(QString::fromStdU16String(m_pFrame->m_MailSummaries[2].SubjectText), QStringLiteral("charlie"));
+    QCOMPARE(m_pGrid->selectionModel()->selectedRows().size(), 1);
+}
+
+ORVANE_APP_TEST_MAIN(TestMessageList)
+#include "message_list_test.moc"
