@@ -10,24 +10,23 @@
 #include "orvane_web_browser.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
-#include <QDir>
-
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -174,7 +173,7 @@ int main(int argc, char** argv)
     // The user looks at the preview: its tab is the one shown.
     frame.SendMessage(WM_SHOW_OUTPUT_TAB, 1);
     frame.SetPreviewRequestSource([&](int) {
-        return std::optional<CPreviewRequest>(CPreviewRequest{folder.path(), QStringLiteral("large.eml"),
+        return std::optional<CPreviewRequest>(CPreviewRequest{QFile::encodeName(folder.path()).toStdString(), "large.eml",
                                                               QStringLiteral("r@example.org"),
                                                               QStringLiteral("Sender <s@example.org>"),
                                                               QStringLiteral("Large"), QString()});
