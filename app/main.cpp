@@ -1,10 +1,12 @@
-// The desktop program. "--screenshot FILE" shows the main window at a fixed size,
-// saves a picture of it as FILE (PNG) and ends; the project's screenshot script
-// uses it.
+// The desktop program. "--screenshot FILE [MAILFOLDER]" shows the main window at a
+// fixed size (having opened MAILFOLDER, listed a folder of it and previewed a
+// message, when given), saves a picture of it as FILE (PNG) and ends; the
+// project's screenshot script uses it.
 
 #include "instance_guard.h"
 #include "main_frame.h"
 #include "orvane_tarnwick_app.h"
+#include "screenshot_tour.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -32,14 +34,17 @@ int main(int argc, char** argv)
     COrvaneTarnwickApp app(argc, argv);
 
     QString strScreenshot;
+    QString strTourFolder;
     const QStringList arguments = COrvaneTarnwickApp::arguments();
     const qsizetype nOption = arguments.indexOf(QStringLiteral("--screenshot"));
     if (nOption > 0) {
         if (nOption + 1 >= arguments.size()) {
-            std::fputs("usage: orvane-eml2nsf [--screenshot FILE.png]\n", stderr);
+            std::fputs("usage: orvane-eml2nsf [--screenshot FILE.png [MAILFOLDER]]\n", stderr);
             return 2;
         }
         strScreenshot = arguments.at(nOption + 1);
+        if (nOption + 2 < arguments.size())
+            strTourFolder = arguments.at(nOption + 2);
         app.SetMessageBoxService(std::make_unique<CStderrMessageBox>());
     }
 
@@ -50,6 +55,10 @@ int main(int argc, char** argv)
         CMainFrame* pFrame = app.GetMainFrame();
         pFrame->showNormal();
         pFrame->resize(1280, 800);
+        if (!strTourFolder.isEmpty()) {
+            StartScreenshotTour(*pFrame, strTourFolder, strScreenshot, [](int nStatus) { QCoreApplication::exit(nStatus); });
+            return COrvaneTarnwickApp::exec();
+        }
         // Once the window has been laid out and painted.
         QTimer::singleShot(500, pFrame, [pFrame, strScreenshot] {
             const bool bSaved = pFrame->grab().save(strScreenshot, "PNG");

@@ -109,6 +109,8 @@ public:
     void UpdateCommandUI();
 
     void OnOpen();
+    // What Open does once the dialog has chosen strFolder: a fresh start on it.
+    void OpenSourceFolder(const QString& strFolder);
     void OnStop();
     void OnLog();
     void OnHelp();

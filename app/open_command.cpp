@@ -22,7 +22,12 @@ void CMainFrame::OnOpen()
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
-    const QString strFolder = app.SourceFolderPath;
+    OpenSourceFolder(app.SourceFolderPath);
+}
+
+void CMainFrame::OpenSourceFolder(const QString& strFolder)
+{
+    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
     app.SetProcessRunning(1);
     m_pFileViewer->ResetPreview();
     m_pFileView->ClearTree();

@@ -1,0 +1,85 @@
+#include "screenshot_tour.h"
+
+#include "file_view.h"
+#include "main_frame.h"
+#include "orvane_grid_ctrl.h"
+#include "orvane_tarnwick_app.h"
+#include "output_wnd.h"
+
+#include "browse/foldertree/folder_tree.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Calls fn once no worker runs (or after 20 s).
+void WhenWorkersDone(CMainFrame& frame, std::function<void()> fn)
+{
+    auto pTimer = std::make_shared<QElapsedTimer>();
+    pTimer->start();
+    auto pPoll = std::make_shared<std::function<void()>>();
+    *pPoll = [&frame, fn = std::move(fn), pTimer, pPoll] {
+        if (frame.GetWorkers().IsWorkerAlive() && pTimer->elapsed() < 20000) {
+            QTimer::singleShot(50, &frame, *pPoll);
+            return;
+        }
+        fn();
+    };
+    QTimer::singleShot(50, &frame, *pPoll);
+}
+
+}  // namespace
+
+void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const QString& strPicture,
+                         std::function<void(int)> fnDone)
+{
+    QTimer::singleShot(300, &frame, [&frame, strMailFolder, strPicture, fnDone] {
+        COrvaneTarnwickApp::Get()->SourceFolderPath = strMailFolder;
+        frame.OpenSourceFolder(strMailFolder);
+        // The deepest listed folder first: in the sample that is the one whose
+        // message carries an attachment.
+        const CFolderTree& tree = frame.GetFileView()->GetFolderTree();
+        CFolderTreeItem* pChosen = nullptr;
+        int nChosenDepth = -1;
+        for (CFolderTreeItem* p = tree.GetRootItem(); p != nullptr; p = tree.GetNextItem(p)) {
+            int nDepth = 0;
+            for (CFolderTreeItem* pUp = tree.GetParentItem(p); pUp != nullptr; pUp = tree.GetParentItem(pUp))
+                ++nDepth;
+            if (tree.GetItemData(p) == 1 && nDepth > nChosenDepth) {
+                pChosen = p;
+                nChosenDepth = nDepth;
+            }
+        }
+        if (pChosen == nullptr) {
+            fnDone(1);
+            return;
+        }
+        frame.m_pFolderTree->SelectItem(pChosen);
+        frame.SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pChosen));
+        WhenWorkersDone(frame, [&frame, strPicture, fnDone] {
+            CMessageListModel& model = frame.m_pMessageGrid->GetModel();
+            std::int64_t nRow = 0;
+            for (std::int64_t i = 0; i < model.GetRowCount(); ++i)
+                if (model.FindRow(i)->HasAttachment) {
+                    nRow = i;
+                    break;
+                }
+            frame.m_pMessageGrid->SelectRowById(nRow);
+            frame.SendMessage(WM_MESSAGE_ROW_CLICKED, static_cast<WPARAM>(nRow), 0);
+            WhenWorkersDone(frame, [&frame, strPicture, fnDone] {
+                frame.SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kViewerTab);
+                // The browser engine paints on its own time.
+                QTimer::singleShot(2500, &frame, [&frame, strPicture, fnDone] {
+                    const bool bSaved = frame.grab().save(strPicture, "PNG");
+                    if (!bSaved)
+                        std::fprintf(stderr, "orvane-eml2nsf: cannot write %s\n", qPrintable(strPicture));
+                    fnDone(bSaved ? 0 : 1);
+                });
+            });
+        });
+    });
+}
