@@ -63,9 +63,7 @@ void CMainFrame::ConnectBrowsing()
         if (pRow == nullptr || pRow->RowId >= static_cast<std::int64_t>(m_MailFileNames.size()))
             return std::nullopt;
         const auto nRecord = static_cast<std::size_t>(pRow->RowId);
-        return CPreviewRequest{CFolderTreeModel::DisplayName(m_strScanFolder),
-                               CFolderTreeModel::DisplayName(m_MailFileNames[nRecord]),
-                               pRow->ToText, pRow->FromText, pRow->SubjectText, pRow->DateText};
+        return CPreviewRequest{m_strScanFolder, m_MailFileNames[nRecord], pRow->ToText, pRow->FromText, pRow->SubjectText, pRow->DateText};
     });
 }
 

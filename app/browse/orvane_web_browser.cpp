@@ -30,7 +30,10 @@ void PrepareEngine()
     static std::once_flag once;
     std::call_once(once, [] {
         QWebEngineUrlScheme page(kPageScheme);
-        page.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        // One host for every page: all share one origin, so the engine keeps one
+        // renderer for them instead of starting a process per preview.
+        page.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        page.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
         // Not marked local: a page of a local scheme could not load the message's parts.
         page.setFlags(QWebEngineUrlScheme::SecureScheme);
         QWebEngineUrlScheme::registerScheme(page);
@@ -202,7 +205,7 @@ void COrvaneWebBrowser::Navigate(const QString& strPath)
 {
     m_strLocation = strPath;
     auto pDocument = std::make_shared<const CPreviewDocument>(LoadPreviewDocument(strPath));
-    m_urlPage = QUrl(QString::fromLatin1(kPageScheme) + QStringLiteral(":page/") + QString::number(++m_nPageNumber));
+    m_urlPage = QUrl(QString::fromLatin1(kPageScheme) + QStringLiteral("://message/") + QString::number(++m_nPageNumber));
     m_pSchemeHandler->SetPage(m_urlPage, std::move(pDocument));
     m_pPage->m_urlAllowed = m_urlPage;
     m_pPage->load(m_urlPage);

@@ -5,14 +5,12 @@
 #include "mime/eml_file.h"
 #include "mime/mail_summary.h"
 
-#include <QFile>
-
 namespace {
 
-bool IsPlainFileName(const QString& strName)
+bool IsPlainFileName(const std::string& strName)
 {
-    return !strName.isEmpty() && !strName.contains(u'/') && strName != QStringLiteral(".")
-           && strName != QStringLiteral("..");
+    return !strName.empty() && strName.find('/') == std::string::npos && strName.find('\0') == std::string::npos
+           && strName != "." && strName != "..";
 }
 
 }  // namespace
@@ -29,9 +27,12 @@ CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& s
     CPreparedPreview prepared;
     if (!IsPlainFileName(request.FileName))
         return prepared;
-    const QString strFolder = request.FolderPath.endsWith(u'/') ? request.FolderPath : request.FolderPath + u'/';
+    std::string strPath = request.FolderPath;
+    if (strPath.empty() || strPath.back() != '/')
+        strPath += '/';
+    strPath += request.FileName;
     CEmlBuffer buffer;
-    if (ReadEmlFile(QFile::encodeName(strFolder + request.FileName).toStdString(), buffer) != EmlReadStatus::Ok)
+    if (ReadEmlFile(strPath, buffer) != EmlReadStatus::Ok)
         return prepared;
     prepared.Read = true;
 

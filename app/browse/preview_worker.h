@@ -6,11 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 // What a preview needs of the clicked row, taken on the window's thread when the
 // row is clicked, so the worker never reads the grid.
 struct CPreviewRequest {
-    QString FolderPath;  // the listed folder
-    QString FileName;    // the message's file in it: a name, not a path
+    // Native bytes, as listed: a name that is not valid in the locale's encoding
+    // still names its file.
+    std::string FolderPath;  // the listed folder
+    std::string FileName;    // the message's file in it: a name, not a path
     // The row's cells, shown as the header texts.
     QString ToText;
     QString FromText;

@@ -20,6 +20,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <optional>
 
 namespace {
@@ -86,7 +88,7 @@ private slots:
 private:
     // Previews the message written to the listed folder as strFileName, as a click
     // on its row does, and waits for the worker to end.
-    void Preview(const QString& strFileName, const QByteArray& message);
+    void Preview(const QByteArray& fileName, const QByteArray& message);
     void PreviewRequest(std::optional<CPreviewRequest> request);
 
     std::optional<QTemporaryDir> m_Folder;
@@ -106,7 +108,7 @@ void TestPreview::init()
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
     QVERIFY(m_pFrame->Create());
     m_pFrame->resize(1000, 800);
-    m_Row = {m_MailFolder->path(), {}, QStringLiteral("To cell"), QStringLiteral("From cell"),
+    m_Row = {QFile::encodeName(m_MailFolder->path()).toStdString(), {}, QStringLiteral("To cell"), QStringLiteral("From cell"),
              QStringLiteral("Subject cell"), QStringLiteral("Date cell")};
 }
 
@@ -117,11 +119,17 @@ void TestPreview::cleanup()
     m_Folder.reset();
 }
 
-void TestPreview::Preview(const QString& strFileName, const QByteArray& message)
+void TestPreview::Preview(const QByteArray& fileName, const QByteArray& message)
 {
-    WriteFile(m_MailFolder->filePath(strFileName), message);
+    // Written by its native name, which need not be valid in any encoding.
+    const QByteArray path = QFile::encodeName(m_MailFolder->path()) + '/' + fileName;
+    FILE* pFile = std::fopen(path.constData(), "wb");
+    QVERIFY(pFile != nullptr);
+    QCOMPARE(std::fwrite(message.constData(), 1, static_cast<size_t>(message.size()), pFile),
+             static_cast<size_t>(message.size()));
+    QCOMPARE(std::fclose(pFile), 0);
     CPreviewRequest request = m_Row;
-    request.FileName = strFileName;
+    request.FileName = fileName.toStdString();
     PreviewRequest(request);
 }
 
@@ -160,7 +168,7 @@ void TestPreview::rowClickShowsHeaderAndAttachments()
 {
     QFETCH(QByteArray, parts);
     QFETCH(QStringList, names);
-    Preview(QStringLiteral("m.eml"), MessageWith(parts));
+    Preview("m.eml", MessageWith(parts));
 
     const COrvaneStaticViewer& viewer = *m_pFrame->m_pFileViewer;
     QVERIFY(!viewer.IsBrowserOnly());
@@ -186,19 +194,22 @@ void TestPreview::rowClickShowsHeaderAndAttachments()
 
 void TestPreview::copyIsTheMessageAsReadAndOneZeroByte_data()
 {
+    QTest::addColumn<QByteArray>("fileName");
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QByteArray>("copy");
     const QByteArray crlf = "Subject: x\r\n\r\nline\nother\r\n";
-    QTest::newRow("CR LF kept as it is") << crlf << crlf + '\0';
-    QTest::newRow("bare LF ends get CR")
-        << QByteArray("Subject: x\n\nline\n") << QByteArray("Subject: x\r\n\r\nline\r\n") + '\0';
+    QTest::newRow("CR LF kept as it is") << QByteArray("m.eml") << crlf << crlf + '\0';
+    QTest::newRow("bare LF ends get CR") << QByteArray("m.eml") << QByteArray("Subject: x\n\nline\n")
+                                         << QByteArray("Subject: x\r\n\r\nline\r\n") + '\0';
+    QTest::newRow("name not in UTF-8") << QByteArray("caf\xE9.eml") << crlf << crlf + '\0';
 }
 
 void TestPreview::copyIsTheMessageAsReadAndOneZeroByte()
 {
+    QFETCH(QByteArray, fileName);
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, copy);
-    Preview(QStringLiteral("m.eml"), message);
+    Preview(fileName, message);
     const QStringList files = WorkspaceFiles();
     QCOMPARE(files.size(), qsizetype{1});
     QVERIFY2(QRegularExpression(QStringLiteral("^Tmp[0-9A-F]{1,4}\\.mht$")).match(files[0]).hasMatch(),
@@ -230,7 +241,7 @@ void TestPreview::unreadableMessageLeavesThePanelReset()
     std::optional<CPreviewRequest> request;
     if (rowFound) {
         request = m_Row;
-        request->FileName = fileName;
+        request->FileName = QFile::encodeName(fileName).toStdString();
     }
     PreviewRequest(request);
 
@@ -248,10 +259,10 @@ void TestPreview::onlyTheLastPreviewsCopyStays()
     for (int i = 0; i < 3; ++i)
         QVERIFY(!WriteBlankPreviewPage().isEmpty());
     QCOMPARE(WorkspaceFiles().size(), qsizetype{3});
-    Preview(QStringLiteral("first.eml"), "Subject: first\r\n\r\n1\r\n");
+    Preview("first.eml", "Subject: first\r\n\r\n1\r\n");
     const QStringList first = WorkspaceFiles();
     QCOMPARE(first.size(), qsizetype{1});
-    Preview(QStringLiteral("second.eml"), "Subject: second\r\n\r\n22\r\n");
+    Preview("second.eml", "Subject: second\r\n\r\n22\r\n");
     const QStringList second = WorkspaceFiles();
     QCOMPARE(second.size(), qsizetype{1});
     QCOMPARE(ReadAll(App().GetWorkspacePath() + second[0]), QByteArray("Subject: second\r\n\r\n22\r\n") + '\0');
