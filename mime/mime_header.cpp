@@ -133,6 +133,7 @@ std::string ReadExtendedParameter(std::string_view value, std::string_view name,
 {
     struct CSection {
         unsigned nIndex;
+        size_t nOrder;  // place in the field, so that of repeated sections the first one counts
         bool bEncoded;
         std::string text;
     };
@@ -157,7 +158,7 @@ std::string ReadExtendedParameter(std::string_view value, std::string_view name,
             if (c < '0' || c > '9') return false;
             nIndex = nIndex * 10 + static_cast<unsigned>(c - '0');
         }
-        sections.push_back(CSection{nIndex, bEncoded, std::move(text)});
+        sections.push_back(CSection{nIndex, sections.size(), bEncoded, std::move(text)});
         return false;
     });
 
@@ -166,8 +167,11 @@ std::string ReadExtendedParameter(std::string_view value, std::string_view name,
         AppendPercentDecoded(out, SplitExtendedValue(whole, pCharset));
         return out;
     }
-    std::stable_sort(sections.begin(), sections.end(),
-                     [](const CSection& a, const CSection& b) { return a.nIndex < b.nIndex; });
+    // std::sort with the field order as the tie-break rather than std::stable_sort,
+    // whose temporary buffer the address sanitizer of GCC 12 reports as freed wrongly
+    std::sort(sections.begin(), sections.end(), [](const CSection& a, const CSection& b) {
+        return a.nIndex != b.nIndex ? a.nIndex < b.nIndex : a.nOrder < b.nOrder;
+    });
     unsigned nNext = 0;
     for (const CSection& section : sections) {
         if (section.nIndex < nNext) continue;   // a repeated section: the first one counts
