@@ -23,8 +23,8 @@ if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 mkdir -p "$(dirname "$out")"
 program="$build/bin/orvane-eml2nsf"
 if [[ $use_xvfb -eq 1 ]]; then
-  xvfb-run -a -s "-screen 0 1280x800x24" "$program" --screenshot "$out" "$PWD/samples/mail"
+  xvfb-run -a -s "-screen 0 1280x800x24" "$program" --screenshot "$out" samples/mail
 else
-  QT_QPA_PLATFORM=offscreen "$program" --screenshot "$out" "$PWD/samples/mail"
+  QT_QPA_PLATFORM=offscreen "$program" --screenshot "$out" samples/mail
 fi
 echo "Saved $out"
