@@ -1,5 +1,7 @@
 #include "log_entry.h"
 
+#include "notes/conversion_log.h"
+
 #include <QLocale>
 
 CLogEntry CLogEntry::Make(ELogEntryKind eKind, QString strText, long long nCount)
@@ -14,19 +16,32 @@ QString FormatRunTimeStamp(const QDateTime& time)
     return QLocale::c().toString(time, QStringLiteral("MMM-dd-yyyy(hh-mm-ss-AP)"));
 }
 
+namespace {
+
+QString Escaped(const QString& strText)
+{
+    const std::u16string strEscaped =
+        EscapeLogText(std::u16string_view(reinterpret_cast<const char16_t*>(strText.utf16()), size_t(strText.size())));
+    return QString::fromUtf16(strEscaped.data(), qsizetype(strEscaped.size()));
+}
+
+} // namespace
+
 QString FormatLogLine(const CLogEntry& entry)
 {
     switch (entry.Kind) {
     case ELogEntryKind::Text:
         break;
     case ELogEntryKind::SourceFolderSelected:
-        return entry.Text + QStringLiteral(" folder is selected for conversion.");
+        return Escaped(entry.Text) + QStringLiteral(" folder is selected for conversion.");
     case ELogEntryKind::ConversionStarts:
         return QStringLiteral("Orvane EML file conversion process starts.  ") + FormatRunTimeStamp(entry.Time);
     case ELogEntryKind::FolderScanning:
-        return QStringLiteral("Please wait while ") + entry.Text + QStringLiteral(" folder is scanning....");
+        return QStringLiteral("Please wait while ") + Escaped(entry.Text) + QStringLiteral(" folder is scanning....");
     case ELogEntryKind::ScanTotal:
         return QStringLiteral("Total number of email items: ") + QString::number(entry.Count);
+    case ELogEntryKind::FolderNotRead:
+        return QStringLiteral("Could not read folder: ") + Escaped(entry.Text);
     }
-    return entry.Text;
+    return Escaped(entry.Text);
 }

@@ -12,6 +12,7 @@ enum class ELogEntryKind {
     ConversionStarts,       // "Orvane EML file conversion process starts.  " + Time's stamp
     FolderScanning,         // "Please wait while " + Text + " folder is scanning...."
     ScanTotal,              // "Total number of email items: " + Count
+    FolderNotRead,          // "Could not read folder: " + Text
 };
 
 struct CLogEntry {
@@ -25,6 +26,9 @@ struct CLogEntry {
 };
 
 // The line the user reads, exactly as the pane shows it and the Log file holds it.
+// Its texts (folder paths, names from messages) are shown with their control
+// characters escaped, as on the command line, so one entry is always one line that
+// says what it means.
 [[nodiscard]] QString FormatLogLine(const CLogEntry& entry);
 
 // "%b-%d-%Y(%I-%M-%S-%p)" in English whatever the user's locale, e.g.

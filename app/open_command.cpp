@@ -13,6 +13,9 @@
 
 #include <QFile>
 
+#include <string>
+#include <vector>
+
 void CMainFrame::OnOpen()
 {
     // Refused while busy by the window (RunAction) before this runs.
@@ -43,9 +46,13 @@ void CMainFrame::OpenSourceFolder(const QString& strFolder)
     SetProgressPos(0);
     SetProgressRange(0, 1000);
     StartActivityTimer();
-    m_pFileView->FillFolderTree(QFile::encodeName(strFolder).toStdString());
+    std::vector<std::string> vFoldersNotRead;
+    m_pFileView->FillFolderTree(QFile::encodeName(strFolder).toStdString(), &vFoldersNotRead);
     KillActivityTimer();
     ShowProgress(false);
     app.SetProcessRunning(0);
+    // a folder that could not be listed loses its messages: the user must know
+    for (const std::string& strPath : vFoldersNotRead)
+        SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderNotRead, QFile::decodeName(QByteArray::fromStdString(strPath))));
     SendLogLine(QStringLiteral("Select folder to see list of eml items."));
 }

@@ -216,9 +216,9 @@ void CFileView::ClearTree()
     m_pModel->Clear();
 }
 
-CFolderTreeItem* CFileView::FillFolderTree(const std::string& strRootPath)
+CFolderTreeItem* CFileView::FillFolderTree(const std::string& strRootPath, std::vector<std::string>* pvFoldersNotRead)
 {
-    CFolderTreeItem* pRoot = m_pModel->Refill(strRootPath);
+    CFolderTreeItem* pRoot = m_pModel->Refill(strRootPath, pvFoldersNotRead);
     m_pTreeCtrl->expandAll();
     return pRoot;
 }

@@ -11,6 +11,8 @@
 #include <QTreeView>
 
 #include <functional>
+#include <string>
+#include <vector>
 #include <memory>
 
 class CFolderTreeModel;
@@ -87,9 +89,11 @@ public:
     [[nodiscard]] CFolderTreeCtrl* GetTreeCtrl() const { return m_pTreeCtrl; }
 
     // Clears the tree; then fills it from the source folder (native bytes) and
-    // shows it fully expanded. Returns the root item.
+    // shows it fully expanded. Returns the root item; the folders that could not be
+    // listed go to *pvFoldersNotRead, when given.
     void ClearTree();
-    CFolderTreeItem* FillFolderTree(const std::string& strRootPath);
+    CFolderTreeItem* FillFolderTree(const std::string& strRootPath,
+                                    std::vector<std::string>* pvFoldersNotRead = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

@@ -16,15 +16,23 @@ CFolderTreeModel::~CFolderTreeModel()
     m_Tree.RemoveListener(this);
 }
 
-CFolderTreeItem* CFolderTreeModel::Refill(const std::string& strRootPath)
+CFolderTreeItem* CFolderTreeModel::Refill(const std::string& strRootPath, std::vector<std::string>* pvFoldersNotRead)
 {
     beginResetModel();
     m_bResetting = true;
+    m_pvFoldersNotRead = pvFoldersNotRead;
     m_Tree.ClearTree();
     CFolderTreeItem* pRoot = m_Tree.FillFolderTree(strRootPath);
+    m_pvFoldersNotRead = nullptr;
     m_bResetting = false;
     endResetModel();
     return pRoot;
+}
+
+void CFolderTreeModel::OnFolderNotRead(const std::string& strFolderPath)
+{
+    if (m_pvFoldersNotRead)
+        m_pvFoldersNotRead->push_back(strFolderPath);
 }
 
 void CFolderTreeModel::Clear()

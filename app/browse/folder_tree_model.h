@@ -8,6 +8,9 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 
+#include <string>
+#include <vector>
+
 class CFolderTreeModel : public QAbstractItemModel, private CFolderTreeListener {
     Q_OBJECT
 public:
@@ -18,8 +21,9 @@ public:
     [[nodiscard]] CFolderTree& GetTree() const { return m_Tree; }
 
     // Clears the tree and fills it from strRootPath (native bytes), in one reset
-    // of the views. Returns the root item.
-    CFolderTreeItem* Refill(const std::string& strRootPath);
+    // of the views. Returns the root item. The folders that could not be listed
+    // (they have items all the same) are in *pvFoldersNotRead, when given.
+    CFolderTreeItem* Refill(const std::string& strRootPath, std::vector<std::string>* pvFoldersNotRead = nullptr);
     void Clear();
 
     [[nodiscard]] static CFolderTreeItem* ItemOf(const QModelIndex& index);
@@ -41,9 +45,11 @@ private:
     void OnTreeCleared() override;
     void OnItemInserted(CFolderTreeItem* pItem) override;
     void OnItemCheckChanged(CFolderTreeItem* pItem) override;
+    void OnFolderNotRead(const std::string& strFolderPath) override;
     [[nodiscard]] int RowOf(const CFolderTreeItem* pItem) const;
 
     CFolderTree& m_Tree;
     QIcon m_FolderIcon;
     bool m_bResetting = false;
+    std::vector<std::string>* m_pvFoldersNotRead = nullptr;  // while Refill runs
 };

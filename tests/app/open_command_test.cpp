@@ -61,6 +61,7 @@ private slots:
     void timeStampIsEnglishWhateverTheLocale();
     void openStartsAfreshAndLogsThreeLines();
     void cancelledOpenChangesNothing();
+    void folderNotListedIsLoggedAsOneLine();
 
 private:
     [[nodiscard]] QStringList LogLines() const;
@@ -249,6 +250,20 @@ void TestOpenCommand::cancelledOpenChangesNothing()
     QCOMPARE(LogLines(), QStringList{QStringLiteral("earlier")});
     QCOMPARE(m_pFrame->GetFileView()->GetFolderTree().GetItemCount(), std::size_t{0});
     QCOMPARE(App().GetProcessRunning(), 0);
+}
+
+void TestOpenCommand::folderNotListedIsLoggedAsOneLine()
+{
+    // gone before the tree is filled, and named to forge a line of its own
+    const QString strGone = m_Folder->path() + QStringLiteral("/gone\nSaving process completed.");
+    const QString strShown = m_Folder->path() + QStringLiteral("/gone\\nSaving process completed.");
+    m_pFrame->OpenSourceFolder(strGone);
+
+    const QStringList lines = LogLines();
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], strShown + QStringLiteral(" folder is selected for conversion."));
+    QCOMPARE(lines[2], QStringLiteral("Could not read folder: ") + strShown);
+    QCOMPARE(lines[3], QStringLiteral("Select folder to see list of eml items."));
 }
 
 ORVANE_APP_TEST_MAIN(TestOpenCommand)

@@ -1,0 +1,34 @@
+// Arbitrary text as a Date header. A parsed date must be an instant inside the years
+// the parser promises, with a zone offset a clock can have, and parsing the same text
+// twice must give the same answer; its local time must convert.
+#include "notes/mail_date.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    // Each byte a character, so plain ASCII dates are easy to reach; then the same
+    // bytes in pairs, for characters outside ASCII.
+    std::u16string strNarrow(pData, pData + nSize);
+    std::u16string strWide(nSize / 2, u'\0');
+    for (size_t i = 0; i < strWide.size(); ++i)
+        strWide[i] = static_cast<char16_t>(pData[2 * i] | (pData[2 * i + 1] << 8));
+
+    for (const std::u16string* pText : {&strNarrow, &strWide}) {
+        const std::optional<CMailDate> date = ParseMailDate(*pText);
+        const std::optional<CMailDate> again = ParseMailDate(*pText);
+        if (date.has_value() != again.has_value()) std::abort();
+        if (!date) continue;
+        if (date->m_nUtcSeconds != again->m_nUtcSeconds) std::abort();
+        if (date->m_nZoneOffsetMinutes <= -24 * 60 || date->m_nZoneOffsetMinutes >= 24 * 60) std::abort();
+        if (!date->m_bZoneKnown && date->m_nZoneOffsetMinutes != 0) std::abort();
+        // years 1900 to 9999 in the header's own zone, so the instant may lie a day beyond
+        if (date->m_nUtcSeconds < kEarliestLocalInstant - 86400 || date->m_nUtcSeconds > kLatestLocalInstant + 86400)
+            std::abort();
+        (void)ConvertToLocalTime(date->m_nUtcSeconds);
+    }
+    return 0;
+}
