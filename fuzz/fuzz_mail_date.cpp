@@ -1,5 +1,5 @@
 // Arbitrary text as a Date header. A parsed date must be an instant inside the years
-// the parser promises, with a zone offset a clock can have, and parsing the same text
+// the parser promises, with a zone offset RFC 5322 allows, and parsing the same text
 // twice must give the same answer; its local time must convert.
 #include "notes/mail_date.h"
 
@@ -23,10 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         if (date.has_value() != again.has_value()) std::abort();
         if (!date) continue;
         if (date->m_nUtcSeconds != again->m_nUtcSeconds) std::abort();
-        if (date->m_nZoneOffsetMinutes <= -24 * 60 || date->m_nZoneOffsetMinutes >= 24 * 60) std::abort();
+        // RFC 5322 lets a zone range from -9959 to +9959
+        if (date->m_nZoneOffsetMinutes < -(99 * 60 + 59) || date->m_nZoneOffsetMinutes > 99 * 60 + 59) std::abort();
         if (!date->m_bZoneKnown && date->m_nZoneOffsetMinutes != 0) std::abort();
-        // years 1900 to 9999 in the header's own zone, so the instant may lie a day beyond
-        if (date->m_nUtcSeconds < kEarliestLocalInstant - 86400 || date->m_nUtcSeconds > kLatestLocalInstant + 86400)
+        // years 1900 to 9999 in the header's own zone, so the instant may lie up to
+        // that zone's offset beyond
+        constexpr int64_t kMaxZoneSeconds = (99 * 60 + 59) * 60;
+        if (date->m_nUtcSeconds < kEarliestLocalInstant - kMaxZoneSeconds ||
+            date->m_nUtcSeconds > kLatestLocalInstant + kMaxZoneSeconds)
             std::abort();
         (void)ConvertToLocalTime(date->m_nUtcSeconds);
     }
