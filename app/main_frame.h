@@ -22,12 +22,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class CCaptionBar;
@@ -67,8 +70,9 @@ public:
     // Every message carries its own payload. Called on the window's thread, the
     // handler runs at once; from any other thread the sender waits until the
     // window's thread has handled it (so a worker's messages arrive in the order
-    // sent). The window's thread never waits for a worker, so a worker must not
-    // hold anything the window's thread needs while it sends.
+    // sent). The window's thread never waits for a worker (beyond the short wait
+    // for a scan's next row, see SendRowUpdate), so a worker must not hold
+    // anything the window's thread needs while it sends.
 
     // 1174, 1189 and 1203: the parameters are the whole message.
     LRESULT SendMessage(unsigned nMessage, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -85,6 +89,20 @@ public:
     void SendUpdate(Fn&& fnApply)
     {
         RunOnWindowThread(std::forward<Fn>(fnApply));
+    }
+    // The same for an update per row of a scan, thousands a second: the worker
+    // still waits until the window's thread has run fnApply, but the window's
+    // thread, once woken, takes the rows that follow without going back through
+    // its event queue, for a slice short enough to keep the window responsive.
+    template <typename Fn>
+    void SendRowUpdate(Fn&& fnApply)
+    {
+        if (QThread::currentThread() == thread()) {
+            fnApply();
+            return;
+        }
+        using Callable = std::remove_reference_t<Fn>;
+        HandRowToWindow(&fnApply, [](void* pApply) { (*static_cast<Callable*>(pApply))(); });
     }
 
     // Handles every event waiting for the window's thread, then returns.
@@ -221,6 +239,18 @@ private:
     void CreateCaptionBar();
     void ConnectBrowsing();
     void ClearMessageList();
+    // The row hand-over of SendRowUpdate: one update waits in the slot until the
+    // window's thread has run it.
+    struct CRowHandOver {
+        std::mutex Mutex;
+        std::condition_variable RowHanded;  // the window's thread waits for the next row
+        std::condition_variable RowTaken;   // the worker waits for its row to be run
+        void* pApply = nullptr;
+        void (*pfnApply)(void*) = nullptr;
+        bool bTakerPosted = false;  // TakeHandedRows is queued or running
+    };
+    void HandRowToWindow(void* pApply, void (*pfnApply)(void*));
+    void TakeHandedRows();
     [[nodiscard]] QProgressBar* ProgressBar() const;
 
     // Runs fn on the window's thread: at once when called there, else waiting.
@@ -253,6 +283,7 @@ private:
     QTimer m_ActivityTimer;
     QTimer m_CommandUiTimer;
     bool m_bPanesSized = false;
+    CRowHandOver m_RowHandOver;
     // Declared last: destroyed first, so no worker outlives what it uses.
     CWorkerTracker m_Workers;
 };

@@ -2,7 +2,7 @@
 // window's thread, FolderScanWorker on a worker thread. The worker reads and
 // parses the messages; each finished row goes to the window's thread together with
 // its record, the caption and the progress, in one hand-over that the worker waits
-// for.
+// for (SendRowUpdate).
 
 #include "main_frame.h"
 
@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 
+#include <chrono>
 #include <climits>
 
 namespace {
@@ -32,6 +33,18 @@ COrvaneTarnwickApp& App()
 
 // How often the caption and the progress bar show a scan's progress.
 constexpr qint64 kProgressPeriodMs = 50;
+
+// How long the window's thread, having taken a row, waits for the next one, and
+// how long it goes on taking rows before it lets its event loop run again.
+constexpr std::chrono::milliseconds kNextRowWait{2};
+constexpr qint64 kTakeSliceMs = 12;
+
+// A listing being replaced, released off the window's thread.
+struct CReleasedListing {
+    std::vector<CMessageRow> Rows;
+    std::vector<CMailSummary> Summaries;
+    std::vector<std::string> FileNames;
+};
 
 int ClampToInt(std::int64_t nValue)
 {
@@ -74,6 +87,50 @@ void CMainFrame::ClearMessageList()
     m_MailFileNames.clear();
 }
 
+void CMainFrame::HandRowToWindow(void* pApply, void (*pfnApply)(void*))
+{
+    std::unique_lock lock(m_RowHandOver.Mutex);
+    m_RowHandOver.RowTaken.wait(lock, [this] { return m_RowHandOver.pApply == nullptr; });
+    m_RowHandOver.pApply = pApply;
+    m_RowHandOver.pfnApply = pfnApply;
+    if (m_RowHandOver.bTakerPosted) {
+        m_RowHandOver.RowHanded.notify_one();
+    } else {
+        m_RowHandOver.bTakerPosted = true;
+        QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection);
+    }
+    m_RowHandOver.RowTaken.wait(lock, [&] { return m_RowHandOver.pApply != pApply; });
+}
+
+void CMainFrame::TakeHandedRows()
+{
+    QElapsedTimer slice;
+    slice.start();
+    std::unique_lock lock(m_RowHandOver.Mutex);
+    for (;;) {
+        if (!m_RowHandOver.RowHanded.wait_for(lock, kNextRowWait,
+                                              [this] { return m_RowHandOver.pApply != nullptr; })) {
+            // The worker is busy elsewhere; its next row posts a new call.
+            m_RowHandOver.bTakerPosted = false;
+            return;
+        }
+        void* const pApply = m_RowHandOver.pApply;
+        void (*const pfnApply)(void*) = m_RowHandOver.pfnApply;
+        // The worker waits, so what pApply refers to stays alive while it runs.
+        lock.unlock();
+        pfnApply(pApply);
+        lock.lock();
+        m_RowHandOver.pApply = nullptr;
+        m_RowHandOver.pfnApply = nullptr;
+        m_RowHandOver.RowTaken.notify_all();
+        if (slice.hasExpired(kTakeSliceMs)) {
+            // Paints, input and timers get their turn before the next slice.
+            QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+}
+
 std::string CMainFrame::GetMessageFilePath(std::int64_t nRecord) const
 {
     if (nRecord < 0 || nRecord >= static_cast<std::int64_t>(m_MailFileNames.size()))
@@ -95,8 +152,17 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     const QString strItemText = CFolderTreeModel::DisplayName(m_pFileView->GetFolderTree().GetItemText(pItem));
     SendCaptionText(strItemText);
     SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderScanning, strItemText));
-    ClearMessageList();
-    if (!m_Workers.Start([this] { FolderScanWorker(); })) {
+    // The previous listing's rows and records are released by the new worker:
+    // freeing tens of thousands of strings would hold up the window's thread.
+    auto pPrevious = std::make_shared<CReleasedListing>(CReleasedListing{
+        m_pMessageGrid->GetModel().TakeAllRows(), std::move(m_MailSummaries), std::move(m_MailFileNames)});
+    m_MailSummaries.clear();
+    m_MailFileNames.clear();
+    if (!m_Workers.Start([this, pPrevious = std::move(pPrevious)]() mutable {
+            *pPrevious = {};
+            pPrevious.reset();
+            FolderScanWorker();
+        })) {
         App().SetProcessRunning(0);
         return 0;
     }
@@ -116,6 +182,11 @@ void CMainFrame::FolderScanWorker()
         std::vector<std::string> vecNames;
         (void)ListEmlFiles(strFolder, vecNames);
         const auto nTotal = static_cast<std::int64_t>(vecNames.size());
+        SendUpdate([&] {
+            m_MailSummaries.reserve(vecNames.size());
+            m_MailFileNames.reserve(vecNames.size());
+            m_pMessageGrid->GetModel().ReserveRows(vecNames.size());
+        });
         ShowProgress(true);
         SetProgressRange(0, ClampToInt(nTotal));
         SetProgressPos(0);
@@ -139,7 +210,7 @@ void CMainFrame::FolderScanWorker()
             CMessageRow row = MakeMessageRow(summary, n, n + 1);
             strCaption = QStringLiteral("%1 [%2 / %3]").arg(strItemText).arg(n + 1).arg(nTotal);
             const bool bShowProgress = sinceShown.hasExpired(kProgressPeriodMs);
-            SendUpdate([&] {
+            SendRowUpdate([&] {
                 m_MailSummaries.push_back(std::move(summary));
                 m_MailFileNames.push_back(strName);
                 m_pMessageGrid->GetModel().QueueRow(std::move(row));

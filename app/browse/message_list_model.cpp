@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -177,11 +178,23 @@ void CMessageListModel::ShowRow(std::size_t nId)
 
 void CMessageListModel::RemoveAllRows()
 {
+    (void)TakeAllRows();
+}
+
+std::vector<CMessageRow> CMessageListModel::TakeAllRows()
+{
     beginResetModel();
-    m_Rows.clear();
-    m_Shown.clear();
+    std::vector<CMessageRow> rows = std::exchange(m_Rows, {});
+    m_Shown = {};
     m_nFirstQueued = 0;
     endResetModel();
+    return rows;
+}
+
+void CMessageListModel::ReserveRows(std::size_t nCount)
+{
+    m_Rows.reserve(nCount);
+    m_Shown.reserve(nCount);
 }
 
 const CMessageRow* CMessageListModel::FindRow(std::int64_t nRowId) const

@@ -51,6 +51,11 @@ public:
     void FlushQueuedRows();
     static constexpr int kQueueDelayMs = 50;
     void RemoveAllRows();
+    // Empties the list like RemoveAllRows, handing the rows to the caller, who
+    // may free them on another thread.
+    [[nodiscard]] std::vector<CMessageRow> TakeAllRows();
+    // Room for nCount rows in all, so that adding them moves none.
+    void ReserveRows(std::size_t nCount);
     // Rows held, hidden ones included.
     [[nodiscard]] std::int64_t GetRowCount() const { return static_cast<std::int64_t>(m_Rows.size()); }
     // The row with that id, or null.
