@@ -34,8 +34,11 @@ QPushButton* MakeButton(QWidget* pParent, int nId, const QString& strText)
 }  // namespace
 
 COrvaneFileSettingDlg::COrvaneFileSettingDlg(CMainFrame& frame, CFileDialogService& dialogs)
-    : QDialog(&frame), m_Frame(frame), m_Dialogs(dialogs)
+    : QDialog(&frame), m_Frame(frame), m_Dialogs(dialogs), m_Units(font())
 {
+    // the labels' column is 65 units wide, whatever the font's widths
+    m_Units.FitText(font(), QStringLiteral("Select temp path:"), 64, 2);
+    m_Units.FitText(font(), QStringLiteral("Select EML File:"), 60, 2);
     setObjectName(QStringLiteral("FileSettingDlg"));
     setWindowTitle(QStringLiteral("Select Corrupted EML file"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -73,12 +76,7 @@ COrvaneFileSettingDlg::COrvaneFileSettingDlg(CMainFrame& frame, CFileDialogServi
 
 QRect COrvaneFileSettingDlg::MapDialogRect(int nX, int nY, int nWidth, int nHeight) const
 {
-    // A dialog unit is a quarter of the font's average character width across and
-    // an eighth of its height down.
-    const QFontMetrics metrics = fontMetrics();
-    const int nBaseX = std::max(1, metrics.averageCharWidth());
-    const int nBaseY = std::max(1, metrics.height());
-    return {nX * nBaseX / 4, nY * nBaseY / 8, nWidth * nBaseX / 4, nHeight * nBaseY / 8};
+    return m_Units.Rect(nX, nY, nWidth, nHeight);
 }
 
 QPushButton* COrvaneFileSettingDlg::GetButton(int nId) const

@@ -4,6 +4,8 @@
 // buttons (the temp edit starts with the system temp folder). OK (id 3) checks
 // both folders, stores them in the application object and closes the dialog.
 
+#include "dialog_units.h"
+
 #include <QDialog>
 
 class CFileDialogService;
@@ -39,6 +41,7 @@ private:
 
     CMainFrame& m_Frame;
     CFileDialogService& m_Dialogs;
+    CDialogUnits m_Units;
     QLineEdit* m_pSourceEdit = nullptr;
     QLineEdit* m_pTempEdit = nullptr;
     QPushButton* m_pSourceBrowse = nullptr;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 namespace {
 
@@ -32,7 +33,14 @@ COrvaneSaveRecDataDlg::COrvaneSaveRecDataDlg(COutputOptions& options, CFileDialo
     setObjectName(QStringLiteral("SaveRecDataDlg"));
     setWindowTitle(QStringLiteral("Select Output Type"));
     setModal(true);
-    const CDialogUnits units(font());
+    CDialogUnits units(font());
+    // the radio buttons' texts must fit the widths the layout gives them
+    const int nIndicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                           style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 4;
+    units.FitText(font(), QStringLiteral("Save in new NSF file:"), 83, nIndicator);
+    units.FitText(font(), QStringLiteral("Save in existing NSF file:"), 95, nIndicator);
+    units.FitText(font(), QStringLiteral("Save item content in text format"), 120, nIndicator);
+    units.FitText(font(), QStringLiteral("Save item content in html format"), 120, nIndicator);
     setFixedSize(units.X(378), units.Y(135));
 
     // The group box is only a frame drawn behind the controls, which are the
