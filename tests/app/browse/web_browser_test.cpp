@@ -18,6 +18,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -47,6 +48,11 @@ public:
             }
         });
         m_bListening = m_Server.listen(QHostAddress::LocalHost);
+    }
+    [[nodiscard]] bool HasRequestFor(const QByteArray& path) const
+    {
+        return std::any_of(m_Requests.begin(), m_Requests.end(),
+                           [&](const QByteArray& line) { return line.split(' ').value(1) == path; });
     }
     [[nodiscard]] QString Base() const
     {
@@ -174,7 +180,9 @@ void TestWebBrowser::unlockedEngineReachesTheServer()
     page.setHtml(QString::fromUtf8(HostilePage(m_Server->Base())), QUrl(m_Server->Base() + QStringLiteral("/")));
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_Server->m_nConnections > 0, kLoadTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(page.title(), QStringLiteral("script ran"), kLoadTimeoutMs);
+    // The script's own request shows it ran; its title may already be gone, since the
+    // page's refresh navigates away when it is allowed to.
+    QTRY_VERIFY_WITH_TIMEOUT(m_Server->HasRequestFor("/from-script"), kLoadTimeoutMs);
 }
 
 void TestWebBrowser::hostileMessageLoadsNothingAndRunsNothing()
