@@ -51,6 +51,12 @@ int ClampToInt(std::int64_t nValue)
     return static_cast<int>(std::min<std::int64_t>(nValue, INT_MAX));
 }
 
+// "Inbox [12 / 300]": the folder being listed, the rows listed and the files counted.
+QString FormatScanCaption(const QString& strItemText, std::int64_t nListed, std::int64_t nTotal)
+{
+    return QStringLiteral("%1 [%2 / %3]").arg(strItemText).arg(nListed).arg(nTotal);
+}
+
 }  // namespace
 
 void CMainFrame::ConnectBrowsing()
@@ -208,8 +214,9 @@ void CMainFrame::FolderScanWorker()
             buffer = {};
             summary.FileName = CFolderTreeModel::DisplayName(strName).toStdU16String();
             CMessageRow row = MakeMessageRow(summary, n, n + 1);
-            strCaption = QStringLiteral("%1 [%2 / %3]").arg(strItemText).arg(n + 1).arg(nTotal);
             const bool bShowProgress = sinceShown.hasExpired(kProgressPeriodMs);
+            if (bShowProgress)
+                strCaption = FormatScanCaption(strItemText, n + 1, nTotal);
             SendRowUpdate([&] {
                 m_MailSummaries.push_back(std::move(summary));
                 m_MailFileNames.push_back(strName);
@@ -223,6 +230,8 @@ void CMainFrame::FolderScanWorker()
                 sinceShown.restart();
             ++n;
         }
+        if (n > 0)
+            strCaption = FormatScanCaption(strItemText, n, nTotal);
         SendUpdate([&] {
             m_pMessageGrid->GetModel().FlushQueuedRows();
             if (!strCaption.isEmpty())
