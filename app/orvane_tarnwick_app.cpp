@@ -3,11 +3,14 @@
 #include "app_texts.h"
 #include "instance_guard.h"
 #include "main_frame.h"
+#include "orvane_static_viewer.h"
+#include "orvane_web_browser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 
 COrvaneTarnwickApp::COrvaneTarnwickApp(int& argc, char** argv)
     : QApplication(argc, argv), m_pStartupMessageBox(std::make_unique<CMessageBoxService>())
@@ -71,5 +74,10 @@ bool COrvaneTarnwickApp::InitInstance(const CInstanceGuard& guard)
         m_pMainFrame->setGeometry(pScreen->availableGeometry());
     m_pMainFrame->show();
     m_pMainFrame->showMaximized();
+    // Once the window is on screen: the preview engine's start-up wait falls here,
+    // not into the first listing.
+    QTimer::singleShot(0, m_pMainFrame.get(), [pFrame = m_pMainFrame.get()] {
+        pFrame->m_pFileViewer->GetBrowser()->ShowBlankPage();
+    });
     return true;
 }

@@ -14,13 +14,16 @@
 #include "main_frame.h"
 #include "message_box_service.h"
 #include "orvane_grid_ctrl.h"
+#include "orvane_static_viewer.h"
 #include "orvane_tarnwick_app.h"
+#include "orvane_web_browser.h"
 
 #include "browse/foldertree/folder_tree.h"
 #include "mime/mail_summary.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -185,7 +188,13 @@ int main(int argc, char** argv)
     frame.resize(1280, 800);
     frame.show();
     CFolderTreeItem* pItem = frame.GetFileView()->FillFolderTree(strFolder);
-    QCoreApplication::processEvents();
+    // As the program does at start: the preview engine starts before any listing.
+    COrvaneWebBrowser* pBrowser = frame.m_pFileViewer->GetBrowser();
+    QEventLoop started;
+    QObject::connect(pBrowser, &QWebEngineView::loadFinished, &started, &QEventLoop::quit);
+    QTimer::singleShot(30000, &started, &QEventLoop::quit);
+    pBrowser->ShowBlankPage();
+    started.exec();
 
     std::vector<double> cli;
     std::vector<double> window;

@@ -1,5 +1,7 @@
 #include "orvane_web_browser.h"
 
+#include "preview_files.h"
+
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -204,7 +206,17 @@ COrvaneWebBrowser::~COrvaneWebBrowser()
 void COrvaneWebBrowser::Navigate(const QString& strPath)
 {
     m_strLocation = strPath;
-    auto pDocument = std::make_shared<const CPreviewDocument>(LoadPreviewDocument(strPath));
+    ShowDocument(std::make_shared<const CPreviewDocument>(LoadPreviewDocument(strPath)));
+}
+
+void COrvaneWebBrowser::ShowBlankPage()
+{
+    m_strLocation.clear();
+    ShowDocument(std::make_shared<const CPreviewDocument>(BuildHtmlDocument(BlankPreviewPageBytes())));
+}
+
+void COrvaneWebBrowser::ShowDocument(std::shared_ptr<const CPreviewDocument> pDocument)
+{
     m_urlPage = QUrl(QString::fromLatin1(kPageScheme) + QStringLiteral("://message/") + QString::number(++m_nPageNumber));
     m_pSchemeHandler->SetPage(m_urlPage, std::move(pDocument));
     m_pPage->m_urlAllowed = m_urlPage;

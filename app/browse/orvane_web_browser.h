@@ -28,6 +28,10 @@ public:
     // Shows the page file at strPath (see LoadPreviewDocument); the page it showed
     // before stays until then. Window's thread.
     void Navigate(const QString& strPath);
+    // Shows an empty page, from memory. The first page a view loads starts the
+    // engine's page process, which holds up the window's thread for a while; the
+    // window shows a blank page at start so that wait comes before any listing.
+    void ShowBlankPage();
 
     // The page file last navigated to; empty before the first Navigate.
     [[nodiscard]] const QString& GetLocation() const { return m_strLocation; }
@@ -44,6 +48,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
+    void ShowDocument(std::shared_ptr<const CPreviewDocument> pDocument);
+
     // In this order, so the page goes before its profile and the profile before
     // the handler and guard it calls.
     std::unique_ptr<CPreviewSchemeHandler> m_pSchemeHandler;

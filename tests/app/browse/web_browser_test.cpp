@@ -111,6 +111,7 @@ private slots:
     void hostileMessageLoadsNothingAndRunsNothing();
     void clickedLinkGoesNowhere();
     void blankPageShowsEmpty();
+    void startPageIsBlank();
 
 private:
     // Shows the page file holding bytes (a message copy when strExtension is ".mht")
@@ -234,6 +235,17 @@ void TestWebBrowser::blankPageShowsEmpty()
     Show(BlankPreviewPageBytes(), QStringLiteral(".html"));
     QCOMPARE(Evaluate(QStringLiteral("document.body.innerHTML")).toString(), QString());
     QCOMPARE(Evaluate(QStringLiteral("document.title")).toString(), QString());
+}
+
+void TestWebBrowser::startPageIsBlank()
+{
+    QSignalSpy loaded(m_pBrowser->page(), &QWebEnginePage::loadFinished);
+    m_pBrowser->ShowBlankPage();
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
+    QVERIFY(loaded.first().first().toBool());
+    QCOMPARE(m_pBrowser->page()->url(), m_pBrowser->GetPageUrl());
+    QCOMPARE(m_pBrowser->GetLocation(), QString());
+    QCOMPARE(Evaluate(QStringLiteral("document.body.innerHTML")).toString(), QString());
 }
 
 ORVANE_APP_TEST_MAIN(TestWebBrowser)
