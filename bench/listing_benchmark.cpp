@@ -16,7 +16,7 @@
 #include "orvane_grid_ctrl.h"
 #include "orvane_tarnwick_app.h"
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 #include "mime/mail_summary.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // place that holds the items and their check states. The model keeps nothing of
 // its own; it listens to the tree and tells its views what changed.
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>

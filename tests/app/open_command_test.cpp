@@ -12,7 +12,7 @@
 #include "ribbon_bar.h"
 #include "test_support.h"
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 
 #include <QApplication>
 #include <QDir>

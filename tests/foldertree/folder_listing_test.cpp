@@ -1,4 +1,4 @@
-#include "browse/foldertree/folder_listing.h"
+#include "foldertree/folder_listing.h"
 
 #include "folder_fixture.h"
 
