@@ -1,7 +1,7 @@
 #include "foldertree/folder_tree.h"
 
 #include "foldertree/folder_listing.h"
-#include "folder_fixture.h"
+#include "temp_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
