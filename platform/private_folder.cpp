@@ -98,6 +98,9 @@ bool ClearFolder(const std::string& strPath)
 
 bool RemoveFolderTree(const std::string& strPath)
 {
-    const bool bCleared = ClearFolder(strPath);
+    const CFileDescriptor folder = OpenRealFolder(strPath);
+    if (!folder.IsValid())
+        return errno == ENOENT;
+    const bool bCleared = ClearFolder(folder.Get());
     return (::rmdir(WithoutTrailingSlash(strPath).c_str()) == 0 || errno == ENOENT) && bCleared;
 }

@@ -33,5 +33,6 @@ bool ClearFolder(int nFolderFd);
 // a real directory (a link to one included).
 bool ClearFolder(const std::string& strPath);
 
-// Clears the folder at strPath, then removes it. True when it is gone.
+// Clears the folder at strPath, then removes it. True when it is gone (also when it
+// was gone before); false, with nothing removed, for a link.
 bool RemoveFolderTree(const std::string& strPath);
