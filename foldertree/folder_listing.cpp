@@ -146,6 +146,6 @@ bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
         return false;
     }
     std::sort(vecFolders.begin(), vecFolders.end(),
-              [](const CSubfolderEntry& a, const CSubfolderEntry& b) { return a.m_strName < b.m_strName; });
+              [](const CSubfolderEntry& a, const CSubfolderEntry& b) { return a.Name < b.Name; });
     return true;
 }

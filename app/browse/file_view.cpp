@@ -118,7 +118,7 @@ void CFolderTreeCtrl::ToggleCheck(CFolderTreeItem* pItem)
     if (pItem == nullptr)
         return;
     CFolderTree& tree = m_Model.GetTree();
-    tree.SetItemCheck(pItem, !tree.GetItemCheckInfo(pItem).m_bOwnChecked);
+    tree.SetItemCheck(pItem, !tree.GetItemCheckInfo(pItem).OwnChecked);
 }
 
 void CFolderTreeCtrl::mousePressEvent(QMouseEvent* pEvent)
