@@ -49,7 +49,7 @@ void CRecordingHost::ShowMessageBox(const std::u16string& strText, const std::u1
         || reader.ListDocuments(&content.vecAllUnids) != LNNOERROR)
         return ::testing::AssertionFailure() << "cannot read " << strPath << ": " << reader.GetLastErrorText();
     for (const CStoredFolder& folder : vecFolders) {
-        const std::string& strName = folder.strName.GetBytes();
+        const std::string& strName = folder.Name.GetBytes();
         content.vecFolderNames.push_back(strName);
         std::vector<std::string> vecUnids;
         if (reader.ListFolderDocuments(strName, &vecUnids) != LNNOERROR)
@@ -66,7 +66,7 @@ void CRecordingHost::ShowMessageBox(const std::u16string& strText, const std::u1
 
 const LNItem* FindItem(const CStoredDocument& document, const std::string& strName)
 {
-    for (const LNItem& item : document.items) {
+    for (const LNItem& item : document.Items) {
         if (item.GetName().GetBytes() == strName)
             return &item;
     }
@@ -85,9 +85,9 @@ std::string ItemText(const CStoredDocument& document, const std::string& strName
 std::vector<std::string> DocumentLayout(const CStoredDocument& document)
 {
     std::vector<std::pair<int64_t, std::string>> vecPlaced;
-    for (const LNItem& item : document.items)
+    for (const LNItem& item : document.Items)
         vecPlaced.emplace_back(item.GetPosition(), item.GetName().GetBytes());
-    for (const LNAttachment& attachment : document.attachments)
+    for (const LNAttachment& attachment : document.Attachments)
         vecPlaced.emplace_back(attachment.GetPosition(), "@" + attachment.GetAttachmentName().GetBytes());
     std::sort(vecPlaced.begin(), vecPlaced.end());
     std::vector<std::string> vecLayout;
