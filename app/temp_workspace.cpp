@@ -25,7 +25,7 @@ std::string CTempWorkspace::GetWorkspacePath(const std::string& strBase)
     if (MakePrivateFolder(strUsual))
         return WithTrailingSlash(strUsual);
 
-    const std::lock_guard<std::mutex> lock(m_Mutex);
+    const std::lock_guard<std::mutex> lock(m_mtxWorkspace);
     if (m_strPrivateBase == strBaseFolder && !m_strPrivatePath.empty()
         && MakePrivateFolder(m_strPrivatePath))
         return WithTrailingSlash(m_strPrivatePath);

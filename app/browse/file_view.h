@@ -72,7 +72,7 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
-    CFolderTreeModel& m_Model;
+    CFolderTreeModel& m_modelTree;
     CFolderTreeDelegate* m_pDelegate = nullptr;
     Sender m_fnSend;
     bool m_bSwallowRelease = false;
