@@ -70,7 +70,7 @@ QUrl CUrlLinkButton::GetTargetUrl() const
 COrvaneAboutDlg::COrvaneAboutDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_Font(MakeAboutFont())
+      m_fontAbout(MakeAboutFont())
 {
     setObjectName(QStringLiteral("AboutBox"));
     setModal(true);
@@ -161,21 +161,21 @@ void COrvaneAboutDlg::LayOut()
 void COrvaneAboutDlg::InitDialog(const CProductConfig& config)
 {
     m_pWebLink->SetUrlPrefix(QString());
-    m_pWebLink->SetUrl(config.m_strWebSite);
+    m_pWebLink->SetUrl(config.WebSite);
     m_pWebLink->setToolTip(QStringLiteral("Company website"));
     m_pSupportLink->SetUrlPrefix(QStringLiteral("mailto:"));
-    m_pSupportLink->SetUrl(config.m_strSupportEmail);
+    m_pSupportLink->SetUrl(config.SupportEmail);
     m_pSupportLink->setToolTip(QStringLiteral("Support email address"));
     m_pSalesLink->SetUrlPrefix(QStringLiteral("mailto:"));
-    m_pSalesLink->SetUrl(config.m_strSalesEmail);
+    m_pSalesLink->SetUrl(config.SalesEmail);
     m_pSalesLink->setToolTip(QStringLiteral("Sales email address"));
     for (CUrlLinkButton* pLink : {m_pWebLink, m_pSupportLink, m_pSalesLink})
         pLink->setVisible(!pLink->text().isEmpty());
 
-    m_pNotice->setText(config.m_strNotice);
-    m_pNotice->setFont(m_Font);
+    m_pNotice->setText(config.Notice);
+    m_pNotice->setFont(m_fontAbout);
     m_pProductName->setText(QStringLiteral("Orvane EML to NSF Converter."));
-    m_pProductName->setFont(m_Font);
+    m_pProductName->setFont(m_fontAbout);
     setWindowTitle(kStrMessageCaption);
     LayOut();
 }
@@ -198,14 +198,14 @@ void COrvaneAboutDlg::mousePressEvent(QMouseEvent* pEvent)
         return;
     }
     m_bDragging = true;
-    m_DragOffset = pEvent->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_ptDragOffset = pEvent->globalPosition().toPoint() - frameGeometry().topLeft();
     pEvent->accept();
 }
 
 void COrvaneAboutDlg::mouseMoveEvent(QMouseEvent* pEvent)
 {
     if (m_bDragging && (pEvent->buttons() & Qt::LeftButton)) {
-        move(pEvent->globalPosition().toPoint() - m_DragOffset);
+        move(pEvent->globalPosition().toPoint() - m_ptDragOffset);
         pEvent->accept();
         return;
     }

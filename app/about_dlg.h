@@ -61,7 +61,7 @@ private:
     [[nodiscard]] QRect DialogRect(int nX, int nY, int nWidth, int nHeight) const;
     void LayOut();
 
-    QFont m_Font;  // Arial, 15 pixels, weight 600
+    QFont m_fontAbout;  // Arial, 15 pixels, weight 600
     QLabel* m_pBanner = nullptr;
     QLabel* m_pProductName = nullptr;
     CUrlLinkButton* m_pWebLink = nullptr;
@@ -72,5 +72,5 @@ private:
     int m_nBaseX = 6;
     int m_nBaseY = 13;
     bool m_bDragging = false;
-    QPoint m_DragOffset;
+    QPoint m_ptDragOffset;
 };

@@ -9,8 +9,8 @@ QString CFileDialogService::AskSaveFileName(QWidget* pOwner, const CSaveFileRequ
     QFileDialog dialog(pOwner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(request.strFilter);
-    dialog.setDefaultSuffix(request.strDefaultSuffix);
+    dialog.setNameFilter(request.Filter);
+    dialog.setDefaultSuffix(request.DefaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dialog.exec() != QDialog::Accepted)
         return {};
@@ -23,8 +23,8 @@ QString CFileDialogService::AskOpenFileName(QWidget* pOwner, const COpenFileRequ
     QFileDialog dialog(pOwner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(request.strFilter);
-    dialog.setDefaultSuffix(request.strDefaultSuffix);
+    dialog.setNameFilter(request.Filter);
+    dialog.setDefaultSuffix(request.DefaultSuffix);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();
@@ -33,12 +33,12 @@ QString CFileDialogService::AskOpenFileName(QWidget* pOwner, const COpenFileRequ
 
 QString CFileDialogService::AskFolder(QWidget* pOwner, const CFolderRequest& request)
 {
-    QFileDialog dialog(pOwner, request.strTitle);
+    QFileDialog dialog(pOwner, request.Title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     // Read-only hides the dialog's "new folder" command.
-    dialog.setOption(QFileDialog::ReadOnly, !request.bAllowNewFolder);
+    dialog.setOption(QFileDialog::ReadOnly, !request.AllowNewFolder);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList folders = dialog.selectedFiles();

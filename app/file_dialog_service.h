@@ -8,18 +8,18 @@
 class QWidget;
 
 struct CSaveFileRequest {
-    QString strFilter;         // one filter, e.g. "Text Files (*.TXT)"
-    QString strDefaultSuffix;  // added when the name the user typed has none
+    QString Filter;         // one filter, e.g. "Text Files (*.TXT)"
+    QString DefaultSuffix;  // added when the name the user typed has none
 };
 
 struct COpenFileRequest {
-    QString strFilter;         // one filter, e.g. ".nsf Files (*.nsf *.NSF)"
-    QString strDefaultSuffix;  // tried when the name the user typed has none
+    QString Filter;         // one filter, e.g. ".nsf Files (*.nsf *.NSF)"
+    QString DefaultSuffix;  // tried when the name the user typed has none
 };
 
 struct CFolderRequest {
-    QString strTitle;
-    bool bAllowNewFolder = false;  // the chooser offers to make a new folder
+    QString Title;
+    bool AllowNewFolder = false;  // the chooser offers to make a new folder
 };
 
 class CFileDialogService {

@@ -34,11 +34,11 @@ QPushButton* MakeButton(QWidget* pParent, int nId, const QString& strText)
 }  // namespace
 
 COrvaneFileSettingDlg::COrvaneFileSettingDlg(CMainFrame& frame, CFileDialogService& dialogs)
-    : QDialog(&frame), m_Frame(frame), m_Dialogs(dialogs), m_Units(font())
+    : QDialog(&frame), m_frameMain(frame), m_svcDialogs(dialogs), m_unitsDialog(font())
 {
     // the labels' column is 65 units wide, whatever the font's widths
-    m_Units.FitText(font(), QStringLiteral("Select temp path:"), 64, 2);
-    m_Units.FitText(font(), QStringLiteral("Select EML File:"), 60, 2);
+    m_unitsDialog.FitText(font(), QStringLiteral("Select temp path:"), 64, 2);
+    m_unitsDialog.FitText(font(), QStringLiteral("Select EML File:"), 60, 2);
     setObjectName(QStringLiteral("FileSettingDlg"));
     setWindowTitle(QStringLiteral("Select Corrupted EML file"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -76,7 +76,7 @@ COrvaneFileSettingDlg::COrvaneFileSettingDlg(CMainFrame& frame, CFileDialogServi
 
 QRect COrvaneFileSettingDlg::MapDialogRect(int nX, int nY, int nWidth, int nHeight) const
 {
-    return m_Units.Rect(nX, nY, nWidth, nHeight);
+    return m_unitsDialog.Rect(nX, nY, nWidth, nHeight);
 }
 
 QPushButton* COrvaneFileSettingDlg::GetButton(int nId) const
@@ -94,22 +94,22 @@ void COrvaneFileSettingDlg::OnBrowseSource()
 {
     // The path is kept as chosen: on this platform blanks at its ends can be part
     // of a folder's name.
-    const QString strPath = m_Dialogs.AskFolder(this, {QStringLiteral("Select folder to search eml file(s)"), false});
+    const QString strPath = m_svcDialogs.AskFolder(this, {QStringLiteral("Select folder to search eml file(s)"), false});
     if (!strPath.isEmpty() && QFileInfo::exists(strPath)) {
         m_pSourceEdit->setText(strPath);
         return;
     }
-    m_Frame.ShowMessageBox(kStrSelectValidFolder);
+    m_frameMain.ShowMessageBox(kStrSelectValidFolder);
 }
 
 void COrvaneFileSettingDlg::OnBrowseTemp()
 {
-    const QString strPath = m_Dialogs.AskFolder(this, {QStringLiteral("Select location to select eml file(s)."), true});
+    const QString strPath = m_svcDialogs.AskFolder(this, {QStringLiteral("Select location to select eml file(s)."), true});
     if (!strPath.isEmpty() && QFileInfo(strPath).isDir()) {
         m_pTempEdit->setText(strPath);
         return;
     }
-    m_Frame.ShowMessageBox(kStrSelectValidFolder);
+    m_frameMain.ShowMessageBox(kStrSelectValidFolder);
 }
 
 void COrvaneFileSettingDlg::OnOk()
@@ -117,13 +117,13 @@ void COrvaneFileSettingDlg::OnOk()
     COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
     const QString strSource = m_pSourceEdit->text();
     if (strSource.isEmpty() || !QFileInfo::exists(strSource)) {
-        m_Frame.ShowMessageBox(QStringLiteral("Please select valid folder path to continue the conversion process."));
+        m_frameMain.ShowMessageBox(QStringLiteral("Please select valid folder path to continue the conversion process."));
         return;
     }
     app.SourceFolderPath = strSource;
     const QString strTemp = m_pTempEdit->text();
     if (strTemp.isEmpty() || !QFileInfo::exists(strTemp)) {
-        m_Frame.ShowMessageBox(QStringLiteral(
+        m_frameMain.ShowMessageBox(QStringLiteral(
             "Please select valid temporary folder path to create temporary files during conversion process."));
         return;
     }

@@ -39,9 +39,9 @@ private:
     // Dialog units of the dialog's font to pixels.
     [[nodiscard]] QRect MapDialogRect(int nX, int nY, int nWidth, int nHeight) const;
 
-    CMainFrame& m_Frame;
-    CFileDialogService& m_Dialogs;
-    CDialogUnits m_Units;
+    CMainFrame& m_frameMain;
+    CFileDialogService& m_svcDialogs;
+    CDialogUnits m_unitsDialog;
     QLineEdit* m_pSourceEdit = nullptr;
     QLineEdit* m_pTempEdit = nullptr;
     QPushButton* m_pSourceBrowse = nullptr;

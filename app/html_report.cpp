@@ -1,5 +1,7 @@
 #include "html_report.h"
 
+#include "platform/write_all.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -66,25 +68,6 @@ QString ErrorText(int nError)
     return QString::fromStdString(std::generic_category().message(nError));
 }
 
-// 0 or the errno of the failed write; after a short write the rest is written again.
-int WriteAll(int nFd, const QByteArray& bytes)
-{
-    qsizetype nDone = 0;
-    while (nDone < bytes.size()) {
-        const ssize_t nWritten =
-            ::write(nFd, bytes.constData() + nDone, static_cast<std::size_t>(bytes.size() - nDone));
-        if (nWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (nWritten == 0)
-            return EIO;
-        nDone += nWritten;
-    }
-    return 0;
-}
-
 CHtmlReportStatus Failed(const QString& strPath, const QString& strWhy)
 {
     return {false, QStringLiteral("The report \"%1\" could not be written: %2.").arg(strPath, strWhy)};
@@ -140,7 +123,7 @@ CHtmlReportStatus WriteHtmlReport(const QString& strPath, const CHtmlReportTable
     if (nFd < 0)
         return Failed(strPath, ErrorText(EEXIST));
 
-    int nError = WriteAll(nFd, bytes);
+    int nError = WriteAll(nFd, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (nError == 0 && ::fsync(nFd) != 0)
         nError = errno;
     // A delayed write error (NFS, quota) shows only here.

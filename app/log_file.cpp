@@ -1,5 +1,7 @@
 #include "log_file.h"
 
+#include "platform/write_all.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -24,22 +26,6 @@ void AppendUtf16Le(std::string& strBytes, const QString& strText)
         const char16_t nUnit = qToLittleEndian(ch.unicode());
         strBytes.append(reinterpret_cast<const char*>(&nUnit), sizeof nUnit);
     }
-}
-
-// 0 or the errno of the failed write.
-int WriteAll(int nFd, const std::string& strBytes)
-{
-    std::size_t nDone = 0;
-    while (nDone < strBytes.size()) {
-        const ssize_t nWritten = ::write(nFd, strBytes.data() + nDone, strBytes.size() - nDone);
-        if (nWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        nDone += static_cast<std::size_t>(nWritten);
-    }
-    return 0;
 }
 
 CLogFileStatus WriteFailed(const QString& strPath, int nError)

@@ -4,37 +4,37 @@
 
 void CLogModel::AppendEntry(CLogEntry entry)
 {
-    const int nRow = static_cast<int>(m_Entries.size());
+    const int nRow = static_cast<int>(m_vecEntries.size());
     beginInsertRows({}, nRow, nRow);
-    m_Entries.push_back(std::move(entry));
+    m_vecEntries.push_back(std::move(entry));
     endInsertRows();
 }
 
 std::vector<QString> CLogModel::GetLines() const
 {
     std::vector<QString> lines;
-    lines.reserve(m_Entries.size());
-    for (const CLogEntry& entry : m_Entries)
+    lines.reserve(m_vecEntries.size());
+    for (const CLogEntry& entry : m_vecEntries)
         lines.push_back(FormatLogLine(entry));
     return lines;
 }
 
 int CLogModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_Entries.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_vecEntries.size());
 }
 
 QVariant CLogModel::data(const QModelIndex& index, int nRole) const
 {
     if (nRole != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    return FormatLogLine(m_Entries[static_cast<std::size_t>(index.row())]);
+    return FormatLogLine(m_vecEntries[static_cast<std::size_t>(index.row())]);
 }
 
-COrvaneListCtrl::COrvaneListCtrl(QWidget* pParent) : QTreeView(pParent), m_Log(this)
+COrvaneListCtrl::COrvaneListCtrl(QWidget* pParent) : QTreeView(pParent), m_modelLog(this)
 {
     setObjectName(QStringLiteral("LogList"));
-    setModel(&m_Log);
+    setModel(&m_modelLog);
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setItemsExpandable(false);

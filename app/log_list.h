@@ -17,7 +17,7 @@ public:
     // Adds the entry as the new last line; its line is shown as FormatLogLine
     // makes it (no time stamp or prefix of the pane's own).
     void AppendEntry(CLogEntry entry);
-    [[nodiscard]] const std::vector<CLogEntry>& GetEntries() const { return m_Entries; }
+    [[nodiscard]] const std::vector<CLogEntry>& GetEntries() const { return m_vecEntries; }
     // The lines of all entries, in order, as the Log file holds them.
     [[nodiscard]] std::vector<QString> GetLines() const;
 
@@ -25,7 +25,7 @@ public:
     QVariant data(const QModelIndex& index, int nRole = Qt::DisplayRole) const override;
 
 private:
-    std::vector<CLogEntry> m_Entries;
+    std::vector<CLogEntry> m_vecEntries;
 };
 
 // Report view with a single 1500-pixel column and no header: a line longer than
@@ -37,8 +37,8 @@ public:
     static constexpr int kColumnWidth = 1500;
 
     explicit COrvaneListCtrl(QWidget* pParent = nullptr);
-    [[nodiscard]] CLogModel& GetLog() { return m_Log; }
+    [[nodiscard]] CLogModel& GetLog() { return m_modelLog; }
 
 private:
-    CLogModel m_Log;
+    CLogModel m_modelLog;
 };

@@ -39,11 +39,11 @@ CProductConfig CProductConfig::Load(const QString& strPath)
         return config;
     QSettings settings(strPath, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("Vendor"));
-    config.m_strWebSite = ReadText(settings, QStringLiteral("WebSite"));
-    config.m_strSupportEmail = ReadText(settings, QStringLiteral("SupportEmail"));
-    config.m_strSalesEmail = ReadText(settings, QStringLiteral("SalesEmail"));
-    config.m_strNotice = ReadText(settings, QStringLiteral("Notice"));
-    config.m_strHelpPage = ReadText(settings, QStringLiteral("HelpPage"));
+    config.WebSite = ReadText(settings, QStringLiteral("WebSite"));
+    config.SupportEmail = ReadText(settings, QStringLiteral("SupportEmail"));
+    config.SalesEmail = ReadText(settings, QStringLiteral("SalesEmail"));
+    config.Notice = ReadText(settings, QStringLiteral("Notice"));
+    config.HelpPage = ReadText(settings, QStringLiteral("HelpPage"));
     return config;
 }
 
@@ -54,7 +54,7 @@ CProductConfig CProductConfig::LoadInstalled()
 
 QUrl CProductConfig::GetHelpUrl() const
 {
-    const QString strPage = m_strHelpPage.isEmpty() ? kStrDefaultHelpPage : m_strHelpPage;
+    const QString strPage = HelpPage.isEmpty() ? kStrDefaultHelpPage : HelpPage;
     const QUrl url(strPage);
     if (!url.scheme().isEmpty() && !QDir::isAbsolutePath(strPage))
         return url;

@@ -16,13 +16,13 @@ inline const QString kStrDefaultHelpPage = QStringLiteral("help/index.html");
 [[nodiscard]] QString FindDataFile(const QString& strRelative);
 
 struct CProductConfig {
-    QString m_strWebSite;       // e.g. https://www.example.com/
-    QString m_strSupportEmail;  // a mail address, without "mailto:"
-    QString m_strSalesEmail;
-    QString m_strNotice;        // one line
+    QString WebSite;       // e.g. https://www.example.com/
+    QString SupportEmail;  // a mail address, without "mailto:"
+    QString SalesEmail;
+    QString Notice;        // one line
     // An address (with its scheme) or a path relative to the data folder; empty
     // means the program's own help page.
-    QString m_strHelpPage;
+    QString HelpPage;
 
     // Reads the [Vendor] group of the INI file strPath; what is missing stays empty.
     [[nodiscard]] static CProductConfig Load(const QString& strPath);

@@ -120,21 +120,21 @@ public:
 QToolButton* CRibbonPanel::AddButton(const CRibbonButtonInfo& info)
 {
     auto* pButton = new CRibbonButton(this);
-    pButton->setObjectName(QStringLiteral("RibbonButton%1").arg(info.nId));
-    pButton->setProperty("commandId", info.nId);
+    pButton->setObjectName(QStringLiteral("RibbonButton%1").arg(info.Id));
+    pButton->setProperty("commandId", info.Id);
     pButton->setProperty("ribbonButton", true);
-    pButton->setText(info.strText);
-    pButton->setToolTip(info.strToolTip);
-    pButton->setIcon(LoadRibbonImage(info.nImage));
+    pButton->setText(info.Text);
+    pButton->setToolTip(info.ToolTip);
+    pButton->setIcon(LoadRibbonImage(info.Image));
     pButton->setIconSize(QSize(kLargeImageSize, kLargeImageSize));
     pButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     pButton->setAutoRaise(true);
     pButton->setFocusPolicy(Qt::NoFocus);
     pButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    connect(pButton, &QToolButton::clicked, this, [this, nId = info.nId] { emit CommandIssued(nId); });
+    connect(pButton, &QToolButton::clicked, this, [this, nId = info.Id] { emit CommandIssued(nId); });
     // Before the closing stretch.
     m_pButtonRow->insertWidget(m_pButtonRow->count() - 1, pButton);
-    m_Buttons.push_back(pButton);
+    m_vecButtons.push_back(pButton);
     return pButton;
 }
 
@@ -203,15 +203,15 @@ CRibbonPanel* CRibbonBarCls::AddPanel(const QString& strName, const QIcon& icon)
 {
     auto* pPanel = new CRibbonPanel(strName, icon, this);
     // Before the stretch that keeps the panels at the left.
-    m_pPanelRow->insertWidget(static_cast<int>(m_Panels.size()), pPanel);
-    m_Panels.push_back(pPanel);
+    m_pPanelRow->insertWidget(static_cast<int>(m_vecPanels.size()), pPanel);
+    m_vecPanels.push_back(pPanel);
     connect(pPanel, &CRibbonPanel::CommandIssued, this, &CRibbonBarCls::CommandIssued);
     return pPanel;
 }
 
 QToolButton* CRibbonBarCls::FindButton(int nId) const
 {
-    for (const CRibbonPanel* pPanel : m_Panels)
+    for (const CRibbonPanel* pPanel : m_vecPanels)
         for (QToolButton* pButton : pPanel->GetButtons())
             if (pButton->property("commandId").toInt() == nId)
                 return pButton;

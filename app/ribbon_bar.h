@@ -14,10 +14,10 @@ class QLabel;
 class QScrollArea;
 
 struct CRibbonButtonInfo {
-    int nId = 0;
-    QString strText;
-    QString strToolTip;
-    int nImage = 0;  // index into the ribbon's image set (see LoadRibbonImage)
+    int Id = 0;
+    QString Text;
+    QString ToolTip;
+    int Image = 0;  // index into the ribbon's image set (see LoadRibbonImage)
 };
 
 // The image of a ribbon button by its index in the ribbon's image strip; a null
@@ -43,7 +43,7 @@ public:
     // A large button (image above the text); it belongs to the panel.
     QToolButton* AddButton(const CRibbonButtonInfo& info);
     [[nodiscard]] QString GetName() const { return m_strName; }
-    [[nodiscard]] const std::vector<QToolButton*>& GetButtons() const { return m_Buttons; }
+    [[nodiscard]] const std::vector<QToolButton*>& GetButtons() const { return m_vecButtons; }
 
 signals:
     void CommandIssued(int nId);
@@ -51,7 +51,7 @@ signals:
 private:
     QString m_strName;
     QHBoxLayout* m_pButtonRow = nullptr;
-    std::vector<QToolButton*> m_Buttons;
+    std::vector<QToolButton*> m_vecButtons;
 };
 
 class CRibbonBarCls : public QWidget {
@@ -64,7 +64,7 @@ public:
     [[nodiscard]] QString GetCategoryName() const { return m_strCategory; }
     // Adds a panel at the right end of the category; the ribbon owns it.
     CRibbonPanel* AddPanel(const QString& strName, const QIcon& icon);
-    [[nodiscard]] const std::vector<CRibbonPanel*>& GetPanels() const { return m_Panels; }
+    [[nodiscard]] const std::vector<CRibbonPanel*>& GetPanels() const { return m_vecPanels; }
     // Null when no button has that id.
     [[nodiscard]] QToolButton* FindButton(int nId) const;
 
@@ -86,5 +86,5 @@ private:
     QScrollArea* m_pPanelScroll = nullptr;
     QHBoxLayout* m_pPanelRow = nullptr;
     QString m_strCategory;
-    std::vector<CRibbonPanel*> m_Panels;
+    std::vector<CRibbonPanel*> m_vecPanels;
 };

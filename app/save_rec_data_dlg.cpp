@@ -26,7 +26,7 @@ COrvaneSaveRecDataDlg::COrvaneSaveRecDataDlg(COutputOptions& options, CFileDialo
                                              CMessageBoxService& messageBoxes, QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_options(options),
+      m_optionsOutput(options),
       m_fileDialogs(fileDialogs),
       m_messageBoxes(messageBoxes)
 {
@@ -188,7 +188,7 @@ void COrvaneSaveRecDataDlg::OnOK()
     if (!chosen.UseExistingDatabase && !chosen.DestinationPath.endsWith(QLatin1Char('/')))
         chosen.DestinationPath += QLatin1Char('/');
     chosen.SaveAsHtml = m_pHtmlFormat->isChecked();
-    m_options = chosen;
+    m_optionsOutput = chosen;
     accept();
 }
 

@@ -77,7 +77,7 @@ public:
 private:
     void ShowMessage(const QString& strText);
 
-    COutputOptions& m_options;
+    COutputOptions& m_optionsOutput;
     CFileDialogService& m_fileDialogs;
     CMessageBoxService& m_messageBoxes;
     QRadioButton* m_pNewNsf = nullptr;

@@ -6,7 +6,7 @@
 #include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -29,7 +29,7 @@ public:
     static void DeleteFolderContents(const std::string& strFolder);
 
 private:
-    std::mutex m_Mutex;
+    std::mutex m_mtxWorkspace;
     // The private workspace used while the usual name is taken by something else.
     std::string m_strPrivateBase;
     std::string m_strPrivatePath;

@@ -13,10 +13,10 @@ bool CWorkerTracker::Start(std::function<void()> fnWork)
         return false;
     // The previous worker has returned from its function; only its thread's exit
     // remains, so this join does not wait on any work.
-    if (m_Thread.joinable())
-        m_Thread.join();
+    if (m_thrWorker.joinable())
+        m_thrWorker.join();
     m_bAlive.store(true);
-    m_Thread = std::thread([this, fnWork = std::move(fnWork)] {
+    m_thrWorker = std::thread([this, fnWork = std::move(fnWork)] {
         fnWork();
         m_bAlive.store(false);
         // Wakes a WaitForWorker sleeping in the window's event loop.
@@ -30,6 +30,6 @@ void CWorkerTracker::WaitForWorker()
 {
     while (m_bAlive.load())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (m_Thread.joinable())
-        m_Thread.join();
+    if (m_thrWorker.joinable())
+        m_thrWorker.join();
 }

@@ -31,5 +31,5 @@ public:
 
 private:
     std::atomic<bool> m_bAlive{false};
-    std::thread m_Thread;
+    std::thread m_thrWorker;
 };

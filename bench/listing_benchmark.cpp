@@ -18,7 +18,7 @@
 #include "orvane_tarnwick_app.h"
 #include "orvane_web_browser.h"
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 #include "mime/mail_summary.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "notes_conversion.h"
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 #include "notes/conversion_host.h"
 #include "notes/conversion_run.h"
 #include "notes/mail_converter.h"

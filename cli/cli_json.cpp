@@ -77,12 +77,12 @@ void AppendJsonByteString(std::string& out, std::string_view bytes)
 std::string& CJsonObjectWriter::Member(std::string_view key)
 {
     if (!m_bFirst)
-        m_out += ", ";
+        m_strOut += ", ";
     m_bFirst = false;
-    m_out.push_back('"');
-    m_out += key;
-    m_out += "\": ";
-    return m_out;
+    m_strOut.push_back('"');
+    m_strOut += key;
+    m_strOut += "\": ";
+    return m_strOut;
 }
 
 CJsonObjectWriter& CJsonObjectWriter::Text(std::string_view key, std::u16string_view text)

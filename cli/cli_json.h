@@ -24,7 +24,7 @@ void AppendJsonByteString(std::string& out, std::string_view bytes);
 // {"key": value, "key": value}. Keys are plain ASCII chosen by the program.
 class CJsonObjectWriter {
 public:
-    explicit CJsonObjectWriter(std::string& out) : m_out(out) { m_out.push_back('{'); }
+    explicit CJsonObjectWriter(std::string& out) : m_strOut(out) { m_strOut.push_back('{'); }
     CJsonObjectWriter(const CJsonObjectWriter&) = delete;
     CJsonObjectWriter& operator=(const CJsonObjectWriter&) = delete;
 
@@ -35,9 +35,9 @@ public:
     CJsonObjectWriter& Int(std::string_view key, int64_t nValue);
     // Starts a member whose value the caller appends to the string next.
     std::string& Member(std::string_view key);
-    void Close() { m_out.push_back('}'); }
+    void Close() { m_strOut.push_back('}'); }
 
 private:
-    std::string& m_out;
+    std::string& m_strOut;
     bool m_bFirst = true;
 };

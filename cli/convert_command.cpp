@@ -2,8 +2,8 @@
 
 #include "cli/cli_command.h"
 
-#include "browse/foldertree/folder_listing.h"
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_listing.h"
+#include "foldertree/folder_tree.h"
 #include "notes/conversion_host.h"
 #include "notes/conversion_run.h"
 #include "notes/mail_converter.h"

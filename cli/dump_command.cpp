@@ -71,21 +71,21 @@ std::string DescribeItemKind(const LNItem& item)
 
 void DumpDocument(const CStoredDocument& document, std::ostream& out)
 {
-    out << "  Document " << document.strUnid << '\n';
+    out << "  Document " << document.Unid << '\n';
     // items and attachments interleaved in the order they were made
     size_t nItem = 0;
     size_t nAttachment = 0;
-    while (nItem < document.items.size() || nAttachment < document.attachments.size()) {
-        const bool bItemFirst = nAttachment == document.attachments.size()
-            || (nItem < document.items.size()
-                && document.items[nItem].GetPosition() < document.attachments[nAttachment].GetPosition());
+    while (nItem < document.Items.size() || nAttachment < document.Attachments.size()) {
+        const bool bItemFirst = nAttachment == document.Attachments.size()
+            || (nItem < document.Items.size()
+                && document.Items[nItem].GetPosition() < document.Attachments[nAttachment].GetPosition());
         if (bItemFirst) {
-            const LNItem& item = document.items[nItem++];
+            const LNItem& item = document.Items[nItem++];
             std::string strLine = "    " + item.GetName().GetBytes() + " (" + DescribeItemKind(item) + "): ";
             strLine += FormatItemValue(item);
             out << strLine << '\n';
         } else {
-            const LNAttachment& attachment = document.attachments[nAttachment++];
+            const LNAttachment& attachment = document.Attachments[nAttachment++];
             std::string strLine = "    Attachment ";
             AppendJsonString(strLine, std::string_view(attachment.GetAttachmentName().GetBytes()));
             out << strLine << ", " << attachment.GetSize() << " bytes\n";
@@ -150,9 +150,9 @@ int RunDumpCommand(std::span<const std::string> args, std::ostream& out, std::os
     };
     for (const CStoredFolder& folder : vecFolders) {
         std::vector<std::string> vecUnids;
-        if (reader.ListFolderDocuments(folder.strName.GetBytes(), &vecUnids) != LNNOERROR)
+        if (reader.ListFolderDocuments(folder.Name.GetBytes(), &vecUnids) != LNNOERROR)
             return ReadFailure(err, strPath, reader);
-        out << "Folder " << FormatDumpValue(folder.strName.GetBytes()) << ": " << vecUnids.size()
+        out << "Folder " << FormatDumpValue(folder.Name.GetBytes()) << ": " << vecUnids.size()
             << (vecUnids.size() == 1 ? " document\n" : " documents\n");
         if (!dumpDocuments(vecUnids))
             return ReadFailure(err, strPath, reader);

@@ -2,7 +2,7 @@
 
 #include "cli/cli_command.h"
 
-#include "browse/foldertree/folder_listing.h"
+#include "foldertree/folder_listing.h"
 #include "mime/eml_file.h"
 #include "mime/mail_summary.h"
 

@@ -79,9 +79,9 @@ void CheckStoredDocument(CNotesStoreReader& reader, const std::string& strUnid,
 {
     CStoredDocument document;
     if (reader.ReadDocument(strUnid, true, &document) != LNNOERROR) std::abort();
-    if (document.attachments.size() != vParts.size()) std::abort();
+    if (document.Attachments.size() != vParts.size()) std::abort();
     for (size_t i = 0; i < vParts.size(); ++i) {
-        if (document.attachments[i].GetContent() != vParts[i]->GetContentView()) std::abort();
+        if (document.Attachments[i].GetContent() != vParts[i]->GetContentView()) std::abort();
     }
 }
 

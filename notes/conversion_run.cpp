@@ -4,8 +4,8 @@
 #include <exception>
 #include <new>
 
-#include "browse/foldertree/folder_listing.h"
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_listing.h"
+#include "foldertree/folder_tree.h"
 #include "mime/eml_file.h"
 #include "mime/mail_summary.h"
 #include "mime/mime_message.h"

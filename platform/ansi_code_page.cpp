@@ -14,12 +14,12 @@ namespace {
 
 struct CAnsiSetting {
     // The default is read without locking; another code page is looked up under the lock.
-    std::atomic<bool> bIsWindows1252{true};
+    std::atomic<bool> IsWindows1252{true};
     std::mutex Mutex;
     CResolvedCharset Charset{CharsetKind::Windows1252, {}};
-    bool bMultiByte = false;
-    bool bAsciiCompatible = true;  // bytes below 0x80 are ASCII, so ASCII text needs no lookup
-    std::string strLabel{kDefaultAnsiCodePage};
+    bool MultiByte = false;
+    bool AsciiCompatible = true;  // bytes below 0x80 are ASCII, so ASCII text needs no lookup
+    std::string Label{kDefaultAnsiCodePage};
 };
 
 bool IsAnsiCharset(const CResolvedCharset& charset)
@@ -70,11 +70,11 @@ void Apply(CAnsiSetting& setting, CResolvedCharset charset, std::string strLabel
     const bool bMultiByte = IsMultiByte(charset);
     const bool bAsciiCompatible = IsAsciiCompatible(charset);
     const std::lock_guard lock(setting.Mutex);
-    setting.bMultiByte = bMultiByte;
-    setting.bAsciiCompatible = bAsciiCompatible;
-    setting.bIsWindows1252 = charset.Kind == CharsetKind::Windows1252;
+    setting.MultiByte = bMultiByte;
+    setting.AsciiCompatible = bAsciiCompatible;
+    setting.IsWindows1252 = charset.Kind == CharsetKind::Windows1252;
     setting.Charset = std::move(charset);
-    setting.strLabel = std::move(strLabel);
+    setting.Label = std::move(strLabel);
 }
 
 CAnsiSetting& RawSetting()
@@ -96,7 +96,7 @@ CAnsiSetting& Setting()
 
 struct CLanguageCodePage {
     std::string_view Language;
-    int nCodePage;
+    int CodePage;
 };
 
 constexpr std::array kLanguageCodePages = {
@@ -162,7 +162,7 @@ int GetLocaleAnsiCodePage(std::string_view locale)
     }
     for (const CLanguageCodePage& row : kLanguageCodePages) {
         if (row.Language == strLanguage)
-            return row.nCodePage;
+            return row.CodePage;
     }
     return 1252;
 }
@@ -227,18 +227,18 @@ std::string GetAnsiCodePage()
 {
     CAnsiSetting& setting = Setting();
     const std::lock_guard lock(setting.Mutex);
-    return setting.strLabel;
+    return setting.Label;
 }
 
 std::u16string AnsiToUtf16(std::string_view bytes)
 {
     CAnsiSetting& setting = Setting();
-    if (setting.bIsWindows1252)
+    if (setting.IsWindows1252)
         return Windows1252ToUtf16(bytes);
     CResolvedCharset charset;
     {
         const std::lock_guard lock(setting.Mutex);
-        if (setting.bAsciiCompatible &&
+        if (setting.AsciiCompatible &&
             std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             return std::u16string(bytes.begin(), bytes.end());
         charset = setting.Charset;
@@ -253,7 +253,7 @@ bool IsAnsiCodePageMultiByte()
 {
     CAnsiSetting& setting = Setting();
     const std::lock_guard lock(setting.Mutex);
-    return setting.bMultiByte;
+    return setting.MultiByte;
 }
 
 bool DecodeAnsiMultiByteStrictly(std::string_view bytes, std::u16string& out)
@@ -263,7 +263,7 @@ bool DecodeAnsiMultiByteStrictly(std::string_view bytes, std::u16string& out)
     {
         CAnsiSetting& setting = Setting();
         const std::lock_guard lock(setting.Mutex);
-        if (!setting.bMultiByte)
+        if (!setting.MultiByte)
             return false;
         charset = setting.Charset;
     }

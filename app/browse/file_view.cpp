@@ -47,10 +47,10 @@ bool CFolderTreeDelegate::editorEvent(QEvent*, QAbstractItemModel*, const QStyle
 
 // --- Tree control -------------------------------------------------------------------
 
-CFolderTreeCtrl::CFolderTreeCtrl(CFolderTreeModel& model, QWidget* pParent) : QTreeView(pParent), m_Model(model)
+CFolderTreeCtrl::CFolderTreeCtrl(CFolderTreeModel& model, QWidget* pParent) : QTreeView(pParent), m_modelTree(model)
 {
     setObjectName(QStringLiteral("FolderTree"));
-    setModel(&m_Model);
+    setModel(&m_modelTree);
     m_pDelegate = new CFolderTreeDelegate(this);
     setItemDelegate(m_pDelegate);
     setHeaderHidden(true);
@@ -88,7 +88,7 @@ CFolderTreeItem* CFolderTreeCtrl::HitTest(const QPoint& pos, unsigned& nFlags) c
     else if (pos.x() < option.rect.left()) {
         // Left of the row's cell: the expand arrow, when there is one, else indent.
         const int nArrowLeft = option.rect.left() - indentation();
-        nFlags = (m_Model.rowCount(index) > 0 && pos.x() >= nArrowLeft) ? kHitOnButton : kHitOnIndent;
+        nFlags = (m_modelTree.rowCount(index) > 0 && pos.x() >= nArrowLeft) ? kHitOnButton : kHitOnIndent;
     } else if (m_pDelegate->IconRect(option, index).contains(pos))
         nFlags = kHitOnIcon;
     else if (m_pDelegate->TextRect(option, index).contains(pos))
@@ -100,7 +100,7 @@ CFolderTreeItem* CFolderTreeCtrl::HitTest(const QPoint& pos, unsigned& nFlags) c
 
 void CFolderTreeCtrl::SelectItem(CFolderTreeItem* pItem)
 {
-    const QModelIndex index = m_Model.IndexOf(pItem);
+    const QModelIndex index = m_modelTree.IndexOf(pItem);
     if (index.isValid())
         setCurrentIndex(index);
     else
@@ -117,8 +117,8 @@ void CFolderTreeCtrl::ToggleCheck(CFolderTreeItem* pItem)
 {
     if (pItem == nullptr)
         return;
-    CFolderTree& tree = m_Model.GetTree();
-    tree.SetItemCheck(pItem, !tree.GetItemCheckInfo(pItem).m_bOwnChecked);
+    CFolderTree& tree = m_modelTree.GetTree();
+    tree.SetItemCheck(pItem, !tree.GetItemCheckInfo(pItem).OwnChecked);
 }
 
 void CFolderTreeCtrl::mousePressEvent(QMouseEvent* pEvent)
@@ -144,7 +144,7 @@ void CFolderTreeCtrl::mousePressEvent(QMouseEvent* pEvent)
         return;
     }
     if (pEvent->button() == Qt::RightButton) {
-        if (m_Model.rowCount() == 0)
+        if (m_modelTree.rowCount() == 0)
             return;
         SelectItem(pItem);
         if (m_fnSend)

@@ -4,7 +4,7 @@
 // pixel. A left click on a row outside its check box asks the main window to list
 // that folder (message 1174) and waits until it has; check boxes never do.
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 
 #include <QFrame>
 #include <QStyledItemDelegate>
@@ -72,7 +72,7 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
-    CFolderTreeModel& m_Model;
+    CFolderTreeModel& m_modelTree;
     CFolderTreeDelegate* m_pDelegate = nullptr;
     Sender m_fnSend;
     bool m_bSwallowRelease = false;

@@ -15,7 +15,7 @@
 #include "output_wnd.h"
 #include "preview_files.h"
 
-#include "browse/foldertree/folder_listing.h"
+#include "foldertree/folder_listing.h"
 #include "mime/eml_file.h"
 
 #include <QElapsedTimer>

@@ -5,15 +5,15 @@
 #include <QStyle>
 
 CFolderTreeModel::CFolderTreeModel(CFolderTree& tree, QObject* pParent)
-    : QAbstractItemModel(pParent), m_Tree(tree)
+    : QAbstractItemModel(pParent), m_treeFolders(tree)
 {
-    m_FolderIcon = QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon));
-    m_Tree.AddListener(this);
+    m_iconFolder = QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon));
+    m_treeFolders.AddListener(this);
 }
 
 CFolderTreeModel::~CFolderTreeModel()
 {
-    m_Tree.RemoveListener(this);
+    m_treeFolders.RemoveListener(this);
 }
 
 CFolderTreeItem* CFolderTreeModel::Refill(const std::string& strRootPath, std::vector<std::string>* pvFoldersNotRead)
@@ -21,8 +21,8 @@ CFolderTreeItem* CFolderTreeModel::Refill(const std::string& strRootPath, std::v
     beginResetModel();
     m_bResetting = true;
     m_pvFoldersNotRead = pvFoldersNotRead;
-    m_Tree.ClearTree();
-    CFolderTreeItem* pRoot = m_Tree.FillFolderTree(strRootPath);
+    m_treeFolders.ClearTree();
+    CFolderTreeItem* pRoot = m_treeFolders.FillFolderTree(strRootPath);
     m_pvFoldersNotRead = nullptr;
     m_bResetting = false;
     endResetModel();
@@ -39,7 +39,7 @@ void CFolderTreeModel::Clear()
 {
     beginResetModel();
     m_bResetting = true;
-    m_Tree.ClearTree();
+    m_treeFolders.ClearTree();
     m_bResetting = false;
     endResetModel();
 }
@@ -57,7 +57,7 @@ QString CFolderTreeModel::DisplayName(const std::string& strNative)
 int CFolderTreeModel::RowOf(const CFolderTreeItem* pItem) const
 {
     int nRow = 0;
-    for (const CFolderTreeItem* p = m_Tree.GetPrevSiblingItem(pItem); p != nullptr; p = m_Tree.GetPrevSiblingItem(p))
+    for (const CFolderTreeItem* p = m_treeFolders.GetPrevSiblingItem(pItem); p != nullptr; p = m_treeFolders.GetPrevSiblingItem(p))
         ++nRow;
     return nRow;
 }
@@ -71,15 +71,15 @@ QModelIndex CFolderTreeModel::index(int nRow, int nColumn, const QModelIndex& pa
 {
     if (nRow < 0 || nColumn != 0 || m_bResetting)
         return {};
-    CFolderTreeItem* pItem = parent.isValid() ? m_Tree.GetChildItem(ItemOf(parent)) : m_Tree.GetRootItem();
+    CFolderTreeItem* pItem = parent.isValid() ? m_treeFolders.GetChildItem(ItemOf(parent)) : m_treeFolders.GetRootItem();
     for (int i = 0; i < nRow && pItem != nullptr; ++i)
-        pItem = m_Tree.GetNextSiblingItem(pItem);
+        pItem = m_treeFolders.GetNextSiblingItem(pItem);
     return pItem == nullptr ? QModelIndex() : createIndex(nRow, 0, pItem);
 }
 
 QModelIndex CFolderTreeModel::parent(const QModelIndex& child) const
 {
-    return IndexOf(m_Tree.GetParentItem(ItemOf(child)));
+    return IndexOf(m_treeFolders.GetParentItem(ItemOf(child)));
 }
 
 int CFolderTreeModel::rowCount(const QModelIndex& parent) const
@@ -87,8 +87,8 @@ int CFolderTreeModel::rowCount(const QModelIndex& parent) const
     if (m_bResetting || parent.column() > 0)
         return 0;
     int nCount = 0;
-    for (CFolderTreeItem* p = parent.isValid() ? m_Tree.GetChildItem(ItemOf(parent)) : m_Tree.GetRootItem();
-         p != nullptr; p = m_Tree.GetNextSiblingItem(p))
+    for (CFolderTreeItem* p = parent.isValid() ? m_treeFolders.GetChildItem(ItemOf(parent)) : m_treeFolders.GetRootItem();
+         p != nullptr; p = m_treeFolders.GetNextSiblingItem(p))
         ++nCount;
     return nCount;
 }
@@ -106,18 +106,18 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int nRole) const
     switch (nRole) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return DisplayName(m_Tree.GetItemText(pItem));
+        return DisplayName(m_treeFolders.GetItemText(pItem));
     case Qt::DecorationRole:
-        return m_FolderIcon;
+        return m_iconFolder;
     case Qt::CheckStateRole:
-        switch (m_Tree.GetItemCheckState(pItem)) {
+        switch (m_treeFolders.GetItemCheckState(pItem)) {
         case ECheckState::Checked: return Qt::Checked;
         case ECheckState::PartlyChecked: return Qt::PartiallyChecked;
         case ECheckState::Unchecked: return Qt::Unchecked;
         }
         return {};
     case Qt::UserRole:
-        return m_Tree.GetItemData(pItem);
+        return m_treeFolders.GetItemData(pItem);
     default:
         return {};
     }
@@ -128,7 +128,7 @@ bool CFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, 
     CFolderTreeItem* pItem = ItemOf(index);
     if (pItem == nullptr || nRole != Qt::CheckStateRole)
         return false;
-    m_Tree.SetItemCheck(pItem, value.toInt() == Qt::Checked);
+    m_treeFolders.SetItemCheck(pItem, value.toInt() == Qt::Checked);
     return true;
 }
 
@@ -154,7 +154,7 @@ void CFolderTreeModel::OnItemInserted(CFolderTreeItem* pItem)
         return;
     // The tree has already placed the item; the views only learn of it now.
     const int nRow = RowOf(pItem);
-    beginInsertRows(IndexOf(m_Tree.GetParentItem(pItem)), nRow, nRow);
+    beginInsertRows(IndexOf(m_treeFolders.GetParentItem(pItem)), nRow, nRow);
     endInsertRows();
 }
 

@@ -3,7 +3,7 @@
 // place that holds the items and their check states. The model keeps nothing of
 // its own; it listens to the tree and tells its views what changed.
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -18,7 +18,7 @@ public:
     explicit CFolderTreeModel(CFolderTree& tree, QObject* pParent = nullptr);
     ~CFolderTreeModel() override;
 
-    [[nodiscard]] CFolderTree& GetTree() const { return m_Tree; }
+    [[nodiscard]] CFolderTree& GetTree() const { return m_treeFolders; }
 
     // Clears the tree and fills it from strRootPath (native bytes), in one reset
     // of the views. Returns the root item. The folders that could not be listed
@@ -48,8 +48,8 @@ private:
     void OnFolderNotRead(const std::string& strFolderPath) override;
     [[nodiscard]] int RowOf(const CFolderTreeItem* pItem) const;
 
-    CFolderTree& m_Tree;
-    QIcon m_FolderIcon;
+    CFolderTree& m_treeFolders;
+    QIcon m_iconFolder;
     bool m_bResetting = false;
     std::vector<std::string>* m_pvFoldersNotRead = nullptr;  // while Refill runs
 };

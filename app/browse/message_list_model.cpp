@@ -39,8 +39,8 @@ CMessageRow MakeMessageRow(const CMailSummary& summary, std::int64_t nRowId, std
 
 CMessageListModel::CMessageListModel(QObject* pParent)
     : QAbstractTableModel(pParent),
-      m_SerialIcon(QStringLiteral(":/icons/grid/serial.svg")),
-      m_AttachmentIcon(QStringLiteral(":/icons/grid/attachment.svg"))
+      m_iconSerial(QStringLiteral(":/icons/grid/serial.svg")),
+      m_iconAttachment(QStringLiteral(":/icons/grid/attachment.svg"))
 {
 }
 
@@ -59,7 +59,7 @@ const QString& CMessageListModel::CellText(const CMessageRow& row, int nColumn)
 bool CMessageListModel::PassesFilter(const CMessageRow& row) const
 {
     for (int nColumn = kFirstFilterColumn; nColumn < kColumnCount; ++nColumn) {
-        const QString& strFilter = m_Filters[static_cast<std::size_t>(nColumn)];
+        const QString& strFilter = m_arrFilters[static_cast<std::size_t>(nColumn)];
         if (!strFilter.isEmpty() && !CellText(row, nColumn).contains(strFilter, Qt::CaseInsensitive))
             return false;
     }
@@ -68,8 +68,8 @@ bool CMessageListModel::PassesFilter(const CMessageRow& row) const
 
 bool CMessageListModel::ShownBefore(std::size_t nLeft, std::size_t nRight) const
 {
-    const CMessageRow& left = m_Rows[nLeft];
-    const CMessageRow& right = m_Rows[nRight];
+    const CMessageRow& left = m_vecRows[nLeft];
+    const CMessageRow& right = m_vecRows[nRight];
     int nOrder = 0;
     switch (m_nSortColumn) {
     case kSerialNo:
@@ -95,26 +95,26 @@ bool CMessageListModel::ShownBefore(std::size_t nLeft, std::size_t nRight) const
 void CMessageListModel::RebuildShownRows()
 {
     beginResetModel();
-    m_nFirstQueued = m_Rows.size();
-    m_Shown.clear();
-    m_Shown.reserve(m_Rows.size());
-    for (std::size_t i = 0; i < m_Rows.size(); ++i)
-        if (PassesFilter(m_Rows[i]))
-            m_Shown.push_back(i);
+    m_nFirstQueued = m_vecRows.size();
+    m_vecShown.clear();
+    m_vecShown.reserve(m_vecRows.size());
+    for (std::size_t i = 0; i < m_vecRows.size(); ++i)
+        if (PassesFilter(m_vecRows[i]))
+            m_vecShown.push_back(i);
     if (m_nSortColumn == kTo || m_nSortColumn == kFrom || m_nSortColumn == kSubject) {
         // Case-folded once per row rather than once per comparison.
-        std::vector<QString> keys(m_Rows.size());
-        for (const std::size_t i : m_Shown)
-            keys[i] = CellText(m_Rows[i], m_nSortColumn).toCaseFolded();
+        std::vector<QString> keys(m_vecRows.size());
+        for (const std::size_t i : m_vecShown)
+            keys[i] = CellText(m_vecRows[i], m_nSortColumn).toCaseFolded();
         const bool bDescending = m_eSortOrder == Qt::DescendingOrder;
-        std::sort(m_Shown.begin(), m_Shown.end(), [&](std::size_t nLeft, std::size_t nRight) {
+        std::sort(m_vecShown.begin(), m_vecShown.end(), [&](std::size_t nLeft, std::size_t nRight) {
             const int nOrder = keys[nLeft].compare(keys[nRight]);
             if (nOrder != 0)
                 return bDescending ? nOrder > 0 : nOrder < 0;
             return nLeft < nRight;
         });
     } else if (m_nSortColumn >= 0) {
-        std::sort(m_Shown.begin(), m_Shown.end(),
+        std::sort(m_vecShown.begin(), m_vecShown.end(),
                   [this](std::size_t nLeft, std::size_t nRight) { return ShownBefore(nLeft, nRight); });
     }
     endResetModel();
@@ -122,17 +122,17 @@ void CMessageListModel::RebuildShownRows()
 
 void CMessageListModel::AppendRow(CMessageRow row)
 {
-    row.RowId = static_cast<std::int64_t>(m_Rows.size());
-    m_Rows.push_back(std::move(row));
-    emit RowHeld(m_Rows.back().RowId);
+    row.RowId = static_cast<std::int64_t>(m_vecRows.size());
+    m_vecRows.push_back(std::move(row));
+    emit RowHeld(m_vecRows.back().RowId);
     FlushQueuedRows();
 }
 
 void CMessageListModel::QueueRow(CMessageRow row)
 {
-    row.RowId = static_cast<std::int64_t>(m_Rows.size());
-    m_Rows.push_back(std::move(row));
-    emit RowHeld(m_Rows.back().RowId);
+    row.RowId = static_cast<std::int64_t>(m_vecRows.size());
+    m_vecRows.push_back(std::move(row));
+    emit RowHeld(m_vecRows.back().RowId);
     if (!m_bFlushPlanned) {
         m_bFlushPlanned = true;
         QTimer::singleShot(kQueueDelayMs, this, &CMessageListModel::FlushQueuedRows);
@@ -142,37 +142,37 @@ void CMessageListModel::QueueRow(CMessageRow row)
 void CMessageListModel::FlushQueuedRows()
 {
     m_bFlushPlanned = false;
-    if (m_nFirstQueued >= m_Rows.size())
+    if (m_nFirstQueued >= m_vecRows.size())
         return;
     if (m_nSortColumn < 0) {
         // Unsorted: the passing rows go to the end in one insertion.
         std::vector<std::size_t> vecPassing;
-        for (std::size_t nId = m_nFirstQueued; nId < m_Rows.size(); ++nId)
-            if (PassesFilter(m_Rows[nId]))
+        for (std::size_t nId = m_nFirstQueued; nId < m_vecRows.size(); ++nId)
+            if (PassesFilter(m_vecRows[nId]))
                 vecPassing.push_back(nId);
-        m_nFirstQueued = m_Rows.size();
+        m_nFirstQueued = m_vecRows.size();
         if (vecPassing.empty())
             return;
-        const int nFirst = static_cast<int>(m_Shown.size());
+        const int nFirst = static_cast<int>(m_vecShown.size());
         beginInsertRows({}, nFirst, nFirst + static_cast<int>(vecPassing.size()) - 1);
-        m_Shown.insert(m_Shown.end(), vecPassing.begin(), vecPassing.end());
+        m_vecShown.insert(m_vecShown.end(), vecPassing.begin(), vecPassing.end());
         endInsertRows();
         return;
     }
-    while (m_nFirstQueued < m_Rows.size())
+    while (m_nFirstQueued < m_vecRows.size())
         ShowRow(m_nFirstQueued++);
 }
 
 void CMessageListModel::ShowRow(std::size_t nId)
 {
-    if (!PassesFilter(m_Rows[nId]))
+    if (!PassesFilter(m_vecRows[nId]))
         return;
-    const auto itPlace = std::upper_bound(m_Shown.begin(), m_Shown.end(), nId, [this](std::size_t nLeft, std::size_t nRight) {
+    const auto itPlace = std::upper_bound(m_vecShown.begin(), m_vecShown.end(), nId, [this](std::size_t nLeft, std::size_t nRight) {
         return ShownBefore(nLeft, nRight);
     });
-    const int nRow = static_cast<int>(itPlace - m_Shown.begin());
+    const int nRow = static_cast<int>(itPlace - m_vecShown.begin());
     beginInsertRows({}, nRow, nRow);
-    m_Shown.insert(itPlace, nId);
+    m_vecShown.insert(itPlace, nId);
     endInsertRows();
 }
 
@@ -184,8 +184,8 @@ void CMessageListModel::RemoveAllRows()
 std::vector<CMessageRow> CMessageListModel::TakeAllRows()
 {
     beginResetModel();
-    std::vector<CMessageRow> rows = std::exchange(m_Rows, {});
-    m_Shown = {};
+    std::vector<CMessageRow> rows = std::exchange(m_vecRows, {});
+    m_vecShown = {};
     m_nFirstQueued = 0;
     endResetModel();
     return rows;
@@ -193,22 +193,22 @@ std::vector<CMessageRow> CMessageListModel::TakeAllRows()
 
 void CMessageListModel::ReserveRows(std::size_t nCount)
 {
-    m_Rows.reserve(nCount);
-    m_Shown.reserve(nCount);
+    m_vecRows.reserve(nCount);
+    m_vecShown.reserve(nCount);
 }
 
 const CMessageRow* CMessageListModel::FindRow(std::int64_t nRowId) const
 {
     if (nRowId < 0 || nRowId >= GetRowCount())
         return nullptr;
-    return &m_Rows[static_cast<std::size_t>(nRowId)];
+    return &m_vecRows[static_cast<std::size_t>(nRowId)];
 }
 
 std::int64_t CMessageListModel::RowIdAt(int nShownRow) const
 {
     if (nShownRow < 0 || nShownRow >= rowCount())
         return -1;
-    return static_cast<std::int64_t>(m_Shown[static_cast<std::size_t>(nShownRow)]);
+    return static_cast<std::int64_t>(m_vecShown[static_cast<std::size_t>(nShownRow)]);
 }
 
 void CMessageListModel::SortByColumn(int nColumn, Qt::SortOrder eOrder)
@@ -224,7 +224,7 @@ void CMessageListModel::SetFilter(int nColumn, const QString& strText)
 {
     if (nColumn < kFirstFilterColumn || nColumn >= kColumnCount)
         return;
-    QString& strFilter = m_Filters[static_cast<std::size_t>(nColumn)];
+    QString& strFilter = m_arrFilters[static_cast<std::size_t>(nColumn)];
     if (strFilter == strText)
         return;
     strFilter = strText;
@@ -233,7 +233,7 @@ void CMessageListModel::SetFilter(int nColumn, const QString& strText)
 
 int CMessageListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_Shown.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_vecShown.size());
 }
 
 int CMessageListModel::columnCount(const QModelIndex& parent) const
@@ -245,7 +245,7 @@ QVariant CMessageListModel::data(const QModelIndex& index, int nRole) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const CMessageRow& row = m_Rows[m_Shown[static_cast<std::size_t>(index.row())]];
+    const CMessageRow& row = m_vecRows[m_vecShown[static_cast<std::size_t>(index.row())]];
     const int nColumn = index.column();
     switch (nRole) {
     case Qt::DisplayRole:
@@ -254,9 +254,9 @@ QVariant CMessageListModel::data(const QModelIndex& index, int nRole) const
         return CellText(row, nColumn);
     case Qt::DecorationRole:
         if (nColumn == kSerialNo)
-            return m_SerialIcon;
+            return m_iconSerial;
         if (nColumn == kAttachment && row.HasAttachment)
-            return m_AttachmentIcon;
+            return m_iconAttachment;
         return {};
     case Qt::TextAlignmentRole:
         if (nColumn >= kTo)
@@ -282,9 +282,9 @@ QVariant CMessageListModel::headerData(int nSection, Qt::Orientation eOrientatio
         return nSection <= kAttachment ? QString() : strText;
     case Qt::DecorationRole:
         if (nSection == kSerialNo)
-            return m_SerialIcon;
+            return m_iconSerial;
         if (nSection == kAttachment)
-            return m_AttachmentIcon;
+            return m_iconAttachment;
         return {};
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:

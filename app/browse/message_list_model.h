@@ -57,7 +57,7 @@ public:
     // Room for nCount rows in all, so that adding them moves none.
     void ReserveRows(std::size_t nCount);
     // Rows held, hidden ones included.
-    [[nodiscard]] std::int64_t GetRowCount() const { return static_cast<std::int64_t>(m_Rows.size()); }
+    [[nodiscard]] std::int64_t GetRowCount() const { return static_cast<std::int64_t>(m_vecRows.size()); }
     // The row with that id, or null.
     [[nodiscard]] const CMessageRow* FindRow(std::int64_t nRowId) const;
     // The id of the row shown at nShownRow, or -1.
@@ -89,13 +89,13 @@ private:
     void ShowRow(std::size_t nId);
     [[nodiscard]] static const QString& CellText(const CMessageRow& row, int nColumn);
 
-    std::vector<CMessageRow> m_Rows;          // by id
-    std::vector<std::size_t> m_Shown;         // ids in shown order
-    std::array<QString, kColumnCount> m_Filters;
+    std::vector<CMessageRow> m_vecRows;          // by id
+    std::vector<std::size_t> m_vecShown;         // ids in shown order
+    std::array<QString, kColumnCount> m_arrFilters;
     std::size_t m_nFirstQueued = 0;  // ids from here on are not shown yet
     bool m_bFlushPlanned = false;
     int m_nSortColumn = -1;
     Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
-    QIcon m_SerialIcon;
-    QIcon m_AttachmentIcon;
+    QIcon m_iconSerial;
+    QIcon m_iconAttachment;
 };

@@ -80,12 +80,12 @@ void CGridHeader::paintSection(QPainter* pPainter, const QRect& rect, int nSecti
 
 // --- Grid ------------------------------------------------------------------------------------
 
-COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_Model(this)
+COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_modelMessages(this)
 {
     setObjectName(QStringLiteral("MessageGrid"));
     m_pHeader = new CGridHeader(this);
     setHorizontalHeader(m_pHeader);
-    setModel(&m_Model);
+    setModel(&m_modelMessages);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -111,28 +111,28 @@ COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_Mode
 
     connect(m_pHeader, &QHeaderView::sectionClicked, this, &COrvaneGridCtrl::OnHeaderClicked);
     connect(m_pHeader, &CGridHeader::FilterChanged, this,
-            [this](int nColumn, const QString& strText) { m_Model.SetFilter(nColumn, strText); });
+            [this](int nColumn, const QString& strText) { m_modelMessages.SetFilter(nColumn, strText); });
 }
 
 void COrvaneGridCtrl::OnHeaderClicked(int nSection)
 {
     // A click on the sorted column turns its order round; another column starts ascending.
     Qt::SortOrder eOrder = Qt::AscendingOrder;
-    if (m_Model.GetSortColumn() == nSection && m_pHeader->sortIndicatorOrder() == Qt::AscendingOrder)
+    if (m_modelMessages.GetSortColumn() == nSection && m_pHeader->sortIndicatorOrder() == Qt::AscendingOrder)
         eOrder = Qt::DescendingOrder;
     m_pHeader->setSortIndicator(nSection, eOrder);
-    m_Model.SortByColumn(nSection, eOrder);
+    m_modelMessages.SortByColumn(nSection, eOrder);
 }
 
 void COrvaneGridCtrl::RemoveAll()
 {
-    m_Model.RemoveAllRows();
+    m_modelMessages.RemoveAllRows();
 }
 
 bool COrvaneGridCtrl::SelectRowById(std::int64_t nRowId)
 {
-    for (int nRow = 0; nRow < m_Model.rowCount(); ++nRow)
-        if (m_Model.RowIdAt(nRow) == nRowId) {
+    for (int nRow = 0; nRow < m_modelMessages.rowCount(); ++nRow)
+        if (m_modelMessages.RowIdAt(nRow) == nRowId) {
             selectRow(nRow);
             return true;
         }
@@ -145,7 +145,7 @@ void COrvaneGridCtrl::mousePressEvent(QMouseEvent* pEvent)
     const QModelIndex index = indexAt(pEvent->position().toPoint());
     if (!index.isValid())
         return;
-    const std::int64_t nRowId = m_Model.RowIdAt(index.row());
+    const std::int64_t nRowId = m_modelMessages.RowIdAt(index.row());
     selectRow(index.row());
     if (!m_fnSend)
         return;

@@ -46,13 +46,13 @@ public:
 
     explicit COrvaneGridCtrl(QWidget* pParent = nullptr);
 
-    [[nodiscard]] CMessageListModel& GetModel() { return m_Model; }
+    [[nodiscard]] CMessageListModel& GetModel() { return m_modelMessages; }
     [[nodiscard]] CGridHeader* GetHeader() const { return m_pHeader; }
     void SetSender(Sender fnSend) { m_fnSend = std::move(fnSend); }
 
-    void AppendRow(CMessageRow row) { m_Model.AppendRow(std::move(row)); }
+    void AppendRow(CMessageRow row) { m_modelMessages.AppendRow(std::move(row)); }
     void RemoveAll();
-    [[nodiscard]] std::int64_t GetRowCount() const { return m_Model.GetRowCount(); }
+    [[nodiscard]] std::int64_t GetRowCount() const { return m_modelMessages.GetRowCount(); }
     // Selects the shown row whose id is nRowId; false when it is hidden or missing.
     bool SelectRowById(std::int64_t nRowId);
 
@@ -62,7 +62,7 @@ protected:
 private:
     void OnHeaderClicked(int nSection);
 
-    CMessageListModel m_Model;
+    CMessageListModel m_modelMessages;
     CGridHeader* m_pHeader = nullptr;
     Sender m_fnSend;
 };

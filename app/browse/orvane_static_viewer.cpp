@@ -12,8 +12,8 @@ constexpr int kAreaInset = 6;
 constexpr int kDateFromRight = 130;
 
 struct CHeaderTextPlace {
-    int nX;  // from the area's left edge, or from its right edge for the date
-    int nY;  // from the area's top edge
+    int X;  // from the area's left edge, or from its right edge for the date
+    int Y;  // from the area's top edge
 };
 constexpr CHeaderTextPlace kSubjectPlace{9, 4};
 constexpr CHeaderTextPlace kFromPlace{9, 23};
@@ -58,10 +58,10 @@ COrvaneStaticViewer::COrvaneStaticViewer(QWidget* pParent) : QWidget(pParent)
     setProperty("controlId", kControlId);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    m_NormalFont = QApplication::font("QMessageBox");
-    m_NormalFont.setWeight(QFont::Normal);
-    m_BoldFont = m_NormalFont;
-    m_BoldFont.setWeight(QFont::Bold);
+    m_fontNormal = QApplication::font("QMessageBox");
+    m_fontNormal.setWeight(QFont::Normal);
+    m_fontBold = m_fontNormal;
+    m_fontBold.setWeight(QFont::Bold);
 
     m_pAttachmentList = new CAttachmentListCtrl(this);
     m_pAttachmentList->hide();
@@ -148,10 +148,10 @@ void COrvaneStaticViewer::paintEvent(QPaintEvent*)
         painter.drawText(QRect(nX, area.top() + nY, area.right() - nX, QFontMetrics(font).height()),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, strText);
     };
-    drawText(m_BoldFont, area.left() + kSubjectPlace.nX, kSubjectPlace.nY, m_strSubject);
-    drawText(m_BoldFont, area.left() + kFromPlace.nX, kFromPlace.nY, m_strFrom);
-    drawText(m_NormalFont, area.left() + kToPlace.nX, kToPlace.nY, m_strTo);
-    drawText(m_NormalFont, area.right() + 1 - kDatePlace.nX, kDatePlace.nY, m_strDate);
+    drawText(m_fontBold, area.left() + kSubjectPlace.X, kSubjectPlace.Y, m_strSubject);
+    drawText(m_fontBold, area.left() + kFromPlace.X, kFromPlace.Y, m_strFrom);
+    drawText(m_fontNormal, area.left() + kToPlace.X, kToPlace.Y, m_strTo);
+    drawText(m_fontNormal, area.right() + 1 - kDatePlace.X, kDatePlace.Y, m_strDate);
     painter.restore();
 
     for (int nDepth = 0; nDepth < kBorderDepth; ++nDepth) {

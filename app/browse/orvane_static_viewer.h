@@ -61,8 +61,8 @@ private:
     QString m_strFrom;
     QString m_strTo;
     QString m_strDate;
-    QFont m_BoldFont;
-    QFont m_NormalFont;
+    QFont m_fontBold;
+    QFont m_fontNormal;
     CAttachmentListCtrl* m_pAttachmentList = nullptr;
     COrvaneWebBrowser* m_pBrowser = nullptr;
     bool m_bBrowserOnly = true;

@@ -3,6 +3,8 @@
 
 #include "orvane_tarnwick_app.h"
 
+#include "platform/write_all.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -16,23 +18,6 @@ namespace {
 QString TempFileName(unsigned nNumber, const QString& strExtension)
 {
     return QStringLiteral("Tmp") + QString::number(nNumber, 16).toUpper() + strExtension;
-}
-
-bool WriteAll(int nFd, const QByteArray& bytes)
-{
-    const char* pData = bytes.constData();
-    qsizetype nLeft = bytes.size();
-    while (nLeft > 0) {
-        const ssize_t nWritten = ::write(nFd, pData, static_cast<size_t>(nLeft));
-        if (nWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        pData += nWritten;
-        nLeft -= nWritten;
-    }
-    return true;
 }
 
 }  // namespace
@@ -76,7 +61,8 @@ QString WriteWorkspaceFileFrom(const QString& strFolder, const QString& strExten
                 continue;
             return {};
         }
-        const bool bWritten = WriteAll(nFd, bytes);
+        const bool bWritten =
+            WriteAll(nFd, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) == 0;
         const bool bClosed = ::close(nFd) == 0;
         if (pbWritten != nullptr)
             *pbWritten = bWritten && bClosed;

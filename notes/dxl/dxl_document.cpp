@@ -66,7 +66,7 @@ std::vector<std::string> MakeFileItemNames(const std::vector<LNAttachment>& atta
 
 std::string CheckDocument(const CStoredDocument& document, std::string_view strFolderName, bool bMimeBody)
 {
-    for (const LNItem& item : document.items) {
+    for (const LNItem& item : document.Items) {
         const std::string& strName = item.GetName().GetBytes();
         if (strName.empty() || !IsXmlAttributeSafe(strName))
             return "an item name holds a character XML cannot carry";
@@ -74,7 +74,7 @@ std::string CheckDocument(const CStoredDocument& document, std::string_view strF
             if (!IsWellFormedUtf8(strValue.GetBytes()))
                 return "item " + strName + " holds text that is not UTF-8";
     }
-    for (const LNAttachment& attachment : document.attachments) {
+    for (const LNAttachment& attachment : document.Attachments) {
         const std::string& strName = attachment.GetAttachmentName().GetBytes();
         if (!bMimeBody && !IsXmlAttributeSafe(strName))
             return "an attachment name holds a character XML cannot carry";
@@ -191,8 +191,8 @@ void AppendFileItem(std::string& out, const LNAttachment& attachment, const std:
     AppendXmlAttribute(out, "name", strName);
     AppendXmlAttribute(out, "size", std::to_string(attachment.GetSize()));
     out += '>';
-    AppendFileDatetime(out, "created", attachment.GetCreated(), document.created);
-    AppendFileDatetime(out, "modified", attachment.GetLastModified(), document.modified);
+    AppendFileDatetime(out, "created", attachment.GetCreated(), document.Created);
+    AppendFileDatetime(out, "modified", attachment.GetLastModified(), document.Modified);
     out += "<filedata>\n";
     AppendBase64(out, attachment.GetContent());
     out += "</filedata></file></object></item>\n";
@@ -201,7 +201,7 @@ void AppendFileItem(std::string& out, const LNAttachment& attachment, const std:
 std::string CollectHtmlBody(const CStoredDocument& document)
 {
     std::string strHtml;
-    for (const LNItem& item : document.items)
+    for (const LNItem& item : document.Items)
         if (IsHtmlBodyPiece(item))
             strHtml += item.GetRawBytes();
     return strHtml;
@@ -212,36 +212,36 @@ std::string CollectHtmlBody(const CStoredDocument& document)
 bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFolderName, std::string& out,
                        std::string* pstrError)
 {
-    const bool bMimeBody = std::any_of(document.items.begin(), document.items.end(), IsHtmlBodyPiece);
+    const bool bMimeBody = std::any_of(document.Items.begin(), document.Items.end(), IsHtmlBodyPiece);
     if (std::string strProblem = CheckDocument(document, strFolderName, bMimeBody); !strProblem.empty()) {
         if (pstrError)
-            *pstrError = "document " + document.strUnid + ": " + strProblem;
+            *pstrError = "document " + document.Unid + ": " + strProblem;
         return false;
     }
     const std::vector<std::string> vecFileNames =
-        bMimeBody ? std::vector<std::string>{} : MakeFileItemNames(document.attachments);
+        bMimeBody ? std::vector<std::string>{} : MakeFileItemNames(document.Attachments);
 
     out += "<document form='Memo'>\n";
     if (bMimeBody) {
         out += "<mime>";
-        AppendXmlCData(out, BuildHtmlMimeStream(HtmlBodyAsUtf8(CollectHtmlBody(document)), document.attachments,
-                                                document.strUnid));
+        AppendXmlCData(out, BuildHtmlMimeStream(HtmlBodyAsUtf8(CollectHtmlBody(document)), document.Attachments,
+                                                document.Unid));
         out += "</mime>\n";
     }
     // items and attachments in the order they were made
     size_t nItem = 0;
     size_t nAttachment = 0;
-    while (nItem < document.items.size() || nAttachment < document.attachments.size()) {
-        const bool bItemNext = nAttachment == document.attachments.size()
-            || (nItem < document.items.size()
-                && document.items[nItem].GetPosition() < document.attachments[nAttachment].GetPosition());
+    while (nItem < document.Items.size() || nAttachment < document.Attachments.size()) {
+        const bool bItemNext = nAttachment == document.Attachments.size()
+            || (nItem < document.Items.size()
+                && document.Items[nItem].GetPosition() < document.Attachments[nAttachment].GetPosition());
         if (!bItemNext) {
             if (!bMimeBody)
-                AppendFileItem(out, document.attachments[nAttachment], vecFileNames[nAttachment], document);
+                AppendFileItem(out, document.Attachments[nAttachment], vecFileNames[nAttachment], document);
             ++nAttachment;
             continue;
         }
-        const LNItem& item = document.items[nItem++];
+        const LNItem& item = document.Items[nItem++];
         if (bMimeBody && IsBodyItem(item))
             continue;  // the stream is the Body
         switch (item.GetKind()) {

@@ -221,7 +221,7 @@ bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExpo
     CDxlFileNamer namer;
     std::vector<CUnidKey> vecFiled;
     for (const CStoredFolder& folder : vecFolders) {
-        const std::string& strFolderName = folder.strName.GetBytes();
+        const std::string& strFolderName = folder.Name.GetBytes();
         std::vector<std::string> vecUnids;
         if (reader.ListFolderDocuments(strFolderName, &vecUnids) != LNNOERROR)
             return fail(reader.GetLastErrorText());

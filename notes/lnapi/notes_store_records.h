@@ -12,25 +12,25 @@
 #include <vector>
 
 struct CStoredFolder {
-    LNString strName;  // full name, levels joined with "\" as created
-    int64_t nDocumentCount = 0;
-    LNText columns;  // copied from the database's folder design when the folder was made
-    LNDatetime created;
-    LNDatetime modified;
+    LNString Name;  // full name, levels joined with "\" as created
+    int64_t DocumentCount = 0;
+    LNText Columns;  // copied from the database's folder design when the folder was made
+    LNDatetime Created;
+    LNDatetime Modified;
 };
 
-// A design element: class "form" (definition: the form's item names) or "folder"
-// (definition: the columns a new folder shows).
+// A design element: class "form" (Definition: the form's item names) or "folder"
+// (Definition: the columns a new folder shows).
 struct CStoredDesign {
-    std::string strClass;
-    LNString strName;
-    LNText definition;
+    std::string Class;
+    LNString Name;
+    LNText Definition;
 };
 
 struct CStoredDocument {
-    std::string strUnid;  // 32 upper case hex digits
-    LNDatetime created;   // UTC (+00:00)
-    LNDatetime modified;  // UTC, time of the last save
-    std::vector<LNItem> items;              // in position order
-    std::vector<LNAttachment> attachments;  // in position order
+    std::string Unid;  // 32 upper case hex digits
+    LNDatetime Created;   // UTC (+00:00)
+    LNDatetime Modified;  // UTC, time of the last save
+    std::vector<LNItem> Items;              // in position order
+    std::vector<LNAttachment> Attachments;  // in position order
 };

@@ -15,10 +15,10 @@ namespace {
 CProductConfig SampleConfig()
 {
     CProductConfig config;
-    config.m_strWebSite = QStringLiteral("https://www.vendor.example/");
-    config.m_strSupportEmail = QStringLiteral("help@vendor.example");
-    config.m_strSalesEmail = QStringLiteral("buy@vendor.example");
-    config.m_strNotice = QStringLiteral("<b>Notice</b> & more");
+    config.WebSite = QStringLiteral("https://www.vendor.example/");
+    config.SupportEmail = QStringLiteral("help@vendor.example");
+    config.SalesEmail = QStringLiteral("buy@vendor.example");
+    config.Notice = QStringLiteral("<b>Notice</b> & more");
     return config;
 }
 
@@ -110,10 +110,10 @@ void TestAboutHelp::aboutBoxIsDraggedByItsBanner()
 void TestAboutHelp::installedConfigurationNamesOurHelpPage()
 {
     const CProductConfig config = CProductConfig::Load(QStringLiteral(ORVANE_RES_DIR "/orvane-eml2nsf.conf"));
-    QVERIFY(!config.m_strWebSite.isEmpty());
-    QVERIFY(!config.m_strSupportEmail.isEmpty() && !config.m_strSupportEmail.startsWith(QLatin1String("mailto:")));
-    QVERIFY(!config.m_strSalesEmail.isEmpty());
-    QVERIFY(!config.m_strNotice.isEmpty() && !config.m_strNotice.contains(QLatin1Char('\n')));
+    QVERIFY(!config.WebSite.isEmpty());
+    QVERIFY(!config.SupportEmail.isEmpty() && !config.SupportEmail.startsWith(QLatin1String("mailto:")));
+    QVERIFY(!config.SalesEmail.isEmpty());
+    QVERIFY(!config.Notice.isEmpty() && !config.Notice.contains(QLatin1Char('\n')));
     const QUrl help = config.GetHelpUrl();
     QVERIFY(help.isLocalFile());
     QVERIFY(help.toLocalFile().endsWith(QLatin1String("/share/orvane-eml2nsf/help/index.html")));

@@ -285,9 +285,9 @@ void TestHtmlReport::saveFilterListsBothCases()
 {
     QFETCH(QString, fileName);
     QFETCH(bool, bListed);
-    QVERIFY(kHtmlReportSaveRequest.strFilter.startsWith(QLatin1String(".HTML Files (*.html")));
-    QCOMPARE(kHtmlReportSaveRequest.strDefaultSuffix, QStringLiteral("HTML"));
-    QCOMPARE(FilterListsFile(kHtmlReportSaveRequest.strFilter, fileName), bListed);
+    QVERIFY(kHtmlReportSaveRequest.Filter.startsWith(QLatin1String(".HTML Files (*.html")));
+    QCOMPARE(kHtmlReportSaveRequest.DefaultSuffix, QStringLiteral("HTML"));
+    QCOMPARE(FilterListsFile(kHtmlReportSaveRequest.Filter, fileName), bListed);
 }
 
 ORVANE_APP_TEST_MAIN(TestHtmlReport)

@@ -12,7 +12,7 @@
 #include "ribbon_bar.h"
 #include "test_support.h"
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -166,10 +166,10 @@ void TestOpenCommand::dialogChecks()
     QCOMPARE(dialog.GetSourceEdit()->text(), sourceEdit.arg(strRoot));
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
     QCOMPARE(m_Dialogs.m_FoldersAsked.size(), std::size_t{2});
-    QCOMPARE(m_Dialogs.m_FoldersAsked[0].strTitle, QStringLiteral("Select folder to search eml file(s)"));
-    QVERIFY(!m_Dialogs.m_FoldersAsked[0].bAllowNewFolder);
-    QCOMPARE(m_Dialogs.m_FoldersAsked[1].strTitle, QStringLiteral("Select location to select eml file(s)."));
-    QVERIFY(m_Dialogs.m_FoldersAsked[1].bAllowNewFolder);
+    QCOMPARE(m_Dialogs.m_FoldersAsked[0].Title, QStringLiteral("Select folder to search eml file(s)"));
+    QVERIFY(!m_Dialogs.m_FoldersAsked[0].AllowNewFolder);
+    QCOMPARE(m_Dialogs.m_FoldersAsked[1].Title, QStringLiteral("Select location to select eml file(s)."));
+    QVERIFY(m_Dialogs.m_FoldersAsked[1].AllowNewFolder);
     if (accepted) {
         QCOMPARE(App().SourceFolderPath, sourceEdit.arg(strRoot));
         QCOMPARE(App().TempFolderPath, dialog.GetTempEdit()->text());

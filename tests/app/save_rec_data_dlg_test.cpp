@@ -306,8 +306,8 @@ void TestSaveRecDataDlg::browseDestinationFolder()
     QTest::mouseClick(dlg.GetBrowseDestinationButton(), Qt::LeftButton);
 
     QCOMPARE(m_Dialogs.m_FoldersAsked.size(), size_t(1));
-    QCOMPARE(m_Dialogs.m_FoldersAsked[0].strTitle, kStrDestinationFolderTitle);
-    QVERIFY(m_Dialogs.m_FoldersAsked[0].bAllowNewFolder);
+    QCOMPARE(m_Dialogs.m_FoldersAsked[0].Title, kStrDestinationFolderTitle);
+    QVERIFY(m_Dialogs.m_FoldersAsked[0].AllowNewFolder);
     QCOMPARE(dlg.GetDestinationEdit()->text(), edit);
     QCOMPARE(ShownTexts(), message);
     QCOMPARE(m_Options, kBefore);
@@ -330,8 +330,8 @@ void TestSaveRecDataDlg::browseExistingNsf()
     QCOMPARE(dlg.GetExistingNsfEdit()->text(), InFolder(QStringLiteral("db.nsf")));
 
     QCOMPARE(m_Dialogs.m_OpenAsked.size(), std::size_t{2});
-    QCOMPARE(m_Dialogs.m_OpenAsked[0].strFilter, kStrNsfFileFilter);
-    QCOMPARE(m_Dialogs.m_OpenAsked[0].strDefaultSuffix, QStringLiteral("nsf"));
+    QCOMPARE(m_Dialogs.m_OpenAsked[0].Filter, kStrNsfFileFilter);
+    QCOMPARE(m_Dialogs.m_OpenAsked[0].DefaultSuffix, QStringLiteral("nsf"));
     QCOMPARE(ShownTexts(), QString());
     QCOMPARE(m_Options, kBefore);
 }

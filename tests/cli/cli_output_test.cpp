@@ -3,7 +3,7 @@
 #include "cli/content_hash.h"
 #include "cli/inspect_command.h"
 #include "cli/list_command.h"
-#include "folder_fixture.h"
+#include "temp_folder.h"
 
 #include "mime/eml_file.h"
 #include "mime/mail_summary.h"

@@ -1,6 +1,6 @@
 #include "mime/eml_file.h"
 
-#include "folder_fixture.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 

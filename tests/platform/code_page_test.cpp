@@ -2,6 +2,7 @@
 #include "platform/windows_1252.h"
 
 #include "platform/charset_decoder.h"
+#include "scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -51,33 +52,6 @@ TEST(Windows1252, ConvertsEveryByteIncludingNul)
               std::u16string(u"J\u00F6rg\0\u20AC", 6));
 }
 
-// Sets (or with null, unsets) an environment variable for the life of the object.
-class CScopedVariable {
-public:
-    CScopedVariable(const char* pszName, const char* pszValue) : m_strName(pszName)
-    {
-        if (const char* pszOld = std::getenv(pszName))
-            m_oldValue = pszOld;
-        if (pszValue)
-            setenv(pszName, pszValue, 1);
-        else
-            unsetenv(pszName);
-    }
-    ~CScopedVariable()
-    {
-        if (m_oldValue)
-            setenv(m_strName.c_str(), m_oldValue->c_str(), 1);
-        else
-            unsetenv(m_strName.c_str());
-    }
-    CScopedVariable(const CScopedVariable&) = delete;
-    CScopedVariable& operator=(const CScopedVariable&) = delete;
-
-private:
-    std::string m_strName;
-    std::optional<std::string> m_oldValue;
-};
-
 class AnsiCodePage : public ::testing::Test {
 protected:
     void TearDown() override { ASSERT_TRUE(SetAnsiCodePage(kDefaultAnsiCodePage)); }
@@ -85,8 +59,8 @@ protected:
 
 TEST_F(AnsiCodePage, DefaultsToWindows1252)
 {
-    const CScopedVariable all("LC_ALL", "C");
-    const CScopedVariable over(kAnsiCodePageVariable, nullptr);
+    const CScopedEnv all("LC_ALL", "C");
+    const CScopedEnv over(kAnsiCodePageVariable, nullptr);
     SetAnsiCodePageFromEnvironment();
     EXPECT_EQ(GetAnsiCodePage(), "windows-1252");
     EXPECT_EQ(AnsiToUtf16("J\xF6rg \x80\x9D"), u"J\u00F6rg \u20AC\u009D");
@@ -156,10 +130,10 @@ class EnvironmentCodePage : public ::testing::TestWithParam<EnvironmentCase> {};
 
 TEST_P(EnvironmentCodePage, LocaleOrOverride)
 {
-    const CScopedVariable all("LC_ALL", GetParam().lcAll);
-    const CScopedVariable ctype("LC_CTYPE", GetParam().lcCtype);
-    const CScopedVariable lang("LANG", GetParam().lang);
-    const CScopedVariable over(kAnsiCodePageVariable, GetParam().override);
+    const CScopedEnv all("LC_ALL", GetParam().lcAll);
+    const CScopedEnv ctype("LC_CTYPE", GetParam().lcCtype);
+    const CScopedEnv lang("LANG", GetParam().lang);
+    const CScopedEnv over(kAnsiCodePageVariable, GetParam().override);
     EXPECT_EQ(GetEnvironmentAnsiCodePage(), GetParam().label);
 }
 
@@ -180,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AnsiCodePage, TakenFromTheLocaleOfTheUser)
 {
-    const CScopedVariable all("LC_ALL", "ko_KR.UTF-8");
-    const CScopedVariable over(kAnsiCodePageVariable, nullptr);
+    const CScopedEnv all("LC_ALL", "ko_KR.UTF-8");
+    const CScopedEnv over(kAnsiCodePageVariable, nullptr);
     SetAnsiCodePageFromEnvironment();
     EXPECT_EQ(GetAnsiCodePage(), "cp949");
     EXPECT_EQ(AnsiToUtf16("\xC7\xD1\xB1\xDB"), u"\uD55C\uAE00");

@@ -988,13 +988,13 @@ LNSTATUS CNotesStore::ListFolders(std::vector<CStoredFolder>* pvFolders)
     std::vector<std::pair<std::string, CStoredFolder>> vKeyed;
     while ((nResult = query.Step()) == SQLITE_ROW) {
         CStoredFolder folder;
-        folder.strName = LNString(query.ColumnText(0));
-        folder.columns = SplitLines(query.ColumnText(2));
-        if (folder.created.SetText(query.ColumnText(3)) != LNNOERROR ||
-            folder.modified.SetText(query.ColumnText(4)) != LNNOERROR) {
+        folder.Name = LNString(query.ColumnText(0));
+        folder.Columns = SplitLines(query.ColumnText(2));
+        if (folder.Created.SetText(query.ColumnText(3)) != LNNOERROR ||
+            folder.Modified.SetText(query.ColumnText(4)) != LNNOERROR) {
             return Fail(LNERR_DAMAGED_DATABASE, kWhat, "a folder's time stamp is unreadable");
         }
-        folder.nDocumentCount = query.ColumnInt64(5);
+        folder.DocumentCount = query.ColumnInt64(5);
         vKeyed.emplace_back(query.ColumnText(1), std::move(folder));
     }
     if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
@@ -1064,13 +1064,13 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
     }
     if (nResult != SQLITE_ROW) return FailSqlite(nResult, kWhat);
     CStoredDocument document;
-    document.strUnid = std::string(strUnid);
+    document.Unid = std::string(strUnid);
     const int64_t nNoteId = query.ColumnInt64(0);
-    if (document.created.SetText(query.ColumnText(1)) != LNNOERROR ||
-        document.modified.SetText(query.ColumnText(2)) != LNNOERROR) {
+    if (document.Created.SetText(query.ColumnText(1)) != LNNOERROR ||
+        document.Modified.SetText(query.ColumnText(2)) != LNNOERROR) {
         return Fail(LNERR_DAMAGED_DATABASE, kWhat, "a time stamp is unreadable");
     }
-    if (!UnpackItems(query.ColumnBlob(3), &document.items)) {
+    if (!UnpackItems(query.ColumnBlob(3), &document.Items)) {
         return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the document's items are unreadable");
     }
 
@@ -1093,7 +1093,7 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
         LNAttachment attachment(LNString(query.ColumnText(1)), query.ColumnInt64(2), created,
                                 modified, std::move(pContent));
         attachment.SetPosition(query.ColumnInt64(0));
-        document.attachments.push_back(std::move(attachment));
+        document.Attachments.push_back(std::move(attachment));
     }
     if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
     *pDocument = std::move(document);

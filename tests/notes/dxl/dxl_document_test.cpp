@@ -22,11 +22,11 @@ class CDocumentBuilder {
 public:
     CDocumentBuilder()
     {
-        m_document.strUnid = kUnid;
-        EXPECT_EQ(m_document.created.SetDate(3, 4, 2015), LNNOERROR);
-        EXPECT_EQ(m_document.created.SetTime(7, 0, 0, 0), LNNOERROR);
-        EXPECT_EQ(m_document.created.SetUtcOffset(0), LNNOERROR);
-        m_document.modified = m_document.created;
+        m_document.Unid = kUnid;
+        EXPECT_EQ(m_document.Created.SetDate(3, 4, 2015), LNNOERROR);
+        EXPECT_EQ(m_document.Created.SetTime(7, 0, 0, 0), LNNOERROR);
+        EXPECT_EQ(m_document.Created.SetUtcOffset(0), LNNOERROR);
+        m_document.Modified = m_document.Created;
     }
 
     CDocumentBuilder& Text(const char* pszName, std::vector<std::string> values)
@@ -49,10 +49,10 @@ public:
     CDocumentBuilder& Attachment(std::string strName, std::string bytes)
     {
         const auto nSize = static_cast<int64_t>(bytes.size());
-        LNAttachment attachment(LNString(std::move(strName)), nSize, m_document.created, m_document.modified,
+        LNAttachment attachment(LNString(std::move(strName)), nSize, m_document.Created, m_document.Modified,
                                 std::make_shared<const std::string>(std::move(bytes)));
         attachment.SetPosition(++m_nPosition);
-        m_document.attachments.push_back(std::move(attachment));
+        m_document.Attachments.push_back(std::move(attachment));
         return *this;
     }
     const CStoredDocument& Get() const { return m_document; }
@@ -61,7 +61,7 @@ private:
     CDocumentBuilder& Add(LNItem item)
     {
         item.SetPosition(++m_nPosition);
-        m_document.items.push_back(std::move(item));
+        m_document.Items.push_back(std::move(item));
         return *this;
     }
 

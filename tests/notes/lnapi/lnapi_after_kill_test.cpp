@@ -70,7 +70,7 @@ int RunInChild(const std::function<bool()>& body)
             return ::testing::AssertionFailure() << reader.GetLastErrorText();
         }
         const std::vector<LNString>* pvValues =
-            document.items.empty() ? nullptr : &document.items[0].GetText().GetValues();
+            document.Items.empty() ? nullptr : &document.Items[0].GetText().GetValues();
         const std::string strBody = pvValues != nullptr && pvValues->size() == 1 ? (*pvValues)[0].GetBytes() : "";
         if (strBody != BodyOf(static_cast<int>(i))) {
             return ::testing::AssertionFailure() << "document " << i << " changed";

@@ -153,7 +153,7 @@ TEST_F(NotesStoreTemplateCopy, DesignOnlyCopyHoldsNoDocumentBytes)
     std::vector<CStoredFolder> vFolders;
     ASSERT_EQ(reader.ListFolders(&vFolders), LNNOERROR);
     ASSERT_EQ(vFolders.size(), 1U);
-    EXPECT_EQ(vFolders[0].nDocumentCount, 0);
+    EXPECT_EQ(vFolders[0].DocumentCount, 0);
 }
 
 TEST_F(NotesStoreTemplateCopy, FullCopyAndReplicaKeepDocumentsAndReplicaId)

@@ -84,7 +84,7 @@ TEST_F(NotesStoreFolders, ListedNestedInNameOrder)
     std::vector<CStoredFolder> vFolders;
     ASSERT_EQ(reader.ListFolders(&vFolders), LNNOERROR);
     std::vector<std::string> vNames;
-    for (const CStoredFolder& stored : vFolders) vNames.push_back(stored.strName.GetBytes());
+    for (const CStoredFolder& stored : vFolders) vNames.push_back(stored.Name.GetBytes());
     EXPECT_EQ(vNames, std::vector<std::string>({"A", "a\\B\\c", "a\\z", "A B", "A-b", "b"}));
 }
 
@@ -117,11 +117,11 @@ TEST_F(NotesStoreFolders, SqlInNamesAndValuesIsStoredLiterally)
     EXPECT_EQ(vUnids, std::vector<std::string>({strUnid}));
     CStoredDocument stored;
     ASSERT_EQ(reader.ReadDocument(strUnid, true, &stored), LNNOERROR);
-    ASSERT_EQ(stored.items.size(), 1U);
-    EXPECT_EQ(stored.items[0].GetName().GetBytes(), strEvil);
-    EXPECT_EQ(stored.items[0].GetText(), value);
-    ASSERT_EQ(stored.attachments.size(), 1U);
-    EXPECT_EQ(stored.attachments[0].GetAttachmentName().GetBytes(), strEvil2);
+    ASSERT_EQ(stored.Items.size(), 1U);
+    EXPECT_EQ(stored.Items[0].GetName().GetBytes(), strEvil);
+    EXPECT_EQ(stored.Items[0].GetText(), value);
+    ASSERT_EQ(stored.Attachments.size(), 1U);
+    EXPECT_EQ(stored.Attachments[0].GetAttachmentName().GetBytes(), strEvil2);
     // a UNID that is SQL finds nothing and harms nothing
     EXPECT_EQ(reader.ReadDocument("' OR '1'='1", false, &stored), LNERR_NOTE_NOT_FOUND);
     std::string strIntegrity;

@@ -75,8 +75,8 @@ TEST_P(NotesStoreItemsRecord, ReadsBackOrFailsAsDamaged)
     const LNSTATUS nStatus = reader.ReadDocument(strUnid, true, &document);
     EXPECT_EQ(nStatus, GetParam().nExpected) << reader.GetLastErrorText();
     if (nStatus == LNNOERROR && GetParam().pszName0 != nullptr) {
-        ASSERT_FALSE(document.items.empty());
-        const LNItem& item = document.items.front();
+        ASSERT_FALSE(document.Items.empty());
+        const LNItem& item = document.Items.front();
         EXPECT_EQ(item.GetName().GetBytes(), GetParam().pszName0);
         std::string strValues;
         if (item.GetKind() == LNITEMKIND_RAW) strValues = item.GetRawBytes();
@@ -95,8 +95,8 @@ TEST_P(NotesStoreItemsRecord, ReadsBackOrFailsAsDamaged)
     // the other document is untouched
     CStoredDocument other;
     ASSERT_EQ(reader.ReadDocument(strOtherUnid, true, &other), LNNOERROR) << reader.GetLastErrorText();
-    ASSERT_EQ(other.items.size(), 1U);
-    EXPECT_EQ(other.items[0].GetText().GetValues().at(0).GetBytes(), "kept");
+    ASSERT_EQ(other.Items.size(), 1U);
+    EXPECT_EQ(other.Items[0].GetText().GetValues().at(0).GetBytes(), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -83,46 +83,46 @@ TEST_F(NotesStoreRoundTrip, DocumentComesBackAsWritten)
     ASSERT_EQ(reader.ReadDocument(strUnid, true, &stored), LNNOERROR) << reader.GetLastErrorText();
 
     std::vector<std::string> vNames;
-    for (const LNItem& item : stored.items) vNames.push_back(item.GetName().GetBytes());
+    for (const LNItem& item : stored.Items) vNames.push_back(item.GetName().GetBytes());
     EXPECT_EQ(vNames, std::vector<std::string>({"Form", "From", "CopyTo", "Categories", "PostedDate",
                                                 "Type", "Body", "Body", "Body"}));
-    EXPECT_EQ(stored.items[0].GetText(), form);
-    EXPECT_EQ(stored.items[0].GetFlags(), 4U);
-    EXPECT_EQ(stored.items[1].GetText()[0].GetBytes(), "Zoë Ångström <zoe@example.org>");
-    EXPECT_EQ(stored.items[2].GetKind(), LNITEMKIND_TEXT);
-    ASSERT_EQ(stored.items[2].GetText().GetCount(), 1);
-    EXPECT_EQ(stored.items[2].GetText()[0].GetBytes(), "");
-    EXPECT_EQ(stored.items[3].GetKind(), LNITEMKIND_TEXT_LIST);
-    EXPECT_EQ(stored.items[3].GetText(), Text({"one", "two", "three"}));
-    EXPECT_EQ(stored.items[4].GetKind(), LNITEMKIND_DATETIMES);
-    ASSERT_EQ(stored.items[4].GetDatetimes().GetCount(), 1);
-    EXPECT_EQ(stored.items[4].GetDatetimes()[0], posted);
-    EXPECT_EQ(stored.items[4].GetDatetimes()[0].GetText(), "2015-01-12T11:20:30+05:30");
+    EXPECT_EQ(stored.Items[0].GetText(), form);
+    EXPECT_EQ(stored.Items[0].GetFlags(), 4U);
+    EXPECT_EQ(stored.Items[1].GetText()[0].GetBytes(), "Zoë Ångström <zoe@example.org>");
+    EXPECT_EQ(stored.Items[2].GetKind(), LNITEMKIND_TEXT);
+    ASSERT_EQ(stored.Items[2].GetText().GetCount(), 1);
+    EXPECT_EQ(stored.Items[2].GetText()[0].GetBytes(), "");
+    EXPECT_EQ(stored.Items[3].GetKind(), LNITEMKIND_TEXT_LIST);
+    EXPECT_EQ(stored.Items[3].GetText(), Text({"one", "two", "three"}));
+    EXPECT_EQ(stored.Items[4].GetKind(), LNITEMKIND_DATETIMES);
+    ASSERT_EQ(stored.Items[4].GetDatetimes().GetCount(), 1);
+    EXPECT_EQ(stored.Items[4].GetDatetimes()[0], posted);
+    EXPECT_EQ(stored.Items[4].GetDatetimes()[0].GetText(), "2015-01-12T11:20:30+05:30");
     std::string strJoined;
     for (size_t i = 6; i < 9; ++i) {
-        EXPECT_EQ(stored.items[i].GetKind(), LNITEMKIND_RAW);
-        EXPECT_EQ(stored.items[i].GetRawType(), 21);
-        EXPECT_EQ(stored.items[i].GetFlags(), 8U);
-        strJoined += stored.items[i].GetRawBytes();
+        EXPECT_EQ(stored.Items[i].GetKind(), LNITEMKIND_RAW);
+        EXPECT_EQ(stored.Items[i].GetRawType(), 21);
+        EXPECT_EQ(stored.Items[i].GetFlags(), 8U);
+        strJoined += stored.Items[i].GetRawBytes();
     }
-    EXPECT_EQ(stored.items[8].GetRawBytes().size(), 70000U - 2 * 32768U);
+    EXPECT_EQ(stored.Items[8].GetRawBytes().size(), 70000U - 2 * 32768U);
     EXPECT_EQ(strJoined, strHtml);
 
-    ASSERT_EQ(stored.attachments.size(), 2U);
-    EXPECT_EQ(stored.attachments[0].GetAttachmentName().GetBytes(), "report.pdf");
-    EXPECT_EQ(stored.attachments[0].GetSize(), 9);
-    EXPECT_EQ(stored.attachments[0].GetContent(), strBinary);
-    EXPECT_EQ(stored.attachments[1].GetAttachmentName().GetBytes(), "report.pdf");
-    EXPECT_EQ(stored.attachments[1].GetSize(), 0);
-    EXPECT_TRUE(stored.attachments[1].HasContent());
+    ASSERT_EQ(stored.Attachments.size(), 2U);
+    EXPECT_EQ(stored.Attachments[0].GetAttachmentName().GetBytes(), "report.pdf");
+    EXPECT_EQ(stored.Attachments[0].GetSize(), 9);
+    EXPECT_EQ(stored.Attachments[0].GetContent(), strBinary);
+    EXPECT_EQ(stored.Attachments[1].GetAttachmentName().GetBytes(), "report.pdf");
+    EXPECT_EQ(stored.Attachments[1].GetSize(), 0);
+    EXPECT_TRUE(stored.Attachments[1].HasContent());
     // attachments sit between PostedDate and Type, where they were made
-    EXPECT_GT(stored.attachments[0].GetPosition(), stored.items[4].GetPosition());
-    EXPECT_LT(stored.attachments[1].GetPosition(), stored.items[5].GetPosition());
+    EXPECT_GT(stored.Attachments[0].GetPosition(), stored.Items[4].GetPosition());
+    EXPECT_LT(stored.Attachments[1].GetPosition(), stored.Items[5].GetPosition());
 
     CStoredDocument described;
     ASSERT_EQ(reader.ReadDocument(strUnid, false, &described), LNNOERROR);
-    EXPECT_FALSE(described.attachments[0].HasContent());
-    EXPECT_EQ(described.attachments[0].GetSize(), 9);
+    EXPECT_FALSE(described.Attachments[0].HasContent());
+    EXPECT_EQ(described.Attachments[0].GetSize(), 9);
 }
 
 TEST_F(NotesStoreRoundTrip, FoldersListTheirDocumentsAndTitleAndDesignAreKept)
@@ -161,18 +161,18 @@ TEST_F(NotesStoreRoundTrip, FoldersListTheirDocumentsAndTitleAndDesignAreKept)
     std::vector<CStoredFolder> vFolders;
     ASSERT_EQ(reader.ListFolders(&vFolders), LNNOERROR);
     ASSERT_EQ(vFolders.size(), 2U);
-    EXPECT_EQ(vFolders[0].strName.GetBytes(), "Archive\\Inbox");
-    EXPECT_EQ(vFolders[0].nDocumentCount, 2);
-    EXPECT_EQ(vFolders[0].columns, Text({"PostedDate", "From", "Subject"}));
-    EXPECT_EQ(vFolders[1].nDocumentCount, 1);
+    EXPECT_EQ(vFolders[0].Name.GetBytes(), "Archive\\Inbox");
+    EXPECT_EQ(vFolders[0].DocumentCount, 2);
+    EXPECT_EQ(vFolders[0].Columns, Text({"PostedDate", "From", "Subject"}));
+    EXPECT_EQ(vFolders[1].DocumentCount, 1);
     std::vector<std::string> vUnids;
     ASSERT_EQ(reader.ListFolderDocuments("archive\\inbox", &vUnids), LNNOERROR);
     EXPECT_EQ(vUnids, vInInbox);
     std::vector<CStoredDesign> vDesign;
     ASSERT_EQ(reader.ListDesign(&vDesign), LNNOERROR);
     ASSERT_FALSE(vDesign.empty());
-    EXPECT_EQ(vDesign[0].strClass, "form");
-    EXPECT_EQ(vDesign[0].strName.GetBytes(), "Memo");
+    EXPECT_EQ(vDesign[0].Class, "form");
+    EXPECT_EQ(vDesign[0].Name.GetBytes(), "Memo");
 }
 
 TEST_F(NotesStoreRoundTrip, SavingAgainRewritesItemsAndKeepsAttachmentsOnce)
@@ -194,11 +194,11 @@ TEST_F(NotesStoreRoundTrip, SavingAgainRewritesItemsAndKeepsAttachmentsOnce)
     ASSERT_EQ(vUnids.size(), 1U);
     CStoredDocument stored;
     ASSERT_EQ(reader.ReadDocument(vUnids[0], true, &stored), LNNOERROR);
-    ASSERT_EQ(stored.items.size(), 2U);
-    EXPECT_EQ(stored.items[0].GetText()[0].GetBytes(), "second");
-    EXPECT_EQ(stored.items[1].GetName().GetBytes(), "Extra");
-    ASSERT_EQ(stored.attachments.size(), 1U);
-    EXPECT_EQ(stored.attachments[0].GetContent(), "attached");
+    ASSERT_EQ(stored.Items.size(), 2U);
+    EXPECT_EQ(stored.Items[0].GetText()[0].GetBytes(), "second");
+    EXPECT_EQ(stored.Items[1].GetName().GetBytes(), "Extra");
+    ASSERT_EQ(stored.Attachments.size(), 1U);
+    EXPECT_EQ(stored.Attachments[0].GetContent(), "attached");
 }
 
 TEST_F(NotesStoreRoundTrip, CallsOnAClosedDatabaseFailOrThrow)

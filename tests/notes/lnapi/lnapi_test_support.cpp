@@ -191,7 +191,7 @@ CKilledRun RunAndKill(const std::vector<std::string>& vArgv, std::chrono::micros
             return ::testing::AssertionFailure() << "document " << strUnid << " is not in folder " << strFolderName;
         }
         CStoredDocument document;
-        if (reader.ReadDocument(strUnid, true, &document) != LNNOERROR || document.items.empty()) {
+        if (reader.ReadDocument(strUnid, true, &document) != LNNOERROR || document.Items.empty()) {
             return ::testing::AssertionFailure() << "document " << strUnid << " cannot be read: "
                                                  << reader.GetLastErrorText();
         }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 #include "lnapi_test_support.h"
 #include "mime/eml_file.h"
 #include "notes/conversion_run.h"

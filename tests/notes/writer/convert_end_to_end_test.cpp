@@ -118,7 +118,7 @@ void CheckDatabaseMatchesSource(const std::string& strDatabase, const std::strin
         std::multiset<std::string> stored;
         for (const CStoredDocument& document : it->second) {
             EXPECT_EQ(ItemText(document, "Form"), "Memo");
-            for (const LNAttachment& attachment : document.attachments)
+            for (const LNAttachment& attachment : document.Attachments)
                 stored.insert(attachment.GetContent());
         }
         std::multiset<std::string> wanted;

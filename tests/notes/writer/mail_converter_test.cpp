@@ -232,7 +232,7 @@ TEST_P(Attachments, AreStoredWithTheirNamesAndBytes)
 {
     const CStoredDocument document = Convert(Mixed("Subject: a\n", GetParam().parts));
     std::vector<std::pair<std::string, std::string>> stored;
-    for (const LNAttachment& attachment : document.attachments) {
+    for (const LNAttachment& attachment : document.Attachments) {
         stored.emplace_back(attachment.GetAttachmentName().GetBytes(), attachment.GetContent());
         EXPECT_EQ(attachment.GetSize(), static_cast<int64_t>(attachment.GetContent().size()));
     }
@@ -306,8 +306,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, Attachments, ::testing::Values(
 TEST_F(MailConverterTest, MultipartThatCannotBeSplitKeepsItsBytes)
 {
     const CStoredDocument document = Convert(Crlf("Content-Type: multipart/mixed\n\nraw body\n"));
-    ASSERT_EQ(document.attachments.size(), 1u);
-    EXPECT_EQ(document.attachments[0].GetContent(), "raw body\r\n");
+    ASSERT_EQ(document.Attachments.size(), 1u);
+    EXPECT_EQ(document.Attachments[0].GetContent(), "raw body\r\n");
 }
 
 TEST_F(MailConverterTest, AttachmentFilesLiveOnlyInAPrivateFolderAndOnlyBriefly)
@@ -364,7 +364,7 @@ TEST_P(HtmlBody, IsStoredAsRawPiecesOfItsBytes)
     const CStoredDocument document = Convert(message, 1);
     std::vector<int64_t> pieces;
     std::string joined;
-    for (const LNItem& item : document.items) {
+    for (const LNItem& item : document.Items) {
         if (item.GetName().GetBytes() != "Body")
             continue;
         EXPECT_EQ(item.GetKind(), LNITEMKIND_RAW);
@@ -457,7 +457,7 @@ TEST_P(FixtureDocuments, HoldTheBodyAndTheAttachments)
     const CStoredDocument document = Convert(std::string(buffer.pData.get(), size_t(buffer.nLength)));
     EXPECT_EQ(ItemText(document, "Body"), GetParam().body);
     Stored stored;
-    for (const LNAttachment& attachment : document.attachments)
+    for (const LNAttachment& attachment : document.Attachments)
         stored.emplace_back(attachment.GetAttachmentName().GetBytes(), attachment.GetContent());
     EXPECT_EQ(stored, GetParam().stored);
 }

@@ -49,7 +49,7 @@ void CRecordingHost::ShowMessageBox(const std::u16string& strText, const std::u1
         || reader.ListDocuments(&content.vecAllUnids) != LNNOERROR)
         return ::testing::AssertionFailure() << "cannot read " << strPath << ": " << reader.GetLastErrorText();
     for (const CStoredFolder& folder : vecFolders) {
-        const std::string& strName = folder.strName.GetBytes();
+        const std::string& strName = folder.Name.GetBytes();
         content.vecFolderNames.push_back(strName);
         std::vector<std::string> vecUnids;
         if (reader.ListFolderDocuments(strName, &vecUnids) != LNNOERROR)
@@ -66,7 +66,7 @@ void CRecordingHost::ShowMessageBox(const std::u16string& strText, const std::u1
 
 const LNItem* FindItem(const CStoredDocument& document, const std::string& strName)
 {
-    for (const LNItem& item : document.items) {
+    for (const LNItem& item : document.Items) {
         if (item.GetName().GetBytes() == strName)
             return &item;
     }
@@ -85,9 +85,9 @@ std::string ItemText(const CStoredDocument& document, const std::string& strName
 std::vector<std::string> DocumentLayout(const CStoredDocument& document)
 {
     std::vector<std::pair<int64_t, std::string>> vecPlaced;
-    for (const LNItem& item : document.items)
+    for (const LNItem& item : document.Items)
         vecPlaced.emplace_back(item.GetPosition(), item.GetName().GetBytes());
-    for (const LNAttachment& attachment : document.attachments)
+    for (const LNAttachment& attachment : document.Attachments)
         vecPlaced.emplace_back(attachment.GetPosition(), "@" + attachment.GetAttachmentName().GetBytes());
     std::sort(vecPlaced.begin(), vecPlaced.end());
     std::vector<std::string> vecLayout;
@@ -117,28 +117,6 @@ std::string FindNewDatabase(const std::string& strDestination)
         }
     }
     return nFound == 1 ? strFound : std::string();
-}
-
-CScopedEnv::CScopedEnv(const char* pszName, const char* pszValue) : m_strName(pszName)
-{
-    if (const char* pszOld = std::getenv(pszName)) {
-        m_bHadValue = true;
-        m_strOldValue = pszOld;
-    }
-    if (pszValue)
-        ::setenv(pszName, pszValue, 1);
-    else
-        ::unsetenv(pszName);
-    ::tzset();
-}
-
-CScopedEnv::~CScopedEnv()
-{
-    if (m_bHadValue)
-        ::setenv(m_strName.c_str(), m_strOldValue.c_str(), 1);
-    else
-        ::unsetenv(m_strName.c_str());
-    ::tzset();
 }
 
 int64_t GetMappedBytes()

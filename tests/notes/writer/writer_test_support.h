@@ -14,6 +14,7 @@
 
 #include "notes/conversion_host.h"
 #include "notes/lnapi/lnapi.h"
+#include "scoped_env.h"
 
 // Records log lines, message boxes and changes of the running flag. Clears the running
 // flag (a Stop) once nStopAfterMessages message entries were appended, when not negative.
@@ -71,21 +72,6 @@ void CopyFolderTree(const std::string& strSource, const std::string& strTarget);
 // The one "EML2NSFConversion_*/output.nsf" below strDestination; "" when there is not
 // exactly one.
 [[nodiscard]] std::string FindNewDatabase(const std::string& strDestination);
-
-// Sets an environment variable (unset for nullptr) for the life of the object and tells
-// the C library about a changed TZ.
-class CScopedEnv {
-public:
-    CScopedEnv(const char* pszName, const char* pszValue);
-    ~CScopedEnv();
-    CScopedEnv(const CScopedEnv&) = delete;
-    CScopedEnv& operator=(const CScopedEnv&) = delete;
-
-private:
-    std::string m_strName;
-    bool m_bHadValue = false;
-    std::string m_strOldValue;
-};
 
 // The address space this process has mapped now, in bytes.
 [[nodiscard]] int64_t GetMappedBytes();

@@ -1,6 +1,6 @@
-#include "browse/foldertree/folder_listing.h"
+#include "foldertree/folder_listing.h"
 
-#include "folder_fixture.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 

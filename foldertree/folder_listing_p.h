@@ -9,14 +9,14 @@
 // Device and inode of a folder: two paths that reach one folder (through a
 // symbolic link, a bind mount) give the same identity.
 struct CFolderIdentity {
-    dev_t m_nDevice = 0;
-    ino_t m_nInode = 0;
+    dev_t Device = 0;
+    ino_t Inode = 0;
     auto operator<=>(const CFolderIdentity&) const = default;
 };
 
 struct CSubfolderEntry {
-    std::string m_strName;
-    CFolderIdentity m_identity;
+    std::string Name;
+    CFolderIdentity Identity;
 };
 
 // The identity of the folder at strFolderPath (symbolic links followed); false

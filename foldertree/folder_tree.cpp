@@ -9,37 +9,37 @@
 #include <utility>
 
 struct CFolderTreeItem {
-    std::string m_strText;
-    int m_nData = 0;
-    CFolderTreeItem* m_pParent = nullptr;
-    CFolderTreeItem* m_pFirstChild = nullptr;
-    CFolderTreeItem* m_pPrevSibling = nullptr;
-    CFolderTreeItem* m_pNextSibling = nullptr;
-    bool m_bChecked = false;
-    std::size_t m_nItemsBelow = 0;
-    std::size_t m_nCheckedBelow = 0;
+    std::string Text;
+    int Data = 0;
+    CFolderTreeItem* Parent = nullptr;
+    CFolderTreeItem* FirstChild = nullptr;
+    CFolderTreeItem* PrevSibling = nullptr;
+    CFolderTreeItem* NextSibling = nullptr;
+    bool Checked = false;
+    std::size_t ItemsBelow = 0;
+    std::size_t CheckedBelow = 0;
 };
 
 struct CFolderTree::CScannedFolder {
-    std::string m_strName;
-    int m_nData = 0;
-    bool m_bNotRead = false;  // the folder could not be listed
-    std::vector<CScannedFolder> m_vecChildren;  // in listing order
+    std::string Name;
+    int Data = 0;
+    bool NotRead = false;  // the folder could not be listed
+    std::vector<CScannedFolder> Children;  // in listing order
 };
 
 struct CFolderTree::CVisitedFolders {
-    std::set<CFolderIdentity> m_setEntered;
-    std::vector<std::string> m_vecNotRead;  // paths of the folders that could not be listed
+    std::set<CFolderIdentity> Entered;
+    std::vector<std::string> NotReadPaths;  // paths of the folders that could not be listed
 };
 
 namespace {
 
 ECheckState ShownCheckState(const CFolderTreeItem& item) {
-    if (item.m_nItemsBelow == 0)
-        return item.m_bChecked ? ECheckState::Checked : ECheckState::Unchecked;
-    if (item.m_nCheckedBelow == item.m_nItemsBelow)
+    if (item.ItemsBelow == 0)
+        return item.Checked ? ECheckState::Checked : ECheckState::Unchecked;
+    if (item.CheckedBelow == item.ItemsBelow)
         return ECheckState::Checked;
-    return item.m_nCheckedBelow == 0 ? ECheckState::Unchecked : ECheckState::PartlyChecked;
+    return item.CheckedBelow == 0 ? ECheckState::Unchecked : ECheckState::PartlyChecked;
 }
 
 bool IsCheckedItem(const CFolderTreeItem& item) {
@@ -48,7 +48,7 @@ bool IsCheckedItem(const CFolderTreeItem& item) {
 
 // What an item adds to its parent's count of checked items below it.
 std::int64_t CheckedShare(const CFolderTreeItem& item) {
-    return static_cast<std::int64_t>(item.m_bChecked) + static_cast<std::int64_t>(item.m_nCheckedBelow);
+    return static_cast<std::int64_t>(item.Checked) + static_cast<std::int64_t>(item.CheckedBelow);
 }
 
 std::size_t Shifted(std::size_t nCount, std::int64_t nDelta) {
@@ -58,11 +58,11 @@ std::size_t Shifted(std::size_t nCount, std::int64_t nDelta) {
 // Pre-order successor of pItem that stays inside the subtree of pTop (pTop
 // itself excluded); nullptr when the subtree is done.
 CFolderTreeItem* NextInSubtree(const CFolderTreeItem* pItem, const CFolderTreeItem* pTop) {
-    if (pItem->m_pFirstChild)
-        return pItem->m_pFirstChild;
-    for (; pItem && pItem != pTop; pItem = pItem->m_pParent) {
-        if (pItem->m_pNextSibling)
-            return pItem->m_pNextSibling;
+    if (pItem->FirstChild)
+        return pItem->FirstChild;
+    for (; pItem && pItem != pTop; pItem = pItem->Parent) {
+        if (pItem->NextSibling)
+            return pItem->NextSibling;
     }
     return nullptr;
 }
@@ -71,12 +71,12 @@ CFolderTreeItem* NextInSubtree(const CFolderTreeItem* pItem, const CFolderTreeIt
 // and nItemsDelta items: carry that up, as each ancestor's own flag follows its
 // counts and may itself flip.
 void UpdateAncestors(CFolderTreeItem* pItem, std::int64_t nCheckedDelta, std::int64_t nItemsDelta) {
-    for (CFolderTreeItem* pAncestor = pItem->m_pParent; pAncestor; pAncestor = pAncestor->m_pParent) {
-        const bool bWasChecked = pAncestor->m_bChecked;
-        pAncestor->m_nItemsBelow = Shifted(pAncestor->m_nItemsBelow, nItemsDelta);
-        pAncestor->m_nCheckedBelow = Shifted(pAncestor->m_nCheckedBelow, nCheckedDelta);
-        pAncestor->m_bChecked = IsCheckedItem(*pAncestor);
-        nCheckedDelta += static_cast<std::int64_t>(pAncestor->m_bChecked) - static_cast<std::int64_t>(bWasChecked);
+    for (CFolderTreeItem* pAncestor = pItem->Parent; pAncestor; pAncestor = pAncestor->Parent) {
+        const bool bWasChecked = pAncestor->Checked;
+        pAncestor->ItemsBelow = Shifted(pAncestor->ItemsBelow, nItemsDelta);
+        pAncestor->CheckedBelow = Shifted(pAncestor->CheckedBelow, nCheckedDelta);
+        pAncestor->Checked = IsCheckedItem(*pAncestor);
+        nCheckedDelta += static_cast<std::int64_t>(pAncestor->Checked) - static_cast<std::int64_t>(bWasChecked);
     }
 }
 
@@ -85,7 +85,7 @@ void UpdateAncestors(CFolderTreeItem* pItem, std::int64_t nCheckedDelta, std::in
 using CStateSnapshot = std::vector<std::pair<CFolderTreeItem*, ECheckState>>;
 
 void SnapshotWithAncestors(CFolderTreeItem* pItem, CStateSnapshot& vecStates) {
-    for (; pItem; pItem = pItem->m_pParent)
+    for (; pItem; pItem = pItem->Parent)
         vecStates.emplace_back(pItem, ShownCheckState(*pItem));
 }
 
@@ -114,19 +114,19 @@ CFolderTree::CFolderTree() = default;
 CFolderTree::~CFolderTree() = default;
 
 void CFolderTree::AddListener(CFolderTreeListener* pListener) {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     m_vecListeners.push_back(pListener);
 }
 
 void CFolderTree::RemoveListener(CFolderTreeListener* pListener) {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     std::erase(m_vecListeners, pListener);
 }
 
 void CFolderTree::ClearTree() {
     CListeners vecListeners;
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_mtxTree);
         m_pFirstTop = nullptr;
         m_pLastTop = nullptr;
         m_vecItems.clear();
@@ -144,13 +144,13 @@ CFolderTreeItem* CFolderTree::FillFolderTree(const std::string& strRootPath) {
     CFolderTreeItem* pRoot = nullptr;
     CListeners vecListeners;
     {
-        const std::lock_guard lock(m_mutex);
-        pRoot = InsertItemLocked(strRootPath, root.m_nData, nullptr, false);
+        const std::lock_guard lock(m_mtxTree);
+        pRoot = InsertItemLocked(strRootPath, root.Data, nullptr, false);
         vecListeners = m_vecListeners;
     }
     NotifyInserted(vecListeners, pRoot, {});
-    AddScannedItems(root.m_vecChildren, pRoot);
-    NotifyFoldersNotRead(visited.m_vecNotRead);
+    AddScannedItems(root.Children, pRoot);
+    NotifyFoldersNotRead(visited.NotReadPaths);
     return pRoot;
 }
 
@@ -160,38 +160,38 @@ void CFolderTree::AddSubfolderItems(const std::string& strFolderPath, CFolderTre
     CVisitedFolders visited;
     CScannedFolder folder;
     ScanFolder(TrimFolderPath(strFolderPath), visited, folder);
-    AddScannedItems(folder.m_vecChildren, pParent);
-    NotifyFoldersNotRead(visited.m_vecNotRead);
+    AddScannedItems(folder.Children, pParent);
+    NotifyFoldersNotRead(visited.NotReadPaths);
 }
 
 void CFolderTree::ScanFolder(const std::string& strFolderPath, CVisitedFolders& visited, CScannedFolder& folder) {
     CFolderIdentity identity;
-    if (visited.m_setEntered.empty() && GetFolderIdentity(strFolderPath, identity))
-        visited.m_setEntered.insert(identity);
+    if (visited.Entered.empty() && GetFolderIdentity(strFolderPath, identity))
+        visited.Entered.insert(identity);
     std::vector<CSubfolderEntry> vecFolders;
     bool bHasEmlFiles = false;
     if (!ListFolderEntries(strFolderPath, bHasEmlFiles, vecFolders)) {
-        folder.m_bNotRead = true;
-        visited.m_vecNotRead.push_back(strFolderPath);
+        folder.NotRead = true;
+        visited.NotReadPaths.push_back(strFolderPath);
         return;
     }
-    folder.m_nData = bHasEmlFiles ? 1 : 0;
+    folder.Data = bHasEmlFiles ? 1 : 0;
     for (CSubfolderEntry& entry : vecFolders) {
-        if (!visited.m_setEntered.insert(entry.m_identity).second)
+        if (!visited.Entered.insert(entry.Identity).second)
             continue;
         CScannedFolder child;
-        ScanFolder(JoinFolderPath(strFolderPath, entry.m_strName), visited, child);
-        if (child.m_nData == 0 && child.m_vecChildren.empty() && !child.m_bNotRead)
+        ScanFolder(JoinFolderPath(strFolderPath, entry.Name), visited, child);
+        if (child.Data == 0 && child.Children.empty() && !child.NotRead)
             continue;
-        child.m_strName = std::move(entry.m_strName);
-        folder.m_vecChildren.push_back(std::move(child));
+        child.Name = std::move(entry.Name);
+        folder.Children.push_back(std::move(child));
     }
 }
 
 void CFolderTree::NotifyFoldersNotRead(const std::vector<std::string>& vecPaths) {
     CListeners vecListeners;
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_mtxTree);
         vecListeners = m_vecListeners;
     }
     for (const std::string& strPath : vecPaths) {
@@ -206,16 +206,16 @@ void CFolderTree::AddScannedItems(const std::vector<CScannedFolder>& vecFolders,
         CListeners vecListeners;
         CStateSnapshot vecStates;
         {
-            const std::lock_guard lock(m_mutex);
+            const std::lock_guard lock(m_mtxTree);
             vecListeners = m_vecListeners;
             // a new unchecked item turns a checked parent (and maybe its ancestors) unchecked
             if (!vecListeners.empty())
                 SnapshotWithAncestors(pParent, vecStates);
-            pItem = InsertItemLocked(folder.m_strName, folder.m_nData, pParent, true);
+            pItem = InsertItemLocked(folder.Name, folder.Data, pParent, true);
             KeepChangedStates(vecStates);
         }
         NotifyInserted(vecListeners, pItem, vecStates);
-        AddScannedItems(folder.m_vecChildren, pItem);
+        AddScannedItems(folder.Children, pItem);
     }
 }
 
@@ -223,25 +223,25 @@ CFolderTreeItem* CFolderTree::InsertItemLocked(std::string strText, int nData, C
                                                bool bFirst) {
     auto pOwned = std::make_unique<CFolderTreeItem>();
     CFolderTreeItem* pItem = pOwned.get();
-    pItem->m_strText = std::move(strText);
-    pItem->m_nData = nData;
-    pItem->m_pParent = pParent;
+    pItem->Text = std::move(strText);
+    pItem->Data = nData;
+    pItem->Parent = pParent;
     m_vecItems.push_back(std::move(pOwned));
 
-    CFolderTreeItem*& pFirst = pParent ? pParent->m_pFirstChild : m_pFirstTop;
+    CFolderTreeItem*& pFirst = pParent ? pParent->FirstChild : m_pFirstTop;
     if (bFirst || !pFirst) {
-        pItem->m_pNextSibling = pFirst;
+        pItem->NextSibling = pFirst;
         if (pFirst)
-            pFirst->m_pPrevSibling = pItem;
+            pFirst->PrevSibling = pItem;
         pFirst = pItem;
     } else {
         CFolderTreeItem* pLast = pParent ? pFirst : m_pLastTop;
-        while (pLast->m_pNextSibling)
-            pLast = pLast->m_pNextSibling;
-        pLast->m_pNextSibling = pItem;
-        pItem->m_pPrevSibling = pLast;
+        while (pLast->NextSibling)
+            pLast = pLast->NextSibling;
+        pLast->NextSibling = pItem;
+        pItem->PrevSibling = pLast;
     }
-    if (!pParent && !pItem->m_pNextSibling)
+    if (!pParent && !pItem->NextSibling)
         m_pLastTop = pItem;
 
     UpdateAncestors(pItem, 0, 1);
@@ -249,38 +249,38 @@ CFolderTreeItem* CFolderTree::InsertItemLocked(std::string strText, int nData, C
 }
 
 std::size_t CFolderTree::GetItemCount() const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     return m_vecItems.size();
 }
 
 CFolderTreeItem* CFolderTree::GetRootItem() const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     return m_pFirstTop;
 }
 
 CFolderTreeItem* CFolderTree::GetParentItem(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
-    return pItem ? pItem->m_pParent : nullptr;
+    const std::lock_guard lock(m_mtxTree);
+    return pItem ? pItem->Parent : nullptr;
 }
 
 CFolderTreeItem* CFolderTree::GetChildItem(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
-    return pItem ? pItem->m_pFirstChild : nullptr;
+    const std::lock_guard lock(m_mtxTree);
+    return pItem ? pItem->FirstChild : nullptr;
 }
 
 CFolderTreeItem* CFolderTree::GetNextSiblingItem(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
-    return pItem ? pItem->m_pNextSibling : nullptr;
+    const std::lock_guard lock(m_mtxTree);
+    return pItem ? pItem->NextSibling : nullptr;
 }
 
 CFolderTreeItem* CFolderTree::GetPrevSiblingItem(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
-    return pItem ? pItem->m_pPrevSibling : nullptr;
+    const std::lock_guard lock(m_mtxTree);
+    return pItem ? pItem->PrevSibling : nullptr;
 }
 
 bool CFolderTree::ItemHasChildren(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
-    return pItem && pItem->m_pFirstChild;
+    const std::lock_guard lock(m_mtxTree);
+    return pItem && pItem->FirstChild;
 }
 
 CFolderTreeItem* CFolderTree::NextItemLocked(const CFolderTreeItem* pItem) const {
@@ -288,18 +288,18 @@ CFolderTreeItem* CFolderTree::NextItemLocked(const CFolderTreeItem* pItem) const
 }
 
 CFolderTreeItem* CFolderTree::GetNextItem(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     return NextItemLocked(pItem);
 }
 
 std::string CFolderTree::GetItemText(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
-    return pItem ? pItem->m_strText : std::string();
+    const std::lock_guard lock(m_mtxTree);
+    return pItem ? pItem->Text : std::string();
 }
 
 int CFolderTree::GetItemData(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
-    return pItem ? pItem->m_nData : 0;
+    const std::lock_guard lock(m_mtxTree);
+    return pItem ? pItem->Data : 0;
 }
 
 void CFolderTree::SetItemCheck(CFolderTreeItem* pItem, bool bChecked) {
@@ -308,25 +308,25 @@ void CFolderTree::SetItemCheck(CFolderTreeItem* pItem, bool bChecked) {
     CStateSnapshot vecStates;
     CListeners vecListeners;
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_mtxTree);
         vecListeners = m_vecListeners;
-        const bool bChanged = pItem->m_bChecked != bChecked;
+        const bool bChanged = pItem->Checked != bChecked;
         if (!vecListeners.empty()) {
             vecStates.emplace_back(pItem, ShownCheckState(*pItem));
             if (bChanged) {
                 for (CFolderTreeItem* p = NextInSubtree(pItem, pItem); p; p = NextInSubtree(p, pItem))
                     vecStates.emplace_back(p, ShownCheckState(*p));
             }
-            SnapshotWithAncestors(pItem->m_pParent, vecStates);
+            SnapshotWithAncestors(pItem->Parent, vecStates);
         }
 
         const std::int64_t nOldShare = CheckedShare(*pItem);
-        pItem->m_bChecked = bChecked;
+        pItem->Checked = bChecked;
         if (bChanged) {
-            pItem->m_nCheckedBelow = bChecked ? pItem->m_nItemsBelow : 0;
+            pItem->CheckedBelow = bChecked ? pItem->ItemsBelow : 0;
             for (CFolderTreeItem* p = NextInSubtree(pItem, pItem); p; p = NextInSubtree(p, pItem)) {
-                p->m_bChecked = bChecked;
-                p->m_nCheckedBelow = bChecked ? p->m_nItemsBelow : 0;
+                p->Checked = bChecked;
+                p->CheckedBelow = bChecked ? p->ItemsBelow : 0;
             }
         }
         UpdateAncestors(pItem, CheckedShare(*pItem) - nOldShare, 0);
@@ -337,24 +337,24 @@ void CFolderTree::SetItemCheck(CFolderTreeItem* pItem, bool bChecked) {
 }
 
 bool CFolderTree::IsItemChecked(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     return pItem && IsCheckedItem(*pItem);
 }
 
 ECheckState CFolderTree::GetItemCheckState(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     return pItem ? ShownCheckState(*pItem) : ECheckState::Unchecked;
 }
 
 CFolderTreeCheckInfo CFolderTree::GetItemCheckInfo(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     if (!pItem)
         return {};
-    return CFolderTreeCheckInfo{pItem->m_bChecked, pItem->m_nItemsBelow, pItem->m_nCheckedBelow};
+    return CFolderTreeCheckInfo{pItem->Checked, pItem->ItemsBelow, pItem->CheckedBelow};
 }
 
 CFolderTreeItem* CFolderTree::NextCheckedItem(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     CFolderTreeItem* pNext = NextItemLocked(pItem);
     while (pNext && !IsCheckedItem(*pNext))
         pNext = NextItemLocked(pNext);
@@ -362,7 +362,7 @@ CFolderTreeItem* CFolderTree::NextCheckedItem(const CFolderTreeItem* pItem) cons
 }
 
 std::size_t CFolderTree::CountCheckedItems() const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     std::size_t nCount = 0;
     for (const CFolderTreeItem* p = m_pFirstTop; p; p = NextItemLocked(p))
         nCount += IsCheckedItem(*p) ? 1 : 0;
@@ -370,12 +370,12 @@ std::size_t CFolderTree::CountCheckedItems() const {
 }
 
 std::string CFolderTree::GetItemFolderPath(const CFolderTreeItem* pItem) const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     if (!pItem)
         return std::string();
     std::vector<const std::string*> vecTexts;
-    for (; pItem; pItem = pItem->m_pParent)
-        vecTexts.push_back(&pItem->m_strText);
+    for (; pItem; pItem = pItem->Parent)
+        vecTexts.push_back(&pItem->Text);
     std::string strPath = TrimFolderPath(*vecTexts.back());
     for (auto it = vecTexts.rbegin() + 1; it != vecTexts.rend(); ++it)
         strPath = JoinFolderPath(strPath, **it);
@@ -384,14 +384,14 @@ std::string CFolderTree::GetItemFolderPath(const CFolderTreeItem* pItem) const {
 
 bool CFolderTree::GetItemTextChain(CFolderTreeItem* pItem, std::vector<std::string>& vecTexts,
                                    std::vector<CFolderTreeItem*>& vecItems) const {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_mtxTree);
     vecTexts.clear();
     vecItems.clear();
     CFolderTreeItem* p = pItem ? pItem : m_pFirstTop;
     if (!p)
         return false;
-    for (; p; p = p->m_pParent) {
-        vecTexts.push_back(p->m_strText);
+    for (; p; p = p->Parent) {
+        vecTexts.push_back(p->Text);
         vecItems.push_back(p);
     }
     std::reverse(vecTexts.begin(), vecTexts.end());

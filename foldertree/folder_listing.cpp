@@ -2,53 +2,30 @@
 
 #include "folder_listing_p.h"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include "platform/directory_handle.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 namespace {
 
-struct CDirCloser {
-    void operator()(DIR* pDir) const { closedir(pDir); }
-};
-using CDirHandle = std::unique_ptr<DIR, CDirCloser>;
-
-CDirHandle OpenFolder(const std::string& strFolderPath) {
-    return CDirHandle(opendir(strFolderPath.c_str()));
-}
-
-// readdir gives nullptr both at the end and on a failure; only errno tells them apart.
-const dirent* ReadEntry(DIR* pDir, bool& bFailed) {
-    errno = 0;
-    const dirent* pEntry = readdir(pDir);
-    if (!pEntry && errno != 0)
-        bFailed = true;
-    return pEntry;
-}
-
-bool IsDotOrDotDot(const char* szName) {
-    return szName[0] == '.' && (szName[1] == '\0' || (szName[1] == '.' && szName[2] == '\0'));
-}
-
 // The entry's status with symbolic links followed; false for a dangling link or
 // an entry that vanished since the listing.
-bool StatEntry(DIR* pDir, const char* szName, struct stat& st) {
-    return fstatat(dirfd(pDir), szName, &st, 0) == 0;
+bool StatEntry(const CDirectoryHandle& folder, const char* szName, struct stat& st) {
+    return fstatat(folder.Fd(), szName, &st, 0) == 0;
 }
 
 // d_type saves a stat for most entries; links and file systems that do not fill
 // it in need one.
-bool IsRegularFileEntry(DIR* pDir, const dirent& entry) {
+bool IsRegularFileEntry(const CDirectoryHandle& folder, const dirent& entry) {
     if (entry.d_type == DT_REG)
         return true;
     if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
         return false;
     struct stat st {};
-    return StatEntry(pDir, entry.d_name, st) && S_ISREG(st.st_mode);
+    return StatEntry(folder, entry.d_name, st) && S_ISREG(st.st_mode);
 }
 
 char LowerAscii(char ch) {
@@ -85,17 +62,21 @@ std::string TrimFolderPath(std::string_view strFolderPath) {
     return std::string(strFolderPath.substr(0, nLast + 1));
 }
 
-bool IsEmlFileEntry(DIR* pDir, const dirent& entry) {
-    return IsEmlFileName(entry.d_name) && IsRegularFileEntry(pDir, entry);
+namespace {
+
+bool IsEmlFileEntry(const CDirectoryHandle& folder, const dirent& entry) {
+    return IsEmlFileName(entry.d_name) && IsRegularFileEntry(folder, entry);
 }
 
+}  // namespace
+
 int FolderHasEmlFiles(const std::string& strFolderPath, const std::string& strName) {
-    const CDirHandle pDir = OpenFolder(JoinFolderPath(strFolderPath, strName));
-    if (!pDir)
+    CDirectoryHandle folder = CDirectoryHandle::Open(JoinFolderPath(strFolderPath, strName));
+    if (!folder.IsValid())
         return 0;
     bool bFailed = false;
-    while (const dirent* pEntry = ReadEntry(pDir.get(), bFailed)) {
-        if (IsEmlFileEntry(pDir.get(), *pEntry))
+    while (const dirent* pEntry = folder.ReadEntry(bFailed)) {
+        if (IsEmlFileEntry(folder, *pEntry))
             return 1;
     }
     return 0;
@@ -106,14 +87,14 @@ bool ListEmlFiles(const std::string& strFolderPath, std::vector<std::string>& ve
     int nError = 0;
     int& nSetError = pnError ? *pnError : nError;
     nSetError = 0;
-    const CDirHandle pDir = OpenFolder(strFolderPath);
-    if (!pDir) {
+    CDirectoryHandle folder = CDirectoryHandle::Open(strFolderPath);
+    if (!folder.IsValid()) {
         nSetError = errno;
         return false;
     }
     bool bFailed = false;
-    while (const dirent* pEntry = ReadEntry(pDir.get(), bFailed)) {
-        if (IsEmlFileEntry(pDir.get(), *pEntry))
+    while (const dirent* pEntry = folder.ReadEntry(bFailed)) {
+        if (IsEmlFileEntry(folder, *pEntry))
             vecNames.emplace_back(pEntry->d_name);
     }
     if (bFailed) {
@@ -142,21 +123,21 @@ bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
                        std::vector<CSubfolderEntry>& vecFolders) {
     vecFolders.clear();
     bHasEmlFiles = false;
-    const CDirHandle pDir = OpenFolder(strFolderPath);
-    if (!pDir)
+    CDirectoryHandle folder = CDirectoryHandle::Open(strFolderPath);
+    if (!folder.IsValid())
         return false;
     bool bFailed = false;
-    while (const dirent* pEntry = ReadEntry(pDir.get(), bFailed)) {
+    while (const dirent* pEntry = folder.ReadEntry(bFailed)) {
         if (IsDotOrDotDot(pEntry->d_name))
             continue;
-        if (!bHasEmlFiles && IsEmlFileEntry(pDir.get(), *pEntry)) {
+        if (!bHasEmlFiles && IsEmlFileEntry(folder, *pEntry)) {
             bHasEmlFiles = true;
             continue;
         }
         if (pEntry->d_type != DT_DIR && pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
             continue;
         struct stat st {};
-        if (!StatEntry(pDir.get(), pEntry->d_name, st) || !S_ISDIR(st.st_mode))
+        if (!StatEntry(folder, pEntry->d_name, st) || !S_ISDIR(st.st_mode))
             continue;
         vecFolders.push_back(CSubfolderEntry{pEntry->d_name, CFolderIdentity{st.st_dev, st.st_ino}});
     }
@@ -165,6 +146,6 @@ bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
         return false;
     }
     std::sort(vecFolders.begin(), vecFolders.end(),
-              [](const CSubfolderEntry& a, const CSubfolderEntry& b) { return a.m_strName < b.m_strName; });
+              [](const CSubfolderEntry& a, const CSubfolderEntry& b) { return a.Name < b.Name; });
     return true;
 }

@@ -1,5 +1,5 @@
-// Folder trees built on disk for the folder-tree tests, in a private directory
-// made for each test and removed afterwards (links are removed, never followed).
+// Folder trees built on disk for tests, in a private directory made for each test
+// and removed afterwards (links are removed, never followed).
 #pragma once
 
 #include <functional>

@@ -1,7 +1,7 @@
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 
-#include "browse/foldertree/folder_listing.h"
-#include "folder_fixture.h"
+#include "foldertree/folder_listing.h"
+#include "temp_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -348,8 +348,8 @@ TEST_P(FolderTreeCheckPropagation, GivesStatesCountsAndWalk) {
         const CFolderTreeCheckInfo info = m_tree.GetItemCheckInfo(p);
         const bool bShownChecked = m_tree.GetItemCheckState(p) == ECheckState::Checked;
         EXPECT_EQ(m_tree.IsItemChecked(p), bShownChecked);
-        if (info.m_nItemsBelow > 0) {
-            EXPECT_EQ(info.m_bOwnChecked, bShownChecked) << m_tree.GetItemText(p);
+        if (info.ItemsBelow > 0) {
+            EXPECT_EQ(info.OwnChecked, bShownChecked) << m_tree.GetItemText(p);
         }
         if (bShownChecked)
             vecChecked.push_back(p);
@@ -391,13 +391,13 @@ TEST_F(FolderTreeChecks, CountsItemsBelowEachItem) {
     m_tree.SetItemCheck(Item("root"), true);
     m_tree.SetItemCheck(Item("B1"), false);
     const CFolderTreeCheckInfo root = m_tree.GetItemCheckInfo(Item("root"));
-    EXPECT_FALSE(root.m_bOwnChecked);
-    EXPECT_EQ(root.m_nItemsBelow, 5u);
-    EXPECT_EQ(root.m_nCheckedBelow, 3u);  // B2, A, A1
+    EXPECT_FALSE(root.OwnChecked);
+    EXPECT_EQ(root.ItemsBelow, 5u);
+    EXPECT_EQ(root.CheckedBelow, 3u);  // B2, A, A1
     const CFolderTreeCheckInfo b = m_tree.GetItemCheckInfo(Item("B"));
-    EXPECT_EQ(b.m_nItemsBelow, 2u);
-    EXPECT_EQ(b.m_nCheckedBelow, 1u);
-    EXPECT_EQ(m_tree.GetItemCheckInfo(Item("A1")).m_nItemsBelow, 0u);
+    EXPECT_EQ(b.ItemsBelow, 2u);
+    EXPECT_EQ(b.CheckedBelow, 1u);
+    EXPECT_EQ(m_tree.GetItemCheckInfo(Item("A1")).ItemsBelow, 0u);
 }
 
 TEST_F(FolderTreeChecks, NoItemIsNeverChecked) {

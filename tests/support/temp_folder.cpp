@@ -1,4 +1,4 @@
-#include "folder_fixture.h"
+#include "temp_folder.h"
 
 #include <linux/capability.h>
 #include <sys/stat.h>

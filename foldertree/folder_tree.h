@@ -46,9 +46,9 @@ enum class ECheckState { Unchecked, Checked, PartlyChecked };
 
 // The check bookkeeping of one item.
 struct CFolderTreeCheckInfo {
-    bool m_bOwnChecked = false;
-    std::size_t m_nItemsBelow = 0;
-    std::size_t m_nCheckedBelow = 0;
+    bool OwnChecked = false;
+    std::size_t ItemsBelow = 0;
+    std::size_t CheckedBelow = 0;
 };
 
 // Observer of a CFolderTree; every call has an empty default. The listener is
@@ -153,11 +153,11 @@ private:
     void NotifyFoldersNotRead(const std::vector<std::string>& vecPaths);
     void AddScannedItems(const std::vector<CScannedFolder>& vecFolders, CFolderTreeItem* pParent);
 
-    // Callers hold m_mutex.
+    // Callers hold m_mtxTree.
     CFolderTreeItem* InsertItemLocked(std::string strText, int nData, CFolderTreeItem* pParent, bool bFirst);
     CFolderTreeItem* NextItemLocked(const CFolderTreeItem* pItem) const;
 
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_mtxTree;
     std::vector<std::unique_ptr<CFolderTreeItem>> m_vecItems;  // owns every item, in insertion order
     CFolderTreeItem* m_pFirstTop = nullptr;
     CFolderTreeItem* m_pLastTop = nullptr;
