@@ -17,7 +17,7 @@
 #include "orvane_tarnwick_app.h"
 
 #include "browse/foldertree/folder_tree.h"
-#include "mime/mail_summary.h"
+#include "mail/mail_summary.h"
 
 #include <QElapsedTimer>
 #include <QFile>

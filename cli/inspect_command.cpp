@@ -4,7 +4,7 @@
 #include "cli/cli_json.h"
 #include "cli/content_hash.h"
 
-#include "mime/mail_summary.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
 
 #include <ostream>

@@ -3,8 +3,8 @@
 #include "cli/cli_command.h"
 
 #include "browse/foldertree/folder_listing.h"
-#include "mime/eml_file.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_summary.h"
 
 #include "platform/utf_convert.h"
 

@@ -2,7 +2,7 @@
 // back through the read interface: the document must be there, readable, and hold
 // every attachment part's bytes exactly, in part order. The database lives in a private
 // folder for the life of the process and starts afresh now and then, so it stays small.
-#include "mime/mail_parts.h"
+#include "mail/mail_parts.h"
 #include "mime/mime_body.h"
 #include "mime/mime_message.h"
 #include "notes/lnapi/lnapi.h"

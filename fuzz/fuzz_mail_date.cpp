@@ -1,7 +1,7 @@
 // Arbitrary text as a Date header. A parsed date must be an instant inside the years
 // the parser promises, with a zone offset RFC 5322 allows, and parsing the same text
 // twice must give the same answer; its local time must convert.
-#include "notes/mail_date.h"
+#include "mail/mail_date.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 
 #include "browse/foldertree/folder_listing.h"
 #include "browse/foldertree/folder_tree.h"
-#include "mime/eml_file.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
 #include "notes/mail_converter.h"
 #include "notes/notes_folder_name.h"

@@ -5,16 +5,16 @@
 #include <optional>
 #include <string_view>
 
-#include "mime/mail_parts.h"
-#include "mime/mail_summary.h"
+#include "mail/mail_parts.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
-#include "notes/attachment_names.h"
-#include "notes/html_to_text.h"
+#include "mail/attachment_names.h"
+#include "mail/html_to_text.h"
 #include "notes/lnapi/ln_datetime.h"
 #include "notes/lnapi/ln_item.h"
 #include "notes/lnapi/ln_string.h"
 #include "notes/lnapi/ln_text.h"
-#include "notes/mail_date.h"
+#include "mail/mail_date.h"
 #include "platform/utf_convert.h"
 
 namespace {

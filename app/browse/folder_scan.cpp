@@ -16,7 +16,7 @@
 #include "preview_files.h"
 
 #include "browse/foldertree/folder_listing.h"
-#include "mime/eml_file.h"
+#include "mail/eml_file.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 #include "message_list_model.h"
 
-#include "mime/mail_summary.h"
-#include "notes/mail_date.h"
+#include "mail/mail_summary.h"
+#include "mail/mail_date.h"
 
 #include <QTimer>
 

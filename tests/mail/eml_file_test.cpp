@@ -1,4 +1,4 @@
-#include "mime/eml_file.h"
+#include "mail/eml_file.h"
 
 #include "folder_fixture.h"
 

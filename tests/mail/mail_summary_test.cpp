@@ -1,6 +1,6 @@
-#include "mime/eml_file.h"
-#include "mime/mail_parts.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_parts.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
 
 #include "platform/ansi_code_page.h"

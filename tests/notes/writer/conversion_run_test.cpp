@@ -10,7 +10,7 @@
 
 #include "browse/foldertree/folder_tree.h"
 #include "lnapi_test_support.h"
-#include "mime/eml_file.h"
+#include "mail/eml_file.h"
 #include "notes/conversion_run.h"
 #include "notes/mail_converter.h"
 #include "platform/utf_convert.h"

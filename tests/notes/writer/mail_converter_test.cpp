@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lnapi_test_support.h"
-#include "mime/eml_file.h"
-#include "mime/mail_parts.h"
+#include "mail/eml_file.h"
+#include "mail/mail_parts.h"
 #include "mime/mime_message.h"
 #include "notes/mail_converter.h"
 #include "notes/target_database.h"

@@ -1,9 +1,9 @@
-#include "notes/attachment_names.h"
+#include "mail/attachment_names.h"
 
 #include <algorithm>
 #include <array>
 
-#include "mime/mail_text.h"
+#include "mail/mail_text.h"
 #include "mime/mime_body.h"
 #include "platform/charset_decoder.h"
 #include "platform/utf_convert.h"

@@ -1,4 +1,4 @@
-#include "notes/mail_date.h"
+#include "mail/mail_date.h"
 
 #include <array>
 #include <ctime>

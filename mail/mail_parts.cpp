@@ -1,9 +1,9 @@
-#include "mail_parts.h"
+#include "mail/mail_parts.h"
 
-#include "mail_summary.h"
-#include "mail_text.h"
-#include "mime_char.h"
-#include "mime_message.h"
+#include "mail/mail_summary.h"
+#include "mail/mail_text.h"
+#include "mime/mime_char.h"
+#include "mime/mime_message.h"
 
 #include <algorithm>
 #include <optional>

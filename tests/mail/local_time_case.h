@@ -1,7 +1,7 @@
 #pragma once
 // A Date text and the local time it must be stored as, in the zone a test runs in.
 
-#include "notes/mail_date.h"
+#include "mail/mail_date.h"
 
 #include <optional>
 #include <ostream>

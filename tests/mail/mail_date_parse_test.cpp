@@ -1,6 +1,6 @@
 // Runs with TZ at two hours east of UTC (see CMakeLists.txt): parsing must not
 // depend on the workstation's zone, and the local time of a Date must.
-#include "notes/mail_date.h"
+#include "mail/mail_date.h"
 
 #include "local_time_case.h"
 
