@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (reader.ListFolderDocuments("Inbox", &vBefore) != LNNOERROR) std::abort();
 
     std::u16string strError;
-    const int nSaved = database.Converter().ConvertMessage(message, database.Folder(), &strError);
+    const int nSaved = database.Converter().ConvertMessage(reinterpret_cast<const char*>(pData), static_cast<int64_t>(nSize),
+                                                        database.Folder(), &strError);
 
     std::vector<std::string> vAfter;
     if (reader.ListFolderDocuments("Inbox", &vAfter) != LNNOERROR) std::abort();

@@ -1,5 +1,6 @@
 #include "mail/mail_parts.h"
 
+#include "mail/attachment_names.h"
 #include "mail/mail_summary.h"
 #include "mail/mail_text.h"
 #include "mime/mime_char.h"
@@ -17,92 +18,15 @@ struct CBodyPiece {
     std::string Bytes;
 };
 
-bool IsBlank(std::u16string_view text)
+// What one subtree gives for each kind.
+struct CBodyPieces {
+    std::optional<CBodyPiece> Plain;
+    std::optional<CBodyPiece> Html;
+};
+
+// The kind a body text part (IsBodyTextPart) gives.
+EBodyTextKind GetDeclaredTextKind(const CMimeBody& part)
 {
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); });
-}
-
-std::optional<CBodyPiece> PickBody(const CMimeBody& part, EBodyTextKind kind)
-{
-    if (part.GetMediaType() == MediaMultipart) {
-        const auto& children = part.GetChildren();
-        if (part.HasContentTypeValue("multipart/alternative")) {
-            std::optional<CBodyPiece> lastBlank;
-            for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                std::optional<CBodyPiece> piece = PickBody(**it, kind);
-                if (!piece)
-                    continue;
-                if (!IsBlank(piece->Text))
-                    return piece;
-                if (!lastBlank)
-                    lastBlank = std::move(piece);
-            }
-            return lastBlank;
-        }
-        std::optional<CBodyPiece> joined;
-        for (const auto& pChild : children) {
-            std::optional<CBodyPiece> piece = PickBody(*pChild, kind);
-            if (!piece)
-                continue;
-            if (!joined) {
-                joined = std::move(piece);
-                continue;
-            }
-            if (kind == EBodyTextKind::Plain)
-                joined->Text += u"\r\n\r\n";
-            joined->Text += piece->Text;
-            joined->Bytes += piece->Bytes;
-        }
-        return joined;
-    }
-
-    if (GetBodyTextKind(part) != kind)
-        return std::nullopt;
-    CBodyPiece piece;
-    piece.Text = GetBodyText(part);
-    if (kind == EBodyTextKind::Html)
-        piece.Bytes.assign(part.GetContentView());
-    return piece;
-}
-
-void CollectAttachmentPartsOf(const CMimeBody& part, std::vector<const CMimeBody*>& parts)
-{
-    const auto& children = part.GetChildren();
-    if (part.GetMediaType() == MediaMultipart) {
-        if (children.empty() && part.GetContentLength() > 0)
-            parts.push_back(&part);
-        // the parser nests no deeper than kMaxMultipartDepth, so neither does this
-        for (const auto& pChild : children)
-            CollectAttachmentPartsOf(*pChild, parts);
-        return;
-    }
-    if (GetBodyTextKind(part) == EBodyTextKind::None && (part.IsAttachment() || !part.IsText()))
-        parts.push_back(&part);
-}
-
-} // namespace
-
-CMailBodies BuildMailBodies(const CMimeBody& part)
-{
-    CMailBodies bodies;
-    if (auto plain = PickBody(part, EBodyTextKind::Plain))
-        bodies.PlainText = std::move(plain->Text);
-    if (auto html = PickBody(part, EBodyTextKind::Html)) {
-        bodies.HtmlText = std::move(html->Text);
-        bodies.HtmlBytes = std::move(html->Bytes);
-    }
-    return bodies;
-}
-
-CMailBodies BuildMailBodies(const CMimeMessage& message)
-{
-    return BuildMailBodies(static_cast<const CMimeBody&>(message));
-}
-
-EBodyTextKind GetBodyTextKind(const CMimeBody& part)
-{
-    if (!IsBodyTextPart(part))
-        return EBodyTextKind::None;
     // A part without any Content-Type field is plain text (RFC 2045): an old non-MIME
     // message must not lose its text.
     if (part.FindField("Content-Type") == nullptr)
@@ -115,10 +39,146 @@ EBodyTextKind GetBodyTextKind(const CMimeBody& part)
     return EBodyTextKind::None;
 }
 
+bool IsBlank(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); });
+}
+
+// The last alternative that gives a text that is not blank, else the last that gives one.
+std::optional<CBodyPiece> PickAlternative(std::vector<std::optional<CBodyPiece>>& pieces)
+{
+    std::optional<CBodyPiece>* pLastBlank = nullptr;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        if (!*it)
+            continue;
+        if (!IsBlank((*it)->Text))
+            return std::move(*it);
+        if (!pLastBlank)
+            pLastBlank = &*it;
+    }
+    return pLastBlank ? std::move(*pLastBlank) : std::nullopt;
+}
+
+std::optional<CBodyPiece> JoinPieces(std::vector<std::optional<CBodyPiece>>& pieces, EBodyTextKind kind)
+{
+    std::optional<CBodyPiece> joined;
+    for (std::optional<CBodyPiece>& piece : pieces) {
+        if (!piece)
+            continue;
+        if (!joined) {
+            joined = std::move(piece);
+            continue;
+        }
+        if (kind == EBodyTextKind::Plain)
+            joined->Text += u"\r\n\r\n";
+        joined->Text += piece->Text;
+        joined->Bytes += piece->Bytes;
+    }
+    return joined;
+}
+
+class CPartWalk {
+public:
+    CPartWalk(const CMailPartNeeds& needs, CMailParts& parts) : m_needs(needs), m_parts(parts) {}
+
+    // The parser nests no deeper than kMaxMultipartDepth, so neither does this.
+    CBodyPieces Walk(const CMimeBody& part)
+    {
+        if (part.GetMediaType() == MediaMultipart)
+            return WalkMultipart(part);
+        return WalkLeaf(part);
+    }
+
+private:
+    bool WantsPlain() const { return m_needs.PlainText; }
+    bool WantsHtml() const { return m_needs.HtmlText || m_needs.HtmlBytes; }
+
+    CBodyPieces WalkMultipart(const CMimeBody& part)
+    {
+        const auto& children = part.GetChildren();
+        if (children.empty() && part.GetContentLength() > 0)
+            AddAttachment(part, false);
+        std::vector<std::optional<CBodyPiece>> plain;
+        std::vector<std::optional<CBodyPiece>> html;
+        plain.reserve(children.size());
+        html.reserve(children.size());
+        for (const auto& pChild : children) {
+            CBodyPieces pieces = Walk(*pChild);
+            plain.push_back(std::move(pieces.Plain));
+            html.push_back(std::move(pieces.Html));
+        }
+        if (part.HasContentTypeValue("multipart/alternative"))
+            return {PickAlternative(plain), PickAlternative(html)};
+        return {JoinPieces(plain, EBodyTextKind::Plain), JoinPieces(html, EBodyTextKind::Html)};
+    }
+
+    CBodyPieces WalkLeaf(const CMimeBody& part)
+    {
+        const bool bAttachment = part.IsAttachment();
+        m_parts.HasAttachment = m_parts.HasAttachment || bAttachment;
+        if (!WantsPlain() && !WantsHtml() && !m_needs.Attachments)
+            return {};
+
+        const bool bBodyText = IsBodyTextPart(part);
+        const EBodyTextKind kind = bBodyText ? GetDeclaredTextKind(part) : EBodyTextKind::None;
+        CBodyPieces pieces;
+        if (kind == EBodyTextKind::Plain && WantsPlain())
+            pieces.Plain = CBodyPiece{GetBodyText(part), {}};
+        else if (kind == EBodyTextKind::Html && WantsHtml())
+            pieces.Html = CBodyPiece{GetBodyText(part), m_needs.HtmlBytes ? std::string(part.GetContentView()) : std::string()};
+        else if (kind == EBodyTextKind::None && (bAttachment || !part.IsText()))
+            AddAttachment(part, bAttachment && !bBodyText);
+        return pieces;
+    }
+
+    void AddAttachment(const CMimeBody& part, bool bListed)
+    {
+        if (!m_needs.Attachments)
+            return;
+        CMailAttachment attachment;
+        attachment.Part = &part;
+        attachment.Name = DecodeAttachmentName(part);
+        attachment.MediaType = GetPartMediaTypeText(part);
+        attachment.Bytes = part.GetContentView();
+        attachment.Listed = bListed;
+        m_parts.Attachments.push_back(std::move(attachment));
+    }
+
+    const CMailPartNeeds& m_needs;
+    CMailParts& m_parts;
+};
+
+} // namespace
+
+CMailParts ReadMailParts(const CMimeBody& message, const CMailPartNeeds& needs)
+{
+    CMailParts parts;
+    CBodyPieces pieces = CPartWalk(needs, parts).Walk(message);
+    if (pieces.Plain)
+        parts.Bodies.PlainText = std::move(pieces.Plain->Text);
+    if (pieces.Html) {
+        if (needs.HtmlText)
+            parts.Bodies.HtmlText = std::move(pieces.Html->Text);
+        parts.Bodies.HtmlBytes = std::move(pieces.Html->Bytes);
+    }
+    return parts;
+}
+
+CMailBodies BuildMailBodies(const CMimeBody& message)
+{
+    return ReadMailParts(message, {.PlainText = true, .HtmlText = true, .HtmlBytes = true}).Bodies;
+}
+
+EBodyTextKind GetBodyTextKind(const CMimeBody& part)
+{
+    return IsBodyTextPart(part) ? GetDeclaredTextKind(part) : EBodyTextKind::None;
+}
+
 std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message)
 {
     std::vector<const CMimeBody*> parts;
-    CollectAttachmentPartsOf(message, parts);
+    for (const CMailAttachment& attachment : ReadMailParts(message, {.Attachments = true}).Attachments)
+        parts.push_back(attachment.Part);
     return parts;
 }
 
@@ -160,7 +220,7 @@ bool IsDeclaredType(std::u16string_view declaredType, std::string_view type)
 
 std::u16string GetAttachmentDisplayName(const CMimeBody& part)
 {
-    std::string strCharset;
-    const std::string strName = part.GetAttachmentName(&strCharset);
-    return DecodeMailText(UnfoldHeaderText(strName), strCharset);
+    std::u16string strName = DecodeAttachmentName(part);
+    strName.resize(std::min(strName.size(), strName.find(u'\0')));
+    return strName;
 }

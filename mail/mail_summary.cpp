@@ -1,13 +1,13 @@
 #include "mail/mail_summary.h"
 
 #include "mail/mail_parts.h"
-#include "mail/mail_text.h"
+#include "mail/mail_record.h"
+#include "mime/mime_body.h"
 #include "mime/mime_char.h"
-#include "mime/mime_message.h"
 
 #include "platform/ansi_code_page.h"
 
-#include <vector>
+#include <utility>
 
 std::u16string GetDeclaredContentType(const CMimeBody& part)
 {
@@ -19,47 +19,40 @@ std::u16string GetDeclaredContentType(const CMimeBody& part)
     return declared;
 }
 
-std::u16string GetHeaderDisplayText(const CMimeBody& part, const char* pFieldName)
+CMailRecordNeeds GetSummaryNeeds()
 {
-    const CMimeHeaderField* pField = part.FindField(pFieldName);
-    if (!pField)
-        return {};
-    return DecodeMailText(UnfoldHeaderText(pField->GetValue()), pField->GetCharset());
+    return {};
 }
 
-CMailSummary BuildMailSummary(const CMimeBody& message)
+CMailRecordNeeds GetPreviewNeeds()
+{
+    CMailRecordNeeds needs;
+    needs.Parts = {.PlainText = true, .HtmlText = true, .Attachments = true};
+    return needs;
+}
+
+CMailSummary BuildMailSummary(const CMailRecord& record)
 {
     CMailSummary summary;
-    summary.ToText = GetHeaderDisplayText(message, "To");
-    summary.FromText = GetHeaderDisplayText(message, "From");
-    summary.SubjectText = GetHeaderDisplayText(message, "Subject");
-    summary.DateText = GetHeaderDisplayText(message, "Date");
-
-    std::vector<const CMimeBody*> leaves;
-    message.CollectLeafParts(leaves);
-    for (const CMimeBody* pPart : leaves) {
-        if (pPart->IsAttachment()) {
-            summary.HasAttachment = true;
-            break;
-        }
-    }
+    summary.ToText = record.To.value_or(std::u16string());
+    summary.FromText = record.From.value_or(std::u16string());
+    summary.SubjectText = record.Subject.value_or(std::u16string());
+    summary.DateText = record.Date.value_or(std::u16string());
+    summary.HasAttachment = record.HasAttachment;
     return summary;
 }
 
-CMailPreview BuildMailPreview(const CMimeBody& message)
+CMailPreview BuildMailPreview(const CMailRecord& record)
 {
     CMailPreview preview;
-    CMailBodies bodies = BuildMailBodies(message);
-    preview.PlainText = std::move(bodies.PlainText);
-    preview.HtmlText = std::move(bodies.HtmlText);
-
-    std::vector<const CMimeBody*> leaves;
-    message.CollectLeafParts(leaves);
+    preview.PlainText = record.Bodies.PlainText;
+    preview.HtmlText = record.Bodies.HtmlText;
     std::u16string names;
-    for (const CMimeBody* pPart : leaves) {
-        if (IsBodyTextPart(*pPart) || !pPart->IsAttachment())
+    for (const CMailAttachment& attachment : record.Attachments) {
+        if (!attachment.Listed)
             continue;
-        names += GetAttachmentDisplayName(*pPart);
+        // a name is shown as far as its first U+0000
+        names.append(attachment.Name, 0, attachment.Name.find(u'\0'));
         names += u',';
     }
     while (!names.empty() && names.back() == u',')
@@ -68,17 +61,22 @@ CMailPreview BuildMailPreview(const CMimeBody& message)
     return preview;
 }
 
+CMailSummary BuildMailSummary(const CMimeBody& message)
+{
+    return BuildMailSummary(BuildMailRecord(message, GetSummaryNeeds()));
+}
+
+CMailPreview BuildMailPreview(const CMimeBody& message)
+{
+    return BuildMailPreview(BuildMailRecord(message, GetPreviewNeeds()));
+}
+
 CMailSummary BuildMailSummary(const char* pData, int64_t nLength)
 {
-    CMimeMessage message;
-    // A message that does not parse completely still shows what was loaded.
-    (void)message.Load(pData, nLength);
-    return BuildMailSummary(message);
+    return BuildMailSummary(BuildMailRecord({pData, static_cast<size_t>(nLength)}, GetSummaryNeeds()));
 }
 
 CMailPreview BuildMailPreview(const char* pData, int64_t nLength)
 {
-    CMimeMessage message;
-    (void)message.Load(pData, nLength);
-    return BuildMailPreview(message);
+    return BuildMailPreview(BuildMailRecord({pData, static_cast<size_t>(nLength)}, GetPreviewNeeds()));
 }
