@@ -44,7 +44,11 @@ CMailRecord BuildMailRecord(const CMimeBody& message, const CMailRecordNeeds& ne
 CMailRecord BuildMailRecord(std::string_view bytes, const CMailRecordNeeds& needs)
 {
     auto pMessage = std::make_unique<CMimeMessage>();
-    const int64_t nLoaded = pMessage->Load(bytes.data(), static_cast<int64_t>(bytes.size()));
+    const CMailPartNeeds& parts = needs.Parts;
+    const bool bNeedsContent = parts.PlainText || parts.HtmlText || parts.HtmlBytes || parts.Attachments;
+    const auto nLength = static_cast<int64_t>(bytes.size());
+    const int64_t nLoaded =
+        bNeedsContent ? pMessage->Load(bytes.data(), nLength) : pMessage->LoadStructure(bytes.data(), nLength);
     CMailRecord record = BuildMailRecord(*pMessage, needs);
     record.Message = std::move(pMessage);
     record.LoadResult = nLoaded;

@@ -27,6 +27,8 @@ struct CMailRecordNeeds {
 // A message record. Move-only: the attachments' bytes are views into Message.
 struct CMailRecord {
     // The loaded message; null only in a record built over a message the caller keeps.
+    // When the needs ask for no body text and no attachment, only its fields and part
+    // tree are loaded: no part has content.
     std::unique_ptr<CMimeMessage> Message;
     // The result of loading it: below 0 when its parts could not be held in memory (the
     // record then holds what was loaded, and must not be written as a whole message).

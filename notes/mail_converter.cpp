@@ -57,13 +57,13 @@ LNDatetime BuildPostedDate(const std::optional<CMailDate>& date)
 {
     std::optional<CLocalDateTime> local;
     if (date)
-        local = ConvertToLocalTime(date->m_nUtcSeconds);
+        local = ConvertToLocalTime(date->UtcSeconds);
     if (!local)
         local = GetCurrentLocalTime();
     LNDatetime value;
-    ThrowIfFailed(value.SetDate(local->m_nMonth, local->m_nDay, local->m_nYear));
-    ThrowIfFailed(value.SetTime(local->m_nHour, local->m_nMinute, local->m_nSecond, 0));
-    ThrowIfFailed(value.SetUtcOffset(local->m_nUtcOffsetSeconds));
+    ThrowIfFailed(value.SetDate(local->Month, local->Day, local->Year));
+    ThrowIfFailed(value.SetTime(local->Hour, local->Minute, local->Second, 0));
+    ThrowIfFailed(value.SetUtcOffset(local->UtcOffsetSeconds));
     return value;
 }
 

@@ -33,7 +33,7 @@ CMessageRow MakeMessageRow(const CMailSummary& summary, std::int64_t nRowId, std
     row.SubjectText = FromUtf16(summary.SubjectText);
     row.DateText = FromUtf16(summary.DateText);
     if (const std::optional<CMailDate> date = ParseMailDate(summary.DateText))
-        row.DateInstant = date->m_nUtcSeconds;
+        row.DateInstant = date->UtcSeconds;
     return row;
 }
 
