@@ -15,7 +15,7 @@
 #include "window_messages.h"
 #include "worker_tracker.h"
 
-#include "mime/mail_summary.h"
+#include "mail/mail_summary.h"
 
 #include <QMainWindow>
 #include <QMetaObject>

@@ -19,7 +19,7 @@
 #include "orvane_web_browser.h"
 
 #include "foldertree/folder_tree.h"
-#include "mime/mail_summary.h"
+#include "mail/mail_summary.h"
 
 #include <QElapsedTimer>
 #include <QFile>

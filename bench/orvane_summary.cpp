@@ -1,7 +1,7 @@
 #include "orvane_summary.h"
 
-#include "mime/eml_file.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_summary.h"
 
 #include <utility>
 

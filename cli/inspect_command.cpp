@@ -4,7 +4,8 @@
 #include "cli/cli_json.h"
 #include "cli/content_hash.h"
 
-#include "mime/mail_summary.h"
+#include "mail/mail_record.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
 
 #include <ostream>
@@ -92,8 +93,10 @@ std::string BuildInspectJson(const CMimeMessage& message)
 {
     std::string out;
     CJsonObjectWriter writer(out);
-    AppendSummary(writer.Member("summary"), BuildMailSummary(message));
-    AppendPreview(writer.Member("preview"), BuildMailPreview(message));
+    // one record gives both views
+    const CMailRecord record = BuildMailRecord(message, GetPreviewNeeds());
+    AppendSummary(writer.Member("summary"), BuildMailSummary(record));
+    AppendPreview(writer.Member("preview"), BuildMailPreview(record));
     AppendFields(writer.Member("fields"), message);
     AppendParts(writer.Member("parts"), message);
     writer.Close();

@@ -1,7 +1,7 @@
 // `inspect FILE...`: what the converter sees in a message, one JSON object per file.
 #pragma once
 
-#include "mime/eml_file.h"
+#include "mail/eml_file.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -3,8 +3,9 @@
 #include "cli/cli_command.h"
 
 #include "foldertree/folder_listing.h"
-#include "mime/eml_file.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_record.h"
+#include "mail/mail_summary.h"
 
 #include "platform/utf_convert.h"
 
@@ -94,8 +95,9 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
             ++skippedByReason[strError];
             continue;
         }
-        const CMailSummary summary = BuildMailSummary(buffer.pData.get(), buffer.nLength);
-        out << FormatListLine(name, summary) << '\n';
+        // the record holds what a line prints: the four headers and the attachment flag
+        const CMailRecord record = BuildMailRecord(buffer.View(), GetSummaryNeeds());
+        out << FormatListLine(name, BuildMailSummary(record)) << '\n';
         ++nListed;
     }
     const bool bWritten = CheckOutputWritten(out, err);

@@ -6,11 +6,16 @@
 #include "cli/inspect_command.h"
 #include "cli/list_command.h"
 
+#include <malloc.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Buffers up to this size come from (and go back to) the heap rather than the kernel.
+constexpr int kReusedBufferBytes = 64 << 20;
 
 // New commands add one row here.
 constexpr CCliCommand kCommands[] = {
@@ -32,6 +37,11 @@ constexpr CCliCommand kCommands[] = {
 
 int main(int argc, char** argv)
 {
+    // The commands read one whole message after another. Past glibc's default
+    // thresholds every large buffer would be handed back to the kernel when freed and
+    // its pages faulted in again for the next message; keep freed memory for reuse.
+    (void)mallopt(M_MMAP_THRESHOLD, kReusedBufferBytes);
+    (void)mallopt(M_TRIM_THRESHOLD, 2 * kReusedBufferBytes);
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--version") {

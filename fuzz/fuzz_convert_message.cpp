@@ -2,7 +2,7 @@
 // back through the read interface: the document must be there, readable, and hold
 // every attachment part's bytes exactly, in part order. The database lives in a private
 // folder for the life of the process and starts afresh now and then, so it stays small.
-#include "mime/mail_parts.h"
+#include "mail/mail_parts.h"
 #include "mime/mime_body.h"
 #include "mime/mime_message.h"
 #include "notes/lnapi/lnapi.h"
@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (reader.ListFolderDocuments("Inbox", &vBefore) != LNNOERROR) std::abort();
 
     std::u16string strError;
-    const int nSaved = database.Converter().ConvertMessage(message, database.Folder(), &strError);
+    const int nSaved = database.Converter().ConvertMessage(reinterpret_cast<const char*>(pData), static_cast<int64_t>(nSize),
+                                                        database.Folder(), &strError);
 
     std::vector<std::string> vAfter;
     if (reader.ListFolderDocuments("Inbox", &vAfter) != LNNOERROR) std::abort();

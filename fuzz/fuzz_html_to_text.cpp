@@ -1,7 +1,7 @@
 // Arbitrary bytes as an HTML body, converted to the text of a text-mode document,
 // both as UTF-8 and as wide text. The text must come out whole: no line break at its
 // ends, CR LF line ends only.
-#include "notes/html_to_text.h"
+#include "mail/html_to_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Arbitrary text as a Date header. A parsed date must be an instant inside the years
 // the parser promises, with a zone offset RFC 5322 allows, and parsing the same text
 // twice must give the same answer; its local time must convert.
-#include "notes/mail_date.h"
+#include "mail/mail_date.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,17 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         const std::optional<CMailDate> again = ParseMailDate(*pText);
         if (date.has_value() != again.has_value()) std::abort();
         if (!date) continue;
-        if (date->m_nUtcSeconds != again->m_nUtcSeconds) std::abort();
+        if (date->UtcSeconds != again->UtcSeconds) std::abort();
         // RFC 5322 lets a zone range from -9959 to +9959
-        if (date->m_nZoneOffsetMinutes < -(99 * 60 + 59) || date->m_nZoneOffsetMinutes > 99 * 60 + 59) std::abort();
-        if (!date->m_bZoneKnown && date->m_nZoneOffsetMinutes != 0) std::abort();
+        if (date->ZoneOffsetMinutes < -(99 * 60 + 59) || date->ZoneOffsetMinutes > 99 * 60 + 59) std::abort();
+        if (!date->ZoneKnown && date->ZoneOffsetMinutes != 0) std::abort();
         // years 1900 to 9999 in the header's own zone, so the instant may lie up to
         // that zone's offset beyond
         constexpr int64_t kMaxZoneSeconds = (99 * 60 + 59) * 60;
-        if (date->m_nUtcSeconds < kEarliestLocalInstant - kMaxZoneSeconds ||
-            date->m_nUtcSeconds > kLatestLocalInstant + kMaxZoneSeconds)
+        if (date->UtcSeconds < kEarliestLocalInstant - kMaxZoneSeconds ||
+            date->UtcSeconds > kLatestLocalInstant + kMaxZoneSeconds)
             std::abort();
-        (void)ConvertToLocalTime(date->m_nUtcSeconds);
+        (void)ConvertToLocalTime(date->UtcSeconds);
     }
     return 0;
 }

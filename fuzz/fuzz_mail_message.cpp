@@ -4,9 +4,9 @@
 // JSON.
 #include "cli/inspect_command.h"
 
-#include "mime/eml_file.h"
-#include "mime/mail_parts.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_parts.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
 
 #include <cstddef>

@@ -117,10 +117,15 @@ void CMimeBody::FreeContent()
 
 int64_t CMimeBody::Load(const char* pData, int64_t nLength)
 {
-    return LoadAtDepth(pData, nLength, 0);
+    return LoadAtDepth(pData, nLength, 0, true);
 }
 
-int64_t CMimeBody::LoadAtDepth(const char* pData, int64_t nLength, int nDepth)
+int64_t CMimeBody::LoadStructure(const char* pData, int64_t nLength)
+{
+    return LoadAtDepth(pData, nLength, 0, false);
+}
+
+int64_t CMimeBody::LoadAtDepth(const char* pData, int64_t nLength, int nDepth, bool bDecodeContent)
 {
     const int64_t nHeader = CMimeHeader::Load(pData, nLength);
     if (nHeader == 0) return 0;
@@ -140,7 +145,7 @@ int64_t CMimeBody::LoadAtDepth(const char* pData, int64_t nLength, int nDepth)
         }
     }
 
-    if (pContentEnd > pBody) {
+    if (bDecodeContent && pContentEnd > pBody) {
         std::unique_ptr<CMimeCodeBase> pCoder = CMimeCoderRegistry::Instance().CreateTransferCoder(GetTransferEncoding());
         pCoder->SetInput(pBody, pContentEnd - pBody, false);
         const int64_t nBound = pCoder->GetOutputLength();
@@ -171,7 +176,7 @@ int64_t CMimeBody::LoadAtDepth(const char* pData, int64_t nLength, int nDepth)
             strMainType = partHeader.GetMainType();
         }
         CMimeBody* pChild = CreatePart(strMainType);
-        const int64_t nChild = pChild->LoadAtDepth(pPart, pPartEnd - pPart, nDepth + 1);
+        const int64_t nChild = pChild->LoadAtDepth(pPart, pPartEnd - pPart, nDepth + 1, bDecodeContent);
         if (nChild < 0) {
             ErasePart(pChild);
             return nChild;

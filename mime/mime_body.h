@@ -33,6 +33,10 @@ public:
     // be parsed (fields parsed so far remain; no content, no children), -1 when
     // content memory cannot be had. The data is not kept.
     int64_t Load(const char* pData, int64_t nLength) override;
+    // The same fields and part tree as Load, without decoding any part's content:
+    // every content stays null. For readers that use only the parts' header fields
+    // (the message list), which then skip the work and memory of the contents.
+    int64_t LoadStructure(const char* pData, int64_t nLength);
 
     // The header's media type (no Content-Type counts as text), except for a part without
     // Content-Type directly inside a multipart/digest: that is an embedded message
@@ -72,7 +76,7 @@ public:
     void FreeContent();
 
 protected:
-    int64_t LoadAtDepth(const char* pData, int64_t nLength, int nDepth);
+    int64_t LoadAtDepth(const char* pData, int64_t nLength, int nDepth, bool bDecodeContent);
 
 private:
     const CMimeBody* m_pParent = nullptr;   // the multipart this part is a child of

@@ -6,9 +6,8 @@
 
 #include "foldertree/folder_listing.h"
 #include "foldertree/folder_tree.h"
-#include "mime/eml_file.h"
-#include "mime/mail_summary.h"
-#include "mime/mime_message.h"
+#include "mail/eml_file.h"
+#include "mail/mail_record.h"
 #include "notes/mail_converter.h"
 #include "notes/notes_folder_name.h"
 #include "platform/utf_convert.h"
@@ -93,7 +92,6 @@ CConversionResult CConversionRun::ConversionWorker()
     (void)m_converter.TargetDatabase.Close();
     if (!m_settings.UseExistingDatabase)
         ReleaseRunFolder(m_settings.DestinationPath);
-    m_converter.EndRun();
     m_host.ShowProgress(false);
     (void)threadSession.TermThread();
     m_host.SetRunning(false);
@@ -190,20 +188,14 @@ void CConversionRun::ConvertReadableFile(const std::string& strPath, LNViewFolde
         Log(entry);
         return;
     }
-    CMimeMessage message;
-    const int64_t nLoaded = message.Load(buffer.pData.get(), buffer.nLength);
-    // the message is parsed once, for the document and for the log line alike
+    // one record of the message, for the document and for the log line alike
+    const CMailRecord record = BuildMailRecord(buffer.View(), m_converter.GetRecordNeeds());
     buffer = {};
     CConversionLogEntry entry;
-    int nConverted = 0;
-    if (nLoaded < 0)
-        entry.ErrorText = kMessageNotHeldText;
-    else
-        nConverted = m_converter.ConvertMessage(message, folder, &entry.ErrorText);
-    const CMailSummary summary = BuildMailSummary(message);
+    const int nConverted = m_converter.ConvertMessage(record, folder, &entry.ErrorText);
     entry.Kind = nConverted ? ConversionLogKind::MessageSaved : ConversionLogKind::MessageNotSaved;
-    entry.Subject = summary.SubjectText;
-    entry.Sender = summary.FromText;
+    entry.Subject = record.Subject.value_or(std::u16string());
+    entry.Sender = record.From.value_or(std::u16string());
     Log(std::move(entry));
 }
 

@@ -5,16 +5,13 @@
 #include <optional>
 #include <string_view>
 
-#include "mime/mail_parts.h"
-#include "mime/mail_summary.h"
-#include "mime/mime_message.h"
-#include "notes/attachment_names.h"
-#include "notes/html_to_text.h"
+#include "mail/attachment_names.h"
+#include "mail/html_to_text.h"
+#include "mail/mail_record.h"
 #include "notes/lnapi/ln_datetime.h"
 #include "notes/lnapi/ln_item.h"
 #include "notes/lnapi/ln_string.h"
 #include "notes/lnapi/ln_text.h"
-#include "notes/mail_date.h"
 #include "platform/utf_convert.h"
 
 namespace {
@@ -23,12 +20,7 @@ constexpr LNITEMFLAGS kItemFlags = 4;
 constexpr LNITEMOPTION kItemOption = 0x20000;
 constexpr LNITEMFLAGS kRawBodyFlags = 8;
 constexpr LNITEMOPTION kRawBodyOption = 0x10000;
-
-// A step of the document that failed outside the Notes calls (an attachment's temp
-// file); it ends the document as a raised status does.
-struct CDocumentFailure {
-    std::string strText;
-};
+constexpr std::u16string_view kNoMemoryText = u"not enough memory to convert the message";
 
 void ThrowIfFailed(LNSTATUS nStatus)
 {
@@ -60,18 +52,18 @@ void AddAppendedTextItem(LNDocument& document, const char* pszName, std::u16stri
 }
 
 // The PostedDate value: the Date's instant as the workstation's local time, with that
-// time's offset from UTC. A Date that cannot be read gives the time of conversion.
-LNDatetime BuildPostedDate(std::u16string_view strDateText)
+// time's offset from UTC. A Date that could not be read gives the time of conversion.
+LNDatetime BuildPostedDate(const std::optional<CMailDate>& date)
 {
     std::optional<CLocalDateTime> local;
-    if (const std::optional<CMailDate> date = ParseMailDate(strDateText))
-        local = ConvertToLocalTime(date->m_nUtcSeconds);
+    if (date)
+        local = ConvertToLocalTime(date->UtcSeconds);
     if (!local)
         local = GetCurrentLocalTime();
     LNDatetime value;
-    ThrowIfFailed(value.SetDate(local->m_nMonth, local->m_nDay, local->m_nYear));
-    ThrowIfFailed(value.SetTime(local->m_nHour, local->m_nMinute, local->m_nSecond, 0));
-    ThrowIfFailed(value.SetUtcOffset(local->m_nUtcOffsetSeconds));
+    ThrowIfFailed(value.SetDate(local->Month, local->Day, local->Year));
+    ThrowIfFailed(value.SetTime(local->Hour, local->Minute, local->Second, 0));
+    ThrowIfFailed(value.SetUtcOffset(local->UtcOffsetSeconds));
     return value;
 }
 
@@ -83,23 +75,42 @@ void CMailConverter::PrepareSession()
     (void)NotesSession.Initialize(800, 0, nullptr, 1, nullptr);
 }
 
-int CMailConverter::ConvertMessage(const char* pData, int64_t nLength, LNViewFolder folder, std::u16string* pError)
+CMailRecordNeeds CMailConverter::GetRecordNeeds() const
 {
-    CMimeMessage message;
-    if (message.Load(pData, nLength) < 0) {
-        if (pError)
-            *pError = kMessageNotHeldText;
-        return 0;
-    }
-    return ConvertMessage(message, std::move(folder), pError);
+    CMailRecordNeeds needs;
+    needs.CopyHeaders = true;
+    needs.PostedDate = true;
+    needs.Parts.PlainText = true;
+    needs.Parts.HtmlText = SaveBodyAsHtml == 0;
+    needs.Parts.HtmlBytes = SaveBodyAsHtml != 0;
+    needs.Parts.Attachments = true;
+    return needs;
 }
 
-int CMailConverter::ConvertMessage(const CMimeMessage& message, LNViewFolder folder, std::u16string* pError)
+int CMailConverter::ConvertMessage(const char* pData, int64_t nLength, LNViewFolder folder, std::u16string* pError)
 {
+    try {
+        const CMailRecord record = BuildMailRecord({pData, static_cast<size_t>(nLength)}, GetRecordNeeds());
+        return ConvertMessage(record, std::move(folder), pError);
+    } catch (const std::bad_alloc&) {
+        // a message too big for the memory left fails alone; the next one may fit
+        if (pError)
+            *pError = kNoMemoryText;
+    }
+    return 0;
+}
+
+int CMailConverter::ConvertMessage(const CMailRecord& record, LNViewFolder folder, std::u16string* pError)
+{
+    if (!record.IsWhole()) {
+        if (pError)
+            *pError = record.LoadResult < 0 ? kMessageNotHeldText : kNoMemoryText;
+        return 0;
+    }
     LNDocument document;
     try {
         ThrowIfFailed(TargetDatabase.CreateDocument(&document));
-        WriteDocument(message, document);
+        WriteDocument(record, document);
         ThrowIfFailed(document.Save(0));
         ThrowIfFailed(folder.FolderAddDocument(document));
         (void)document.Close();
@@ -110,13 +121,9 @@ int CMailConverter::ConvertMessage(const CMimeMessage& message, LNViewFolder fol
             (void)LNGetErrorMessageText(nStatus, szText, sizeof szText, 0);
             *pError = Utf8ToUtf16(szText);
         }
-    } catch (const CDocumentFailure& failure) {
-        if (pError)
-            *pError = Utf8ToUtf16(failure.strText);
     } catch (const std::bad_alloc&) {
-        // a message too big for the memory left fails alone; the next one may fit
         if (pError)
-            *pError = u"not enough memory to convert the message";
+            *pError = kNoMemoryText;
     } catch (const std::exception& error) {
         if (pError)
             *pError = Utf8ToUtf16(error.what());
@@ -125,51 +132,37 @@ int CMailConverter::ConvertMessage(const CMimeMessage& message, LNViewFolder fol
     return 0;
 }
 
-void CMailConverter::WriteDocument(const CMimeMessage& message, LNDocument& document)
+void CMailConverter::WriteDocument(const CMailRecord& record, LNDocument& document)
 {
     AddAppendedTextItem(document, "Form", u"Memo");
-    if (message.GetFrom())
-        AddTextItem(document, "From", GetHeaderDisplayText(message, "From"));
-    if (message.GetCc())
-        AddTextItem(document, "CopyTo", GetHeaderDisplayText(message, "CC"));
-    if (message.GetBcc())
-        AddTextItem(document, "BlindCopyTo", GetHeaderDisplayText(message, "BCC"));
-    if (message.GetSubject())
-        AddAppendedTextItem(document, "Subject", GetHeaderDisplayText(message, "Subject"));
-    if (message.GetTo())
-        AddTextItem(document, "SendTo", GetHeaderDisplayText(message, "To"));
-    if (message.GetDate()) {
+    if (record.From)
+        AddTextItem(document, "From", *record.From);
+    if (record.Cc)
+        AddTextItem(document, "CopyTo", *record.Cc);
+    if (record.Bcc)
+        AddTextItem(document, "BlindCopyTo", *record.Bcc);
+    if (record.Subject)
+        AddAppendedTextItem(document, "Subject", *record.Subject);
+    if (record.To)
+        AddTextItem(document, "SendTo", *record.To);
+    if (record.Date) {
         LNDatetimes dates;
-        ThrowIfFailed(dates.SetValue(BuildPostedDate(GetHeaderDisplayText(message, "Date"))));
+        ThrowIfFailed(dates.SetValue(BuildPostedDate(record.PostedDate)));
         ThrowIfFailed(document.CreateItem("PostedDate", dates, kItemFlags, kItemOption));
     }
 
     int64_t nNumber = 0;
-    for (const CMimeBody* pPart : CollectAttachmentParts(message))
-        AddAttachment(*pPart, ++nNumber, document);
+    for (const CMailAttachment& attachment : record.Attachments) {
+        const std::u16string strName = MakeAttachmentName(attachment.Name, attachment.MediaType, ++nNumber);
+        ThrowIfFailed(document.CreateAttachment(Translate(strName), attachment.Bytes));
+    }
 
     AddTextItem(document, "Type", u"Memo");
-    AddBody(message, document);
+    AddBody(record.Bodies, document);
 }
 
-void CMailConverter::AddAttachment(const CMimeBody& part, int64_t nNumber, LNDocument& document)
+void CMailConverter::AddBody(const CMailBodies& bodies, LNDocument& document)
 {
-    const std::u16string strName = MakeAttachmentName(DecodeAttachmentName(part), GetPartMediaTypeText(part), nNumber);
-
-    std::string strError;
-    if (!m_attachmentDir.Create(strError))
-        throw CDocumentFailure{strError};
-    std::optional<CAttachmentTempFile> file = m_attachmentDir.WriteFile(part.GetContentView(), strError);
-    if (!file)
-        throw CDocumentFailure{strError};
-    // CreateAttachment copies the bytes into the document; the file is deleted as soon
-    // as it returns (or raises), when `file` goes out of scope
-    ThrowIfFailed(document.CreateAttachment(LNString(file->GetPath()), Translate(strName), 1));
-}
-
-void CMailConverter::AddBody(const CMimeMessage& message, LNDocument& document)
-{
-    const CMailBodies bodies = BuildMailBodies(message);
     if (SaveBodyAsHtml) {
         // the bytes before the first NUL, exactly as the message holds them
         const std::string_view html(bodies.HtmlBytes.c_str());
@@ -205,9 +198,4 @@ void CMailConverter::AddBody(const CMimeMessage& message, LNDocument& document)
         if (!strText.empty())
             AddTextItem(document, "Body", strText);
     }
-}
-
-void CMailConverter::EndRun()
-{
-    (void)m_attachmentDir.Remove();
 }

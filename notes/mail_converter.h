@@ -7,14 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "notes/attachment_temp_dir.h"
 #include "notes/lnapi/ln_database.h"
 #include "notes/lnapi/ln_note.h"
 #include "notes/lnapi/ln_session.h"
 #include "notes/lnapi/ln_view_folder.h"
 
-class CMimeBody;
-class CMimeMessage;
+struct CMailAttachment;
+struct CMailBodies;
+struct CMailRecord;
+struct CMailRecordNeeds;
 
 // An HTML body of this many bytes or more is stored as several raw Body items of
 // kHtmlBodyPieceBytes each (the last one holding the rest).
@@ -32,7 +33,6 @@ public:
     CMailConverter() = default;
     CMailConverter(const CMailConverter&) = delete;
     CMailConverter& operator=(const CMailConverter&) = delete;
-    // Removes the run's attachment folder if EndRun did not.
     ~CMailConverter() = default;
 
     LNNotesSession NotesSession;  // terminated and initialised again before every run
@@ -46,21 +46,20 @@ public:
     // Writes the message at pData (nLength bytes; a NUL after them is not needed) as a
     // new document of TargetDatabase and lists it in folder. Returns 1 when the document
     // was saved and listed; 0 when a step failed, with the reason in *pError (when
-    // given): a message that could not be loaded whole (kMessageNotHeldText), a Notes
-    // status or an attachment that could not pass through its temp file. A document that failed before its save is not in the database; what was
+    // given): a message that could not be loaded whole (kMessageNotHeldText) or a Notes
+    // status. A document that failed before its save is not in the database; what was
     // saved before is untouched.
     int ConvertMessage(const char* pData, int64_t nLength, LNViewFolder folder, std::u16string* pError = nullptr);
-    // The same for a message already loaded.
-    int ConvertMessage(const CMimeMessage& message, LNViewFolder folder, std::u16string* pError = nullptr);
+    // The same for a message's record, read with GetRecordNeeds(). Attachments go from
+    // the record's memory into the document; no file is written.
+    int ConvertMessage(const CMailRecord& record, LNViewFolder folder, std::u16string* pError = nullptr);
 
-    // Removes the private folder attachments passed through (made on the run's first
-    // attachment). Called at the end of a run.
-    void EndRun();
+    // What a record must hold for ConvertMessage with the current SaveBodyAsHtml: every
+    // header of the document, the parsed Date, the attachments, the plain body and the
+    // HTML body as text (text mode) or as its bytes (HTML mode).
+    [[nodiscard]] CMailRecordNeeds GetRecordNeeds() const;
 
 private:
-    void WriteDocument(const CMimeMessage& message, LNDocument& document);
-    void AddAttachment(const CMimeBody& part, int64_t nNumber, LNDocument& document);
-    void AddBody(const CMimeMessage& message, LNDocument& document);
-
-    CAttachmentTempDir m_attachmentDir;
+    void WriteDocument(const CMailRecord& record, LNDocument& document);
+    void AddBody(const CMailBodies& bodies, LNDocument& document);
 };

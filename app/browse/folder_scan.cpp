@@ -16,7 +16,7 @@
 #include "preview_files.h"
 
 #include "foldertree/folder_listing.h"
-#include "mime/eml_file.h"
+#include "mail/eml_file.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>

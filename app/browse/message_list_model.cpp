@@ -1,7 +1,7 @@
 #include "message_list_model.h"
 
-#include "mime/mail_summary.h"
-#include "notes/mail_date.h"
+#include "mail/mail_summary.h"
+#include "mail/mail_date.h"
 
 #include <QTimer>
 
@@ -33,7 +33,7 @@ CMessageRow MakeMessageRow(const CMailSummary& summary, std::int64_t nRowId, std
     row.SubjectText = FromUtf16(summary.SubjectText);
     row.DateText = FromUtf16(summary.DateText);
     if (const std::optional<CMailDate> date = ParseMailDate(summary.DateText))
-        row.DateInstant = date->m_nUtcSeconds;
+        row.DateInstant = date->UtcSeconds;
     return row;
 }
 

@@ -1,7 +1,7 @@
 #include "preview_document.h"
 
-#include "mime/eml_file.h"
-#include "mime/mail_parts.h"
+#include "mail/eml_file.h"
+#include "mail/mail_parts.h"
 #include "mime/mime_message.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "preview_files.h"
 
-#include "mime/eml_file.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_summary.h"
 
 namespace {
 

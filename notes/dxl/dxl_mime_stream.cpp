@@ -1,6 +1,6 @@
 #include "notes/dxl/dxl_mime_stream.h"
 
-#include "mime/mail_text.h"
+#include "mail/mail_text.h"
 #include "mime/mime_code.h"
 #include "platform/utf_convert.h"
 

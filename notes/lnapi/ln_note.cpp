@@ -110,6 +110,32 @@ LNSTATUS LNNote::CreateAttachment(const LNString& strPath, const LNString& strNa
     return ThrowingOnlyStatuses([&] { return AttachFile(strPath, strName, bUseFileTimes, pAttachment); });
 }
 
+LNSTATUS LNNote::CreateAttachment(const LNString& strName, std::string_view bytes, LNAttachment* pAttachment)
+{
+    if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
+    return ThrowingOnlyStatuses([&] {
+        if (strName.IsEmpty()) {
+            ThrowLnStatus(m_pNote->pStore->Fail(LNERR_INVALID_ATTACHMENT_NAME, "Cannot attach the bytes",
+                                                "the attachment has no name"));
+        }
+        if (bytes.size() > static_cast<size_t>(kMaxStoredValueBytes)) {
+            ThrowLnStatus(m_pNote->pStore->Fail(LNERR_VALUE_TOO_LARGE, "Cannot attach the bytes",
+                                                strName.GetBytes() + ": the attachment is too large"));
+        }
+        const LNDatetime now = CurrentUtcTime();
+        const auto nSize = static_cast<int64_t>(bytes.size());
+        KeepAttachment(LNAttachment(strName, nSize, now, now, std::make_shared<std::string>(bytes)), pAttachment);
+        return LNNOERROR;
+    });
+}
+
+void LNNote::KeepAttachment(LNAttachment attachment, LNAttachment* pAttachment)
+{
+    attachment.SetPosition(m_pNote->nNextPosition++);
+    if (pAttachment != nullptr) *pAttachment = attachment;
+    m_pNote->vAttachments.push_back(CNoteAttachment{std::move(attachment), 0});
+}
+
 LNSTATUS LNNote::AttachFile(const LNString& strPath, const LNString& strName, LNBOOL bUseFileTimes,
                             LNAttachment* pAttachment)
 {
@@ -184,10 +210,7 @@ LNSTATUS LNNote::AttachFile(const LNString& strPath, const LNString& strName, LN
         created = (info.stx_mask & STATX_BTIME) != 0 ? TimeOfStat(info.stx_btime) : modified;
     }
     const auto nSize = static_cast<int64_t>(pContent->size());
-    LNAttachment attachment(strAttachmentName, nSize, created, modified, std::move(pContent));
-    attachment.SetPosition(m_pNote->nNextPosition++);
-    if (pAttachment != nullptr) *pAttachment = attachment;
-    m_pNote->vAttachments.push_back(CNoteAttachment{std::move(attachment), 0});
+    KeepAttachment(LNAttachment(strAttachmentName, nSize, created, modified, std::move(pContent)), pAttachment);
     return LNNOERROR;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 struct CNoteData;
@@ -51,6 +52,12 @@ public:
     // can hold throws LNERR_VALUE_TOO_LARGE.
     LNSTATUS CreateAttachment(const LNString& strPath, const LNString& strName,
                               LNBOOL bUseFileTimes, LNAttachment* pAttachment = nullptr);
+    // Bytes form: a copy of bytes becomes an attachment named strName (stored literally;
+    // it must not be empty), created and modified at the time of the call. Nothing is
+    // written to or read from a file. Throws LNERR_INVALID_ATTACHMENT_NAME for an empty
+    // name and LNERR_VALUE_TOO_LARGE for more bytes than the database can hold.
+    LNSTATUS CreateAttachment(const LNString& strName, std::string_view bytes,
+                              LNAttachment* pAttachment = nullptr);
 
     // Writes the document in one transaction (nFlags must be 0). A saved document saved
     // again has its items rewritten and its new attachments added. The transaction is
@@ -84,6 +91,7 @@ protected:
     LNSTATUS AddItem(LNItem item, LNITEMOPTION nOptions, LNItem* pItem);
     LNSTATUS AttachFile(const LNString& strPath, const LNString& strName, LNBOOL bUseFileTimes,
                         LNAttachment* pAttachment);
+    void KeepAttachment(LNAttachment attachment, LNAttachment* pAttachment);
 
     std::shared_ptr<CNoteData> m_pNote;
 };

@@ -5,8 +5,8 @@
 #include "cli/list_command.h"
 #include "temp_folder.h"
 
-#include "mime/eml_file.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // crash, no sanitizer finding, valid JSON; and what a reader sees in a few of them.
 #include "cli/inspect_command.h"
 
-#include "mime/eml_file.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
 
 #include "platform/utf_convert.h"

@@ -1,4 +1,4 @@
-#include "mime/eml_file.h"
+#include "mail/eml_file.h"
 
 #include "temp_folder.h"
 
@@ -79,18 +79,23 @@ TEST(ReadEmlFile, EmptyFileGivesEmptyBuffer)
     EXPECT_EQ(buffer.pData[0], '\0');
 }
 
-TEST(ReadEmlFile, WritesNoTempFile)
+// The line ends are rewritten in memory: with TMPDIR a plain file, under which no temp
+// file can be made (not even by root), the bare LFs still become CR LF.
+TEST(ReadEmlFile, RewritesLineEndsWithoutTempFile)
 {
     CTempFolder dir;
     WriteFile(dir.PathOf("lf.eml"), "Subject: x\n\nbody\n");
-    // Every temp folder the process could use points into our own directory.
-    const fs::path temp = dir.PathOf("tmp");
-    fs::create_directory(temp);
-    setenv("TMPDIR", temp.c_str(), 1);
+    WriteFile(dir.PathOf("tmp"), "not a folder");
+    const std::string strOldTmpDir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", dir.PathOf("tmp").c_str(), 1);
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("lf.eml"), buffer), EmlReadStatus::Ok);
-    unsetenv("TMPDIR");
-    EXPECT_TRUE(fs::is_empty(temp));
+    const EmlReadStatus status = ReadEmlFile(dir.PathOf("lf.eml"), buffer);
+    if (strOldTmpDir.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", strOldTmpDir.c_str(), 1);
+    ASSERT_EQ(status, EmlReadStatus::Ok);
+    EXPECT_EQ(buffer.View(), "Subject: x\r\n\r\nbody\r\n");
 }
 
 TEST(ReadEmlFile, MissingFileIsNotFound)

@@ -1,6 +1,7 @@
-#include "mime/eml_file.h"
-#include "mime/mail_parts.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_parts.h"
+#include "mail/mail_record.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
 
 #include "platform/ansi_code_page.h"
@@ -51,7 +52,11 @@ TEST_P(MailRecords, SummaryAndPreview)
     EXPECT_EQ(ToUtf8(summary.SubjectText), c.subject);
     EXPECT_EQ(ToUtf8(summary.DateText), c.date);
     EXPECT_EQ(summary.HasAttachment, c.hasAttachment);
-    EXPECT_TRUE(summary.FileName.empty());
+
+    // the summary loads only the part tree; a record with the contents agrees with it
+    const CMailRecord record = BuildMailRecord(buffer.View(), GetPreviewNeeds());
+    EXPECT_EQ(record.HasAttachment, c.hasAttachment);
+    EXPECT_EQ(ToUtf8(record.Subject.value_or(u"")), c.subject);
 
     const CMailPreview preview = BuildMailPreview(buffer.pData.get(), buffer.nLength);
     EXPECT_EQ(ToUtf8(preview.PlainText), c.plain);

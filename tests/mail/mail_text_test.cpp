@@ -1,4 +1,4 @@
-#include "mime/mail_text.h"
+#include "mail/mail_text.h"
 
 #include "platform/ansi_code_page.h"
 

@@ -473,3 +473,54 @@ TEST(BodyStore, StopsWhereRoomRunsOut)
         EXPECT_EQ(out.substr(static_cast<size_t>(nCapacity)), "####");
     }
 }
+
+// ---------------------------------------------------------------- structure only
+
+namespace {
+
+// Every part in pre-order: its depth, its fields and how many children it has.
+std::vector<std::string> DescribeTree(const CMimeBody& part, int nDepth = 0)
+{
+    std::string line = std::to_string(nDepth) + ":";
+    for (const CMimeHeaderField& field : part.GetFields())
+        line += std::string(field.GetFieldName()) + "=" + std::string(field.GetValue()) + ";";
+    line += std::to_string(part.GetChildren().size());
+    std::vector<std::string> lines{line};
+    for (const auto& pChild : part.GetChildren()) {
+        const std::vector<std::string> child = DescribeTree(*pChild, nDepth + 1);
+        lines.insert(lines.end(), child.begin(), child.end());
+    }
+    return lines;
+}
+
+bool HasNoContent(const CMimeBody& part)
+{
+    if (part.GetContent() != nullptr || part.GetContentLength() != 0)
+        return false;
+    for (const auto& pChild : part.GetChildren()) {
+        if (!HasNoContent(*pChild))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// LoadStructure gives the fields and the part tree of Load, and no content at all.
+TEST(LoadStructure, GivesTheTreeOfLoadWithoutContent)
+{
+    for (const char* pszFixture :
+         {"multipart-nested-alternative.eml", "multipart-preamble-and-epilogue.eml", "multipart-without-boundary.eml",
+          "multipart-missing-close-delimiter.eml", "digest-parts-without-header-are-messages.eml",
+          "base64-attachment-with-spaces.eml", "non-mime-message.eml", "message-rfc822-attached.eml"}) {
+        SCOPED_TRACE(pszFixture);
+        const std::string bytes = ReadFixture(pszFixture);
+        CMimeMessage full;
+        CMimeMessage structure;
+        CExactBuffer buffer(bytes);
+        const int64_t nFull = full.Load(buffer.Data(), buffer.Length());
+        EXPECT_EQ(structure.LoadStructure(buffer.Data(), buffer.Length()), nFull);
+        EXPECT_EQ(DescribeTree(structure), DescribeTree(full));
+        EXPECT_TRUE(HasNoContent(structure));
+    }
+}

@@ -11,7 +11,7 @@
 #include "orvane_static_viewer.h"
 #include "orvane_tarnwick_app.h"
 
-#include "mime/eml_file.h"
+#include "mail/eml_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -60,6 +60,8 @@ TEST_F(NotesStoreRoundTrip, DocumentComesBackAsWritten)
     document.CreateItem("PostedDate", dates, 4, 0x20000);
     document.CreateAttachment(m_dir.Join("report.pdf"), "", 1);
     document.CreateAttachment(m_dir.Join("empty.txt"), "report.pdf", 0);
+    // the bytes form: nothing on disk
+    document.CreateAttachment("from-memory.bin", std::string_view(strBinary));
     document.CreateItem("Type", Text({"Memo"}), 4, 0x20000);
     for (size_t nOffset = 0; nOffset < strHtml.size(); nOffset += 32768) {
         const size_t nPiece = std::min<size_t>(32768, strHtml.size() - nOffset);
@@ -108,16 +110,19 @@ TEST_F(NotesStoreRoundTrip, DocumentComesBackAsWritten)
     EXPECT_EQ(stored.Items[8].GetRawBytes().size(), 70000U - 2 * 32768U);
     EXPECT_EQ(strJoined, strHtml);
 
-    ASSERT_EQ(stored.Attachments.size(), 2U);
+    ASSERT_EQ(stored.Attachments.size(), 3U);
     EXPECT_EQ(stored.Attachments[0].GetAttachmentName().GetBytes(), "report.pdf");
     EXPECT_EQ(stored.Attachments[0].GetSize(), 9);
     EXPECT_EQ(stored.Attachments[0].GetContent(), strBinary);
     EXPECT_EQ(stored.Attachments[1].GetAttachmentName().GetBytes(), "report.pdf");
     EXPECT_EQ(stored.Attachments[1].GetSize(), 0);
     EXPECT_TRUE(stored.Attachments[1].HasContent());
+    EXPECT_EQ(stored.Attachments[2].GetAttachmentName().GetBytes(), "from-memory.bin");
+    EXPECT_EQ(stored.Attachments[2].GetContent(), strBinary);
     // attachments sit between PostedDate and Type, where they were made
     EXPECT_GT(stored.Attachments[0].GetPosition(), stored.Items[4].GetPosition());
-    EXPECT_LT(stored.Attachments[1].GetPosition(), stored.Items[5].GetPosition());
+    EXPECT_LT(stored.Attachments[1].GetPosition(), stored.Attachments[2].GetPosition());
+    EXPECT_LT(stored.Attachments[2].GetPosition(), stored.Items[5].GetPosition());
 
     CStoredDocument described;
     ASSERT_EQ(reader.ReadDocument(strUnid, false, &described), LNNOERROR);
@@ -244,6 +249,8 @@ TEST_F(NotesStoreRoundTrip, BadItemsAndAttachmentsThrow)
         {"missing_file", [&] { document.CreateAttachment(m_dir.Join("none"), "", 1); }, LNERR_FILE_NOT_FOUND},
         {"symlink", [&] { document.CreateAttachment(m_dir.Join("link"), "", 1); }, LNERR_FILE_READ_FAILED},
         {"directory", [&] { document.CreateAttachment(m_dir.Path(), "", 1); }, LNERR_NOT_REGULAR_FILE},
+        {"bytes_without_name", [&] { document.CreateAttachment("", std::string_view("x")); },
+         LNERR_INVALID_ATTACHMENT_NAME},
         {"save_flags", [&] { document.Save(1); }, LNERR_INVALID_ARGUMENT},
     };
     for (const CThrowCase& row : vCases) {

@@ -10,7 +10,7 @@
 
 #include "foldertree/folder_tree.h"
 #include "lnapi_test_support.h"
-#include "mime/eml_file.h"
+#include "mail/eml_file.h"
 #include "notes/conversion_run.h"
 #include "notes/mail_converter.h"
 #include "platform/utf_convert.h"
@@ -87,7 +87,6 @@ protected:
         LNViewFolder folder;
         run.ConvertCheckedFolders(pRoot, folder);
         (void)converter.TargetDatabase.Close();
-        converter.EndRun();
     }
 
     CConversionSettings NewDatabaseSettings() const
@@ -256,29 +255,19 @@ TEST_F(ConversionRun, FileThatCannotBeReadIsLoggedAndCounted)
     EXPECT_EQ(result.Counts.nUnreadable, 1);
 }
 
-TEST_F(ConversionRun, DocumentsThatCannotBeWrittenAreLoggedWithTheReasonAndTheRunGoesOn)
+TEST_F(ConversionRun, AttachmentsNeedNoTempFolder)
 {
-    // attachments cannot pass through their temp folder
-    const CScopedEnv tmpdir("TMPDIR", m_dir.Join("no-such-folder").c_str());
+    // nothing can be made under a TMPDIR that is a plain file, not even by root
+    const std::string strNotAFolder = m_dir.Join("not-a-folder");
+    WriteFileBytes(strNotAFolder, "x");
+    const CScopedEnv tmpdir("TMPDIR", strNotAFolder.c_str());
     CConversionSettings settings = NewDatabaseSettings();
     const CConversionResult result = Run(ConversionTreePath(), settings);
     ASSERT_TRUE(result.bDatabaseOpened);
-
-    std::vector<std::string> failed;
-    for (const CConversionLogEntry& entry : m_host.m_vecEntries) {
-        if (entry.Kind != ConversionLogKind::MessageNotSaved)
-            continue;
-        EXPECT_FALSE(entry.ErrorText.empty());
-        const std::string strLine = Utf16ToUtf8(FormatLogLine(entry));
-        failed.push_back(strLine.substr(0, strLine.find(" could not be saved: ")));
-    }
-    EXPECT_EQ(failed, (std::vector<std::string>{"Files for the meeting[Dana Whitfield <dana@example.org>]",
-                                                "Damaged message[Broken Mailer <broken@example.org>]",
-                                                "Fwd: The original[Forwarder <fwd@example.org>]"}));
-    EXPECT_EQ(m_host.m_vecLines[m_host.m_vecLines.size() - 2], "Converted 4 messages, 3 failed, 0 could not be read.");
+    EXPECT_EQ(m_host.m_vecLines[m_host.m_vecLines.size() - 2], "Converted 7 messages, 0 failed, 0 could not be read.");
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(m_dir.Path()), content));
-    EXPECT_EQ(content.vecAllUnids.size(), 4u);
+    EXPECT_EQ(content.vecAllUnids.size(), 7u);
 }
 
 TEST_F(ConversionRun, FullDiskFailsOneDocumentAndTheNextOnesAreSaved)

@@ -15,9 +15,9 @@
 
 #include "cli/convert_command.h"
 #include "lnapi_test_support.h"
-#include "mime/eml_file.h"
-#include "mime/mail_parts.h"
-#include "mime/mail_summary.h"
+#include "mail/eml_file.h"
+#include "mail/mail_parts.h"
+#include "mail/mail_summary.h"
 #include "mime/mime_message.h"
 #include "writer_test_support.h"
 

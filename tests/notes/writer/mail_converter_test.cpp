@@ -2,13 +2,15 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lnapi_test_support.h"
-#include "mime/eml_file.h"
-#include "mime/mail_parts.h"
+#include "mail/eml_file.h"
+#include "mail/mail_parts.h"
+#include "mime/mime_code.h"
 #include "mime/mime_message.h"
 #include "notes/mail_converter.h"
 #include "notes/target_database.h"
@@ -53,8 +55,6 @@ protected:
         GetFolderForItem(m_converter.TargetDatabase, u"Test", m_folder, nCounter);
         ASSERT_TRUE(m_folder.IsOpen());
     }
-    void TearDown() override { m_converter.EndRun(); }
-
     // Converts the message and reads its document back (attachment bytes included).
     CStoredDocument Convert(const std::string& message, int nSaveBodyAsHtml = 0)
     {
@@ -310,34 +310,40 @@ TEST_F(MailConverterTest, MultipartThatCannotBeSplitKeepsItsBytes)
     EXPECT_EQ(document.Attachments[0].GetContent(), "raw body\r\n");
 }
 
-TEST_F(MailConverterTest, AttachmentFilesLiveOnlyInAPrivateFolderAndOnlyBriefly)
+// Attachments go from the message's memory into the document. With TMPDIR an empty
+// folder nothing may appear in it, and with TMPDIR a plain file (under which nothing
+// can be made, not even by root) the document must still be written whole.
+TEST_F(MailConverterTest, AttachmentsGoFromMemoryWithoutTempFiles)
 {
+    std::string allBytes;
+    for (int c = 0; c < 256; ++c)
+        allBytes += static_cast<char>(c);
+    // every byte value, base64-encoded: the part's CR LF rewriting cannot touch them
+    CMimeCodeBase64 encoder;
+    encoder.SetLineBreaks(false);
+    encoder.SetInput(allBytes.data(), static_cast<int64_t>(allBytes.size()), true);
+    std::string strBase64(static_cast<size_t>(encoder.GetOutputLength()), '\0');
+    strBase64.resize(static_cast<size_t>(encoder.GetOutput(strBase64.data(), static_cast<int64_t>(strBase64.size()))));
+    const std::string message = Mixed("Subject: a\n", {"Content-Type: text/plain\n\nbody",
+                                                       "Content-Type: application/octet-stream; name=\"all.bin\"\n"
+                                                       "Content-Transfer-Encoding: base64\n\n" + strBase64,
+                                                       "Content-Type: application/pdf; name=\"a.pdf\"\n\na"});
     CScratchDir tmp;
-    const CScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
-    (void)Convert(Mixed("Subject: a\n", {"Content-Type: application/pdf; name=\"a.pdf\"\n\na",
-                                         "Content-Type: application/pdf; name=\"a.pdf\"\n\nb"}));
-    const std::vector<std::string> vecNames = tmp.List();
-    ASSERT_EQ(vecNames.size(), 1u);
-    const std::string strFolder = tmp.Join(vecNames[0]);
-    struct stat info {};
-    ASSERT_EQ(::lstat(strFolder.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_TRUE(std::filesystem::is_empty(strFolder)) << "each file goes once it is in the document";
-    m_converter.EndRun();
-    EXPECT_TRUE(tmp.List().empty());
-}
+    const std::string strPlainFile = tmp.Join("not-a-folder");
+    { std::ofstream(strPlainFile) << "x"; }
+    const std::string strEmptyFolder = tmp.Join("empty");
+    std::filesystem::create_directory(strEmptyFolder);
 
-TEST_F(MailConverterTest, AttachmentThatCannotPassItsTempFileFailsTheDocument)
-{
-    const CScopedEnv tmpdir("TMPDIR", m_dir.Join("missing").c_str());
-    std::u16string strError;
-    const std::string message = Mixed("Subject: a\n", {"Content-Type: application/pdf; name=\"a.pdf\"\n\na"});
-    EXPECT_EQ(m_converter.ConvertMessage(message.data(), static_cast<int64_t>(message.size()), m_folder, &strError), 0);
-    EXPECT_FALSE(strError.empty());
-    CDatabaseContent content;
-    ASSERT_TRUE(ReadDatabaseContent(m_dir.Join("output.nsf"), content));
-    EXPECT_TRUE(content.vecAllUnids.empty()) << "no document without its attachment";
+    for (const std::string& strTmpDir : {strEmptyFolder, strPlainFile}) {
+        SCOPED_TRACE(strTmpDir);
+        const CScopedEnv tmpdir("TMPDIR", strTmpDir.c_str());
+        const CStoredDocument document = Convert(message);
+        ASSERT_EQ(document.attachments.size(), 2u);
+        EXPECT_EQ(document.attachments[0].GetAttachmentName().GetBytes(), "all.bin");
+        EXPECT_EQ(document.attachments[0].GetContent(), allBytes);
+        EXPECT_EQ(document.attachments[1].GetContent(), "a");
+        EXPECT_TRUE(std::filesystem::is_empty(strEmptyFolder));
+    }
 }
 
 // --- HTML body ----------------------------------------------------------------------

@@ -11,13 +11,13 @@
 struct CMailDate
 {
     // The instant, in seconds since 1970-01-01 00:00:00 UTC (negative before).
-    int64_t m_nUtcSeconds = 0;
+    int64_t UtcSeconds = 0;
     // The header's own offset from UTC in minutes, east positive: +60 for "+0100",
-    // -300 for "-0500" and "EST". 0 when the zone is unknown (m_bZoneKnown false).
-    int32_t m_nZoneOffsetMinutes = 0;
+    // -300 for "-0500" and "EST". 0 when the zone is unknown (ZoneKnown false).
+    int32_t ZoneOffsetMinutes = 0;
     // False for "-0000", a military single letter, an unknown zone name or a missing
     // zone: the clock time was then taken as UTC, as RFC 5322 4.3 asks.
-    bool m_bZoneKnown = false;
+    bool ZoneKnown = false;
 };
 
 // Parses an RFC 5322 date-time, with the obsolete forms of RFC 5322 4.3 and what
@@ -43,18 +43,18 @@ struct CMailDate
 // included) give it for one instant.
 struct CLocalDateTime
 {
-    int m_nYear = 0;
-    int m_nMonth = 0;   // 1 to 12
-    int m_nDay = 0;     // 1 to 31
-    int m_nHour = 0;    // 0 to 23
-    int m_nMinute = 0;  // 0 to 59
-    int m_nSecond = 0;  // 0 to 59
+    int Year = 0;
+    int Month = 0;   // 1 to 12
+    int Day = 0;     // 1 to 31
+    int Hour = 0;    // 0 to 23
+    int Minute = 0;  // 0 to 59
+    int Second = 0;  // 0 to 59
     // Offset of this local time from UTC in seconds, east positive, daylight saving
     // included (+7200 for 10:00 CEST standing for 08:00 UTC).
-    int32_t m_nUtcOffsetSeconds = 0;
-    bool m_bDaylightSaving = false;
+    int32_t UtcOffsetSeconds = 0;
+    bool DaylightSaving = false;
     // The zone's abbreviation for this instant ("CET", "EDT"); may be empty.
-    std::string m_strZoneName;
+    std::string ZoneName;
 };
 
 // Bounds of the instants ConvertToLocalTime converts: 1900-01-01 00:00:00 UTC to

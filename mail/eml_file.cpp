@@ -1,4 +1,4 @@
-#include "eml_file.h"
+#include "mail/eml_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

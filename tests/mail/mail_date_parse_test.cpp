@@ -1,6 +1,6 @@
 // Runs with TZ at two hours east of UTC (see CMakeLists.txt): parsing must not
 // depend on the workstation's zone, and the local time of a Date must.
-#include "notes/mail_date.h"
+#include "mail/mail_date.h"
 
 #include "local_time_case.h"
 
@@ -46,9 +46,9 @@ TEST_P(ParseMailDateAccepts, GivesInstantAndZone)
     const ParsedDateCase& c = GetParam();
     const std::optional<CMailDate> date = ParseMailDate(c.text);
     ASSERT_TRUE(date.has_value());
-    EXPECT_EQ(date->m_nUtcSeconds, InstantOf(c.year, c.month, c.day, c.hour, c.minute, c.second, c.offsetMinutes));
-    EXPECT_EQ(date->m_nZoneOffsetMinutes, c.zoneKnown ? c.offsetMinutes : 0);
-    EXPECT_EQ(date->m_bZoneKnown, c.zoneKnown);
+    EXPECT_EQ(date->UtcSeconds, InstantOf(c.year, c.month, c.day, c.hour, c.minute, c.second, c.offsetMinutes));
+    EXPECT_EQ(date->ZoneOffsetMinutes, c.zoneKnown ? c.offsetMinutes : 0);
+    EXPECT_EQ(date->ZoneKnown, c.zoneKnown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ParseMailDateAccepts, ::testing::Values(
@@ -191,18 +191,18 @@ TEST(ConvertToLocalTime, GivesNoValueOutsideItsRange)
     EXPECT_FALSE(ConvertToLocalTime(kLatestLocalInstant).has_value());
     const std::optional<CLocalDateTime> first = ConvertToLocalTime(kEarliestLocalInstant);
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->m_nYear, 1900);
-    EXPECT_EQ(first->m_nHour, 2);
+    EXPECT_EQ(first->Year, 1900);
+    EXPECT_EQ(first->Hour, 2);
 }
 
 TEST(ConvertToLocalTime, EveryParsedYearBoundaryConverts)
 {
     const std::optional<CMailDate> earliest = ParseMailDate(u"1 Jan 1900 00:00:00 +0000");
     ASSERT_TRUE(earliest.has_value());
-    EXPECT_EQ(earliest->m_nUtcSeconds, kEarliestLocalInstant);
+    EXPECT_EQ(earliest->UtcSeconds, kEarliestLocalInstant);
     const std::optional<CMailDate> latest = ParseMailDate(u"31 Dec 9999 23:59:59 +0000");
     ASSERT_TRUE(latest.has_value());
-    EXPECT_EQ(latest->m_nUtcSeconds, kLatestLocalInstant);
+    EXPECT_EQ(latest->UtcSeconds, kLatestLocalInstant);
 }
 
 TEST(GetCurrentLocalTime, IsTheLocalTimeOfNow)
@@ -210,9 +210,9 @@ TEST(GetCurrentLocalTime, IsTheLocalTimeOfNow)
     const time_t nBefore = time(nullptr);
     const CLocalDateTime now = GetCurrentLocalTime();
     const time_t nAfter = time(nullptr);
-    EXPECT_EQ(now.m_nUtcOffsetSeconds, 2 * 3600);
-    const int64_t nNow = InstantOf(now.m_nYear, now.m_nMonth, now.m_nDay, now.m_nHour, now.m_nMinute, now.m_nSecond,
-                                   now.m_nUtcOffsetSeconds / 60);
+    EXPECT_EQ(now.UtcOffsetSeconds, 2 * 3600);
+    const int64_t nNow = InstantOf(now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second,
+                                   now.UtcOffsetSeconds / 60);
     EXPECT_GE(nNow, static_cast<int64_t>(nBefore));
     EXPECT_LE(nNow, static_cast<int64_t>(nAfter));
 }

@@ -10,7 +10,7 @@ TEST_P(DateInCentralEurope, IsStoredAsLocalTimeWithItsOffset)
 {
     const std::optional<CLocalDateTime> local = ExpectLocalTimeOf(GetParam());
     ASSERT_TRUE(local.has_value());
-    EXPECT_EQ(local->m_strZoneName, GetParam().daylightSaving ? "CEST" : "CET");
+    EXPECT_EQ(local->ZoneName, GetParam().daylightSaving ? "CEST" : "CET");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DateInCentralEurope, ::testing::Values(

@@ -1,26 +1,27 @@
 // The records that the message list, the preview and the conversion log show of a
-// message.
+// message: views of its mail record.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 class CMimeBody;
+struct CMailRecord;
 
 // One row of the message list.
 struct CMailSummary {
     std::u16string ToText;       // To, unfolded and decoded; empty when absent
     std::u16string FromText;     // From, likewise
     std::u16string SubjectText;  // Subject, likewise
-    bool HasAttachment = false;  // some leaf part IsAttachment
+    bool HasAttachment = false;  // some leaf part IsAttachment (a named body text part too)
     std::u16string DateText;     // Date as written (unfolded, decoded, not parsed)
     std::u16string FileName;     // left empty by BuildMailSummary; the caller sets it
 };
 
 // What the preview shows besides the message itself.
 struct CMailPreview {
-    std::u16string PlainText;        // BuildMailBodies
-    std::u16string HtmlText;         // BuildMailBodies
+    std::u16string PlainText;        // the record's body texts (ReadMailParts)
+    std::u16string HtmlText;
     std::u16string AttachmentNames;  // attachment names joined by ",", trailing commas removed
 };
 
@@ -29,15 +30,21 @@ struct CMailPreview {
 // IsDeclaredType.
 [[nodiscard]] std::u16string GetDeclaredContentType(const CMimeBody& part);
 
-// Both parse the nLength bytes at pData as a message; malformed input yields empty
-// texts where fields or parts are missing. pData need not be NUL-terminated.
+// What a record must hold for each view (BuildMailRecord).
+struct CMailRecordNeeds;
+[[nodiscard]] CMailRecordNeeds GetSummaryNeeds();
+[[nodiscard]] CMailRecordNeeds GetPreviewNeeds();
+
+// The views of a record read with (at least) those needs.
+[[nodiscard]] CMailSummary BuildMailSummary(const CMailRecord& record);
+[[nodiscard]] CMailPreview BuildMailPreview(const CMailRecord& record);
+
+// Both parse the nLength bytes at pData as a message and read its record; malformed
+// input yields empty texts where fields or parts are missing. pData need not be
+// NUL-terminated.
 [[nodiscard]] CMailSummary BuildMailSummary(const char* pData, int64_t nLength);
 [[nodiscard]] CMailPreview BuildMailPreview(const char* pData, int64_t nLength);
 
 // The same records of a message already loaded.
 [[nodiscard]] CMailSummary BuildMailSummary(const CMimeBody& message);
 [[nodiscard]] CMailPreview BuildMailPreview(const CMimeBody& message);
-
-// A header field of the part as display text: unfolded and decoded with the charset
-// of its encoded words; empty when the part has no such field.
-[[nodiscard]] std::u16string GetHeaderDisplayText(const CMimeBody& part, const char* pFieldName);

@@ -1,9 +1,9 @@
-#include "notes/attachment_names.h"
+#include "mail/attachment_names.h"
 
 #include <algorithm>
 #include <array>
 
-#include "mime/mail_text.h"
+#include "mail/mail_text.h"
 #include "mime/mime_body.h"
 #include "platform/charset_decoder.h"
 #include "platform/utf_convert.h"
@@ -14,8 +14,8 @@ constexpr std::u16string_view kUnsafeFileNameChars = u"\n\r/:*?<>|\\";
 
 struct CMediaTypeExtension
 {
-    std::string_view m_strType;
-    std::u16string_view m_strExtension;
+    std::string_view Type;
+    std::u16string_view Extension;
 };
 
 constexpr std::array<CMediaTypeExtension, 30> kExtensions = {{
@@ -139,8 +139,8 @@ std::u16string GetMediaTypeExtension(std::string_view strMediaType)
     if (strType.empty())
         return u".txt";
     for (const CMediaTypeExtension& entry : kExtensions) {
-        if (entry.m_strType == strType)
-            return std::u16string(entry.m_strExtension);
+        if (entry.Type == strType)
+            return std::u16string(entry.Extension);
     }
     const size_t nSlash = strType.find('/');
     if (nSlash == std::string::npos)

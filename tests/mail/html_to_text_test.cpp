@@ -1,4 +1,4 @@
-#include "notes/html_to_text.h"
+#include "mail/html_to_text.h"
 
 #include <ostream>
 #include <string>

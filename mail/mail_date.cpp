@@ -1,4 +1,4 @@
-#include "notes/mail_date.h"
+#include "mail/mail_date.h"
 
 #include <array>
 #include <ctime>
@@ -12,12 +12,12 @@ enum class ETokenKind { Number, Word, Comma, Colon, Zone };
 
 struct CDateToken
 {
-    ETokenKind m_eKind = ETokenKind::Number;
+    ETokenKind Kind = ETokenKind::Number;
     // Number: its value and digit count. Zone: the signed offset in minutes.
-    int64_t m_nValue = 0;
-    int m_nDigits = 0;
+    int64_t Value = 0;
+    int Digits = 0;
     // Word: its letters in lower case.
-    std::string m_strWord;
+    std::string Word;
 };
 
 // A date-time has at most a dozen tokens; more means it is not one.
@@ -71,12 +71,12 @@ size_t SkipCfws(std::u16string_view str, size_t nPos)
 // Reads a run of digits at nPos into tok; false when it is too long.
 bool ReadNumber(std::u16string_view str, size_t& nPos, CDateToken& tok)
 {
-    tok.m_nValue = 0;
-    tok.m_nDigits = 0;
+    tok.Value = 0;
+    tok.Digits = 0;
     while (nPos < str.size() && IsDigit(str[nPos])) {
-        if (++tok.m_nDigits > kMaxNumberDigits)
+        if (++tok.Digits > kMaxNumberDigits)
             return false;
-        tok.m_nValue = tok.m_nValue * 10 + (str[nPos] - u'0');
+        tok.Value = tok.Value * 10 + (str[nPos] - u'0');
         ++nPos;
     }
     return true;
@@ -93,30 +93,30 @@ std::optional<std::vector<CDateToken>> TokenizeDate(std::u16string_view str)
         CDateToken tok;
         const char16_t c = str[nPos];
         if (IsDigit(c)) {
-            tok.m_eKind = ETokenKind::Number;
+            tok.Kind = ETokenKind::Number;
             if (!ReadNumber(str, nPos, tok))
                 return std::nullopt;
         } else if (IsLetter(c)) {
-            tok.m_eKind = ETokenKind::Word;
+            tok.Kind = ETokenKind::Word;
             while (nPos < str.size() && IsLetter(str[nPos]))
-                tok.m_strWord += ToLowerAscii(str[nPos++]);
+                tok.Word += ToLowerAscii(str[nPos++]);
         } else if (c == u',' || c == u':') {
-            tok.m_eKind = c == u',' ? ETokenKind::Comma : ETokenKind::Colon;
+            tok.Kind = c == u',' ? ETokenKind::Comma : ETokenKind::Colon;
             ++nPos;
         } else if (c == u'+' || c == u'-') {
             // The sign and its four digits are written together: "+0100".
             ++nPos;
             CDateToken digits;
-            if (!ReadNumber(str, nPos, digits) || digits.m_nDigits != 4)
+            if (!ReadNumber(str, nPos, digits) || digits.Digits != 4)
                 return std::nullopt;
-            const int64_t nHours = digits.m_nValue / 100;
-            const int64_t nMinutes = digits.m_nValue % 100;
+            const int64_t nHours = digits.Value / 100;
+            const int64_t nMinutes = digits.Value % 100;
             if (nMinutes > 59)
                 return std::nullopt;
-            tok.m_eKind = ETokenKind::Zone;
-            tok.m_nValue = (c == u'-' ? -1 : 1) * (nHours * 60 + nMinutes);
+            tok.Kind = ETokenKind::Zone;
+            tok.Value = (c == u'-' ? -1 : 1) * (nHours * 60 + nMinutes);
             // "-0000" says the zone is unknown; keep that apart from "+0000".
-            tok.m_nDigits = (c == u'-' && digits.m_nValue == 0) ? 0 : 4;
+            tok.Digits = (c == u'-' && digits.Value == 0) ? 0 : 4;
         } else
             return std::nullopt;
         tokens.push_back(std::move(tok));
@@ -145,8 +145,8 @@ int FindName(const std::array<std::string_view, N>& names, const std::string& st
 
 struct CZoneName
 {
-    std::string_view m_strName;
-    int m_nOffsetMinutes;
+    std::string_view Name;
+    int OffsetMinutes;
 };
 
 // Zone names with a meaning RFC 5322 fixes, plus "UTC" and "Z", which no mailer
@@ -181,31 +181,31 @@ int64_t DaysFromCivil(int64_t nYear, int nMonth, int nDay)
 // Two- and three-digit years as RFC 5322 4.3 reads them.
 std::optional<int64_t> ReadYear(const CDateToken& tok)
 {
-    if (tok.m_nDigits == 2)
-        return tok.m_nValue < 50 ? 2000 + tok.m_nValue : 1900 + tok.m_nValue;
-    if (tok.m_nDigits == 3)
-        return 1900 + tok.m_nValue;
-    if (tok.m_nDigits == 4 && tok.m_nValue >= 1900)
-        return tok.m_nValue;
+    if (tok.Digits == 2)
+        return tok.Value < 50 ? 2000 + tok.Value : 1900 + tok.Value;
+    if (tok.Digits == 3)
+        return 1900 + tok.Value;
+    if (tok.Digits == 4 && tok.Value >= 1900)
+        return tok.Value;
     return std::nullopt;
 }
 
 class CDateTokenReader
 {
 public:
-    explicit CDateTokenReader(const std::vector<CDateToken>& tokens) : m_tokens(tokens) {}
+    explicit CDateTokenReader(const std::vector<CDateToken>& tokens) : m_vTokens(tokens) {}
 
-    bool AtEnd() const { return m_nNext == m_tokens.size(); }
+    bool AtEnd() const { return m_nNext == m_vTokens.size(); }
 
     const CDateToken* Peek(size_t nAhead = 0) const
     {
-        return m_nNext + nAhead < m_tokens.size() ? &m_tokens[m_nNext + nAhead] : nullptr;
+        return m_nNext + nAhead < m_vTokens.size() ? &m_vTokens[m_nNext + nAhead] : nullptr;
     }
 
     const CDateToken* Take(ETokenKind eKind)
     {
         const CDateToken* pTok = Peek();
-        if (pTok == nullptr || pTok->m_eKind != eKind)
+        if (pTok == nullptr || pTok->Kind != eKind)
             return nullptr;
         ++m_nNext;
         return pTok;
@@ -215,13 +215,13 @@ public:
     std::optional<int> TakeSmallNumber(int nMin, int nMax)
     {
         const CDateToken* pTok = Take(ETokenKind::Number);
-        if (pTok == nullptr || pTok->m_nDigits > 2 || pTok->m_nValue < nMin || pTok->m_nValue > nMax)
+        if (pTok == nullptr || pTok->Digits > 2 || pTok->Value < nMin || pTok->Value > nMax)
             return std::nullopt;
-        return static_cast<int>(pTok->m_nValue);
+        return static_cast<int>(pTok->Value);
     }
 
 private:
-    const std::vector<CDateToken>& m_tokens;
+    const std::vector<CDateToken>& m_vTokens;
     size_t m_nNext = 0;
 };
 
@@ -233,14 +233,14 @@ bool ReadZone(CDateTokenReader& reader, CMailDate& date)
         return true;  // no zone at all: UTC, zone unknown
     const CDateToken* pWord = reader.Take(ETokenKind::Word);
     if (pWord != nullptr) {
-        const bool bUtcName = pWord->m_strWord == "gmt" || pWord->m_strWord == "ut" || pWord->m_strWord == "utc";
-        if (bUtcName && reader.Peek() != nullptr && reader.Peek()->m_eKind == ETokenKind::Zone) {
+        const bool bUtcName = pWord->Word == "gmt" || pWord->Word == "ut" || pWord->Word == "utc";
+        if (bUtcName && reader.Peek() != nullptr && reader.Peek()->Kind == ETokenKind::Zone) {
             // "GMT+0100": the numeric offset below says it all
         } else {
             for (const CZoneName& zone : kKnownZones) {
-                if (zone.m_strName == pWord->m_strWord) {
-                    date.m_nZoneOffsetMinutes = zone.m_nOffsetMinutes;
-                    date.m_bZoneKnown = true;
+                if (zone.Name == pWord->Word) {
+                    date.ZoneOffsetMinutes = zone.OffsetMinutes;
+                    date.ZoneKnown = true;
                 }
             }
             return reader.AtEnd();
@@ -249,9 +249,9 @@ bool ReadZone(CDateTokenReader& reader, CMailDate& date)
     const CDateToken* pZone = reader.Take(ETokenKind::Zone);
     if (pZone == nullptr)
         return false;
-    if (pZone->m_nDigits != 0) {
-        date.m_nZoneOffsetMinutes = static_cast<int32_t>(pZone->m_nValue);
-        date.m_bZoneKnown = true;
+    if (pZone->Digits != 0) {
+        date.ZoneOffsetMinutes = static_cast<int32_t>(pZone->Value);
+        date.ZoneKnown = true;
     }
     reader.Take(ETokenKind::Word);  // a zone name after the offset: "-0700 PDT"
     return reader.AtEnd();
@@ -266,19 +266,19 @@ std::optional<CMailDate> ParseMailDate(std::u16string_view strDate)
         return std::nullopt;
     CDateTokenReader reader(*tokens);
 
-    if (reader.Peek() != nullptr && reader.Peek()->m_eKind == ETokenKind::Word) {
-        if (FindName(kDayNames, reader.Take(ETokenKind::Word)->m_strWord) < 0)
+    if (reader.Peek() != nullptr && reader.Peek()->Kind == ETokenKind::Word) {
+        if (FindName(kDayNames, reader.Take(ETokenKind::Word)->Word) < 0)
             return std::nullopt;
         reader.Take(ETokenKind::Comma);
     }
     const CDateToken* pDay = reader.Take(ETokenKind::Number);
     const CDateToken* pMonth = reader.Take(ETokenKind::Word);
     const CDateToken* pYear = reader.Take(ETokenKind::Number);
-    if (pDay == nullptr || pMonth == nullptr || pYear == nullptr || pDay->m_nDigits > 2)
+    if (pDay == nullptr || pMonth == nullptr || pYear == nullptr || pDay->Digits > 2)
         return std::nullopt;
-    const int nMonth = FindName(kMonthNames, pMonth->m_strWord) + 1;
+    const int nMonth = FindName(kMonthNames, pMonth->Word) + 1;
     const std::optional<int64_t> nYear = ReadYear(*pYear);
-    if (nMonth == 0 || !nYear || pDay->m_nValue < 1 || pDay->m_nValue > DaysInMonth(*nYear, nMonth))
+    if (nMonth == 0 || !nYear || pDay->Value < 1 || pDay->Value > DaysInMonth(*nYear, nMonth))
         return std::nullopt;
 
     const std::optional<int> nHour = reader.TakeSmallNumber(0, 23);
@@ -296,9 +296,9 @@ std::optional<CMailDate> ParseMailDate(std::u16string_view strDate)
     CMailDate date;
     if (!ReadZone(reader, date))
         return std::nullopt;
-    const int64_t nDays = DaysFromCivil(*nYear, nMonth, static_cast<int>(pDay->m_nValue));
-    date.m_nUtcSeconds = nDays * 86400 + *nHour * 3600 + *nMinute * 60 + *nSecond
-        - int64_t{date.m_nZoneOffsetMinutes} * 60;
+    const int64_t nDays = DaysFromCivil(*nYear, nMonth, static_cast<int>(pDay->Value));
+    date.UtcSeconds = nDays * 86400 + *nHour * 3600 + *nMinute * 60 + *nSecond
+        - int64_t{date.ZoneOffsetMinutes} * 60;
     return date;
 }
 
@@ -313,19 +313,19 @@ std::optional<CLocalDateTime> ConvertToLocalTime(int64_t nUtcSeconds)
     if (localtime_r(&nTime, &tmLocal) == nullptr)
         return std::nullopt;
     CLocalDateTime local;
-    local.m_nYear = tmLocal.tm_year + 1900;
-    if (local.m_nYear < 1900 || local.m_nYear > 9999)
+    local.Year = tmLocal.tm_year + 1900;
+    if (local.Year < 1900 || local.Year > 9999)
         return std::nullopt;
-    local.m_nMonth = tmLocal.tm_mon + 1;
-    local.m_nDay = tmLocal.tm_mday;
-    local.m_nHour = tmLocal.tm_hour;
-    local.m_nMinute = tmLocal.tm_min;
+    local.Month = tmLocal.tm_mon + 1;
+    local.Day = tmLocal.tm_mday;
+    local.Hour = tmLocal.tm_hour;
+    local.Minute = tmLocal.tm_min;
     // localtime_r never yields a leap second for a POSIX instant, but be sure.
-    local.m_nSecond = tmLocal.tm_sec > 59 ? 59 : tmLocal.tm_sec;
-    local.m_nUtcOffsetSeconds = static_cast<int32_t>(tmLocal.tm_gmtoff);
-    local.m_bDaylightSaving = tmLocal.tm_isdst > 0;
+    local.Second = tmLocal.tm_sec > 59 ? 59 : tmLocal.tm_sec;
+    local.UtcOffsetSeconds = static_cast<int32_t>(tmLocal.tm_gmtoff);
+    local.DaylightSaving = tmLocal.tm_isdst > 0;
     if (tmLocal.tm_zone != nullptr)
-        local.m_strZoneName = tmLocal.tm_zone;
+        local.ZoneName = tmLocal.tm_zone;
     return local;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A Date text and the local time it must be stored as, in the zone a test runs in.
 
-#include "notes/mail_date.h"
+#include "mail/mail_date.h"
 
 #include <optional>
 #include <ostream>
@@ -30,17 +30,17 @@ inline std::optional<CLocalDateTime> ExpectLocalTimeOf(const LocalTimeCase& c)
     EXPECT_TRUE(date.has_value());
     if (!date)
         return std::nullopt;
-    std::optional<CLocalDateTime> local = ConvertToLocalTime(date->m_nUtcSeconds);
+    std::optional<CLocalDateTime> local = ConvertToLocalTime(date->UtcSeconds);
     EXPECT_TRUE(local.has_value());
     if (!local)
         return std::nullopt;
-    EXPECT_EQ(local->m_nYear, c.year);
-    EXPECT_EQ(local->m_nMonth, c.month);
-    EXPECT_EQ(local->m_nDay, c.day);
-    EXPECT_EQ(local->m_nHour, c.hour);
-    EXPECT_EQ(local->m_nMinute, c.minute);
-    EXPECT_EQ(local->m_nSecond, c.second);
-    EXPECT_EQ(local->m_nUtcOffsetSeconds, c.offsetSeconds);
-    EXPECT_EQ(local->m_bDaylightSaving, c.daylightSaving);
+    EXPECT_EQ(local->Year, c.year);
+    EXPECT_EQ(local->Month, c.month);
+    EXPECT_EQ(local->Day, c.day);
+    EXPECT_EQ(local->Hour, c.hour);
+    EXPECT_EQ(local->Minute, c.minute);
+    EXPECT_EQ(local->Second, c.second);
+    EXPECT_EQ(local->UtcOffsetSeconds, c.offsetSeconds);
+    EXPECT_EQ(local->DaylightSaving, c.daylightSaving);
     return local;
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 class CMimeBody;
-class CMimeMessage;
 
 // The body texts of a message, built from its part tree (see BuildMailBodies).
 struct CMailBodies {
@@ -17,8 +16,37 @@ struct CMailBodies {
     std::u16string HtmlText;   // empty when no part gives HTML
 };
 
-// Builds the plain text and the HTML text of a message from its tree, for each of the
-// two types separately:
+// What a walk of the part tree reads beyond the attachment flag, which it always
+// finds. Each part is classified once; a text is decoded only when asked for.
+struct CMailPartNeeds {
+    bool PlainText = false;    // CMailBodies::PlainText
+    bool HtmlText = false;     // CMailBodies::HtmlText
+    bool HtmlBytes = false;    // CMailBodies::HtmlBytes
+    bool Attachments = false;  // CMailParts::Attachments
+};
+
+// One part kept as a file, with what the writer stores and the preview lists of it.
+struct CMailAttachment {
+    const CMimeBody* Part = nullptr;  // inside the message the walk read
+    std::u16string Name;              // DecodeAttachmentName: may be empty, may hold U+0000
+    std::string MediaType;            // GetPartMediaTypeText
+    std::string_view Bytes;           // the decoded content, inside the message
+    bool Listed = false;              // a named part that is no body text: the preview lists it
+};
+
+// What one walk of a message's part tree gives.
+struct CMailParts {
+    bool HasAttachment = false;  // some leaf part IsAttachment (a named body text part too)
+    CMailBodies Bodies;          // the texts asked for, by the body rules below
+    // The parts kept as files, in part order: every leaf part that gives no body text
+    // and is an attachment (IsAttachment) or not text at all (pictures, forwarded and
+    // digest messages, ...). A multipart that could not be split into parts but holds
+    // bytes counts as such a leaf, so its bytes are not lost.
+    std::vector<CMailAttachment> Attachments;
+};
+
+// Walks the part tree once. The body texts are built for each of the two types
+// separately:
 //  - a part that gives body text of that type (GetBodyTextKind) gives its text
 //    (GetBodyText);
 //  - a multipart/alternative gives the text of its last child that gives a text that is
@@ -29,9 +57,11 @@ struct CMailBodies {
 //    order: plain text separated by CR LF CR LF, HTML appended as it is;
 //  - every other part gives nothing.
 // A multipart's kind is read from its first Content-Type field, ignoring ASCII case
-// and white space at both ends.
-[[nodiscard]] CMailBodies BuildMailBodies(const CMimeMessage& message);
-[[nodiscard]] CMailBodies BuildMailBodies(const CMimeBody& part);
+// and white space at both ends. The views in the result point into message.
+[[nodiscard]] CMailParts ReadMailParts(const CMimeBody& message, const CMailPartNeeds& needs);
+
+// Both body texts and the HTML bytes (ReadMailParts).
+[[nodiscard]] CMailBodies BuildMailBodies(const CMimeBody& message);
 
 enum class EBodyTextKind { None, Plain, Html };
 
@@ -41,11 +71,7 @@ enum class EBodyTextKind { None, Plain, Html };
 // text); None for every other part.
 [[nodiscard]] EBodyTextKind GetBodyTextKind(const CMimeBody& part);
 
-// The parts of a message that are kept as files (the document's attachments), in part
-// order: every leaf part that gives no body text and is an attachment (IsAttachment)
-// or not text at all (pictures, forwarded and digest messages, ...). A multipart that
-// could not be split into parts but holds bytes counts as such a leaf, so its bytes are
-// not lost.
+// The parts ReadMailParts keeps as files.
 [[nodiscard]] std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message);
 
 // The media type a kept part is stored as: its Content-Type value, "message/rfc822"
@@ -53,8 +79,8 @@ enum class EBodyTextKind { None, Plain, Html };
 [[nodiscard]] std::string GetPartMediaTypeText(const CMimeBody& part);
 
 // A part that is read as body text: IsText (its first Content-Type is text, or it has
-// none and is no embedded message of a digest) and its Content-Disposition is not "attachment". A text part with a name but no
-// such disposition stays body text.
+// none and is no embedded message of a digest) and its Content-Disposition is not
+// "attachment". A text part with a name but no such disposition stays body text.
 [[nodiscard]] bool IsBodyTextPart(const CMimeBody& part);
 
 // The part's content up to its first NUL byte (all of it for UTF-16), decoded by
@@ -66,7 +92,6 @@ enum class EBodyTextKind { None, Plain, Html };
 // e.g. "text/plain".
 [[nodiscard]] bool IsDeclaredType(std::u16string_view declaredType, std::string_view type);
 
-// The attachment name shown for a part: the Content-Type name, else the
-// Content-Disposition filename, each plain or in RFC 2231 form, unfolded and decoded
-// with the charset of the field or of the RFC 2231 form. Empty when the part has none.
+// The attachment name shown for a part: DecodeAttachmentName up to its first U+0000
+// (a name is shown as far as it can be). Empty when the part has none.
 [[nodiscard]] std::u16string GetAttachmentDisplayName(const CMimeBody& part);

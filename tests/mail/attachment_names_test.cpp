@@ -1,4 +1,4 @@
-#include "notes/attachment_names.h"
+#include "mail/attachment_names.h"
 
 #include <ostream>
 #include <string>

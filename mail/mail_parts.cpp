@@ -1,0 +1,226 @@
+#include "mail/mail_parts.h"
+
+#include "mail/attachment_names.h"
+#include "mail/mail_summary.h"
+#include "mail/mail_text.h"
+#include "mime/mime_char.h"
+#include "mime/mime_message.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The text one subtree gives for one kind; nullopt when it gives none (an empty text
+// part still gives one).
+struct CBodyPiece {
+    std::u16string Text;
+    std::string Bytes;
+};
+
+// What one subtree gives for each kind.
+struct CBodyPieces {
+    std::optional<CBodyPiece> Plain;
+    std::optional<CBodyPiece> Html;
+};
+
+// The kind a body text part (IsBodyTextPart) gives.
+EBodyTextKind GetDeclaredTextKind(const CMimeBody& part)
+{
+    // A part without any Content-Type field is plain text (RFC 2045): an old non-MIME
+    // message must not lose its text.
+    if (part.FindField("Content-Type") == nullptr)
+        return EBodyTextKind::Plain;
+    const std::u16string strDeclared = GetDeclaredContentType(part);
+    if (IsDeclaredType(strDeclared, "text/plain"))
+        return EBodyTextKind::Plain;
+    if (IsDeclaredType(strDeclared, "text/html"))
+        return EBodyTextKind::Html;
+    return EBodyTextKind::None;
+}
+
+bool IsBlank(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); });
+}
+
+// The last alternative that gives a text that is not blank, else the last that gives one.
+std::optional<CBodyPiece> PickAlternative(std::vector<std::optional<CBodyPiece>>& pieces)
+{
+    std::optional<CBodyPiece>* pLastBlank = nullptr;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        if (!*it)
+            continue;
+        if (!IsBlank((*it)->Text))
+            return std::move(*it);
+        if (!pLastBlank)
+            pLastBlank = &*it;
+    }
+    return pLastBlank ? std::move(*pLastBlank) : std::nullopt;
+}
+
+std::optional<CBodyPiece> JoinPieces(std::vector<std::optional<CBodyPiece>>& pieces, EBodyTextKind kind)
+{
+    std::optional<CBodyPiece> joined;
+    for (std::optional<CBodyPiece>& piece : pieces) {
+        if (!piece)
+            continue;
+        if (!joined) {
+            joined = std::move(piece);
+            continue;
+        }
+        if (kind == EBodyTextKind::Plain)
+            joined->Text += u"\r\n\r\n";
+        joined->Text += piece->Text;
+        joined->Bytes += piece->Bytes;
+    }
+    return joined;
+}
+
+class CPartWalk {
+public:
+    CPartWalk(const CMailPartNeeds& needs, CMailParts& parts) : m_needs(needs), m_parts(parts) {}
+
+    // The parser nests no deeper than kMaxMultipartDepth, so neither does this.
+    CBodyPieces Walk(const CMimeBody& part)
+    {
+        if (part.GetMediaType() == MediaMultipart)
+            return WalkMultipart(part);
+        return WalkLeaf(part);
+    }
+
+private:
+    bool WantsPlain() const { return m_needs.PlainText; }
+    bool WantsHtml() const { return m_needs.HtmlText || m_needs.HtmlBytes; }
+
+    CBodyPieces WalkMultipart(const CMimeBody& part)
+    {
+        const auto& children = part.GetChildren();
+        if (children.empty() && part.GetContentLength() > 0)
+            AddAttachment(part, false);
+        std::vector<std::optional<CBodyPiece>> plain;
+        std::vector<std::optional<CBodyPiece>> html;
+        plain.reserve(children.size());
+        html.reserve(children.size());
+        for (const auto& pChild : children) {
+            CBodyPieces pieces = Walk(*pChild);
+            plain.push_back(std::move(pieces.Plain));
+            html.push_back(std::move(pieces.Html));
+        }
+        if (part.HasContentTypeValue("multipart/alternative"))
+            return {PickAlternative(plain), PickAlternative(html)};
+        return {JoinPieces(plain, EBodyTextKind::Plain), JoinPieces(html, EBodyTextKind::Html)};
+    }
+
+    CBodyPieces WalkLeaf(const CMimeBody& part)
+    {
+        const bool bAttachment = part.IsAttachment();
+        m_parts.HasAttachment = m_parts.HasAttachment || bAttachment;
+        if (!WantsPlain() && !WantsHtml() && !m_needs.Attachments)
+            return {};
+
+        const bool bBodyText = IsBodyTextPart(part);
+        const EBodyTextKind kind = bBodyText ? GetDeclaredTextKind(part) : EBodyTextKind::None;
+        CBodyPieces pieces;
+        if (kind == EBodyTextKind::Plain && WantsPlain())
+            pieces.Plain = CBodyPiece{GetBodyText(part), {}};
+        else if (kind == EBodyTextKind::Html && WantsHtml())
+            pieces.Html = CBodyPiece{GetBodyText(part), m_needs.HtmlBytes ? std::string(part.GetContentView()) : std::string()};
+        else if (kind == EBodyTextKind::None && (bAttachment || !part.IsText()))
+            AddAttachment(part, bAttachment && !bBodyText);
+        return pieces;
+    }
+
+    void AddAttachment(const CMimeBody& part, bool bListed)
+    {
+        if (!m_needs.Attachments)
+            return;
+        CMailAttachment attachment;
+        attachment.Part = &part;
+        attachment.Name = DecodeAttachmentName(part);
+        attachment.MediaType = GetPartMediaTypeText(part);
+        attachment.Bytes = part.GetContentView();
+        attachment.Listed = bListed;
+        m_parts.Attachments.push_back(std::move(attachment));
+    }
+
+    const CMailPartNeeds& m_needs;
+    CMailParts& m_parts;
+};
+
+} // namespace
+
+CMailParts ReadMailParts(const CMimeBody& message, const CMailPartNeeds& needs)
+{
+    CMailParts parts;
+    CBodyPieces pieces = CPartWalk(needs, parts).Walk(message);
+    if (pieces.Plain)
+        parts.Bodies.PlainText = std::move(pieces.Plain->Text);
+    if (pieces.Html) {
+        if (needs.HtmlText)
+            parts.Bodies.HtmlText = std::move(pieces.Html->Text);
+        parts.Bodies.HtmlBytes = std::move(pieces.Html->Bytes);
+    }
+    return parts;
+}
+
+CMailBodies BuildMailBodies(const CMimeBody& message)
+{
+    return ReadMailParts(message, {.PlainText = true, .HtmlText = true, .HtmlBytes = true}).Bodies;
+}
+
+EBodyTextKind GetBodyTextKind(const CMimeBody& part)
+{
+    return IsBodyTextPart(part) ? GetDeclaredTextKind(part) : EBodyTextKind::None;
+}
+
+std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message)
+{
+    std::vector<const CMimeBody*> parts;
+    for (const CMailAttachment& attachment : ReadMailParts(message, {.Attachments = true}).Attachments)
+        parts.push_back(attachment.Part);
+    return parts;
+}
+
+std::string GetPartMediaTypeText(const CMimeBody& part)
+{
+    if (part.IsDigestMessage())
+        return "message/rfc822";
+    const char* pszType = part.GetContentType();
+    return pszType ? pszType : "";
+}
+
+bool IsBodyTextPart(const CMimeBody& part)
+{
+    return part.IsText() && !part.HasAttachmentDisposition();
+}
+
+std::u16string GetBodyText(const CMimeBody& part)
+{
+    return DecodeMailText(part.GetContentView(), part.GetFieldParameter("Content-Type", "charset"));
+}
+
+bool IsDeclaredType(std::u16string_view declaredType, std::string_view type)
+{
+    auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    while (!declaredType.empty() && isSpace(declaredType.front()))
+        declaredType.remove_prefix(1);
+    while (!declaredType.empty() && isSpace(declaredType.back()))
+        declaredType.remove_suffix(1);
+    if (declaredType.size() != type.size())
+        return false;
+    for (size_t i = 0; i < type.size(); ++i) {
+        const char16_t c = declaredType[i];
+        const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
+        if (lower != static_cast<unsigned char>(type[i]))
+            return false;
+    }
+    return true;
+}
+
+std::u16string GetAttachmentDisplayName(const CMimeBody& part)
+{
+    std::u16string strName = DecodeAttachmentName(part);
+    strName.resize(std::min(strName.size(), strName.find(u'\0')));
+    return strName;
+}

@@ -1,0 +1,56 @@
+#include "mail/mail_record.h"
+
+#include "mail/mail_text.h"
+#include "mime/mime_message.h"
+
+#include <new>
+#include <utility>
+
+std::optional<std::u16string> GetHeaderDisplayText(const CMimeBody& part, const char* pFieldName)
+{
+    const CMimeHeaderField* pField = part.FindField(pFieldName);
+    if (!pField)
+        return std::nullopt;
+    return DecodeMailText(UnfoldHeaderText(pField->GetValue()), pField->GetCharset());
+}
+
+CMailRecord BuildMailRecord(const CMimeBody& message, const CMailRecordNeeds& needs)
+{
+    CMailRecord record;
+    record.From = GetHeaderDisplayText(message, "From");
+    record.To = GetHeaderDisplayText(message, "To");
+    if (needs.CopyHeaders) {
+        record.Cc = GetHeaderDisplayText(message, "CC");
+        record.Bcc = GetHeaderDisplayText(message, "BCC");
+    }
+    record.Subject = GetHeaderDisplayText(message, "Subject");
+    record.Date = GetHeaderDisplayText(message, "Date");
+    if (needs.PostedDate && record.Date)
+        record.PostedDate = ParseMailDate(*record.Date);
+
+    try {
+        CMailParts parts = ReadMailParts(message, needs.Parts);
+        record.HasAttachment = parts.HasAttachment;
+        record.Bodies = std::move(parts.Bodies);
+        record.Attachments = std::move(parts.Attachments);
+    } catch (const std::bad_alloc&) {
+        // a body too big to be made wide fails this message only, and the headers
+        // read so far still name it
+        record.PartsRead = false;
+    }
+    return record;
+}
+
+CMailRecord BuildMailRecord(std::string_view bytes, const CMailRecordNeeds& needs)
+{
+    auto pMessage = std::make_unique<CMimeMessage>();
+    const CMailPartNeeds& parts = needs.Parts;
+    const bool bNeedsContent = parts.PlainText || parts.HtmlText || parts.HtmlBytes || parts.Attachments;
+    const auto nLength = static_cast<int64_t>(bytes.size());
+    const int64_t nLoaded =
+        bNeedsContent ? pMessage->Load(bytes.data(), nLength) : pMessage->LoadStructure(bytes.data(), nLength);
+    CMailRecord record = BuildMailRecord(*pMessage, needs);
+    record.Message = std::move(pMessage);
+    record.LoadResult = nLoaded;
+    return record;
+}
