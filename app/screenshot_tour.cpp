@@ -97,7 +97,7 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
         }
         frame.m_pFolderTree->SelectItem(pChosen);
         frame.SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pChosen));
-        WhenWorkersDone(frame, [&frame, strPicture, fnDone] {
+        WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
             CMessageListModel& model = frame.m_pMessageGrid->GetModel();
             std::int64_t nRow = 0;
             for (std::int64_t i = 0; i < model.GetRowCount(); ++i)

@@ -411,6 +411,9 @@ void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines_data()
                               << QStringLiteral("Please wait while Inbox folder is scanning....");
     QTest::newRow("scan total") << int(ELogEntryKind::ScanTotal) << QString() << 3LL
                                 << QStringLiteral("Total number of email items: 3");
+    QTest::newRow("database failure") << int(ELogEntryKind::DatabaseFailure) << QStringLiteral("cannot write /out\nx")
+                                      << 0LL
+                                      << QStringLiteral("The database could not be created or opened: cannot write /out\\nx");
 }
 
 void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
@@ -420,7 +423,7 @@ void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
     QFETCH(long long, count);
     QFETCH(QString, line);
     const QDateTime time(QDate(2016, 7, 6), QTime(15, 4, 5));
-    m_pFrame->SendLogEntry({static_cast<ELogEntryKind>(kind), time, text, count});
+    m_pFrame->SendLogEntry({static_cast<ELogEntryKind>(kind), time, text, count, {}});
     const CLogModel& log = m_pFrame->m_pLogList->GetLog();
     QCOMPARE(log.GetEntries().size(), std::size_t{1});
     QCOMPARE(int(log.GetEntries()[0].Kind), kind);
