@@ -1,12 +1,34 @@
 #include "log_list.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
 void CLogModel::AppendEntry(CLogEntry entry)
 {
+    FlushQueuedEntries();
     const int nRow = static_cast<int>(m_Entries.size());
     beginInsertRows({}, nRow, nRow);
     m_Entries.push_back(std::move(entry));
+    m_nShown = m_Entries.size();
+    endInsertRows();
+}
+
+void CLogModel::QueueEntry(CLogEntry entry)
+{
+    m_Entries.push_back(std::move(entry));
+    if (!m_bFlushPlanned) {
+        m_bFlushPlanned = true;
+        QTimer::singleShot(kQueueDelayMs, this, &CLogModel::FlushQueuedEntries);
+    }
+}
+
+void CLogModel::FlushQueuedEntries()
+{
+    m_bFlushPlanned = false;
+    if (m_nShown >= m_Entries.size())
+        return;
+    beginInsertRows({}, static_cast<int>(m_nShown), static_cast<int>(m_Entries.size()) - 1);
+    m_nShown = m_Entries.size();
     endInsertRows();
 }
 
@@ -21,7 +43,7 @@ std::vector<QString> CLogModel::GetLines() const
 
 int CLogModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_Entries.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_nShown);
 }
 
 QVariant CLogModel::data(const QModelIndex& index, int nRole) const

@@ -42,7 +42,13 @@ void CWindowConversionHost::SetRunning(bool bRunning)
 
 void CWindowConversionHost::AppendLogEntry(const CConversionLogEntry& entry)
 {
-    RunOnWindowThread([&] { m_Frame.m_pLogList->GetLog().AppendEntry(CLogEntry::FromConversion(entry)); });
+    // A line per message, thousands a minute: the hand-over of the scan's rows, so the
+    // window's thread takes the entries that follow one another without a trip
+    // through its event queue (and a repaint) for each, and the pane lays itself out
+    // for a batch of them at a time. The worker still waits until its entry is in the
+    // log.
+    CLogEntry logEntry = CLogEntry::FromConversion(entry);
+    m_Frame.SendRowUpdate([&] { m_Frame.m_pLogList->GetLog().QueueEntry(std::move(logEntry)); });
 }
 
 void CWindowConversionHost::ShowProgress(bool bShow)
@@ -64,5 +70,7 @@ void CWindowConversionHost::ShowMessageBox(const std::u16string& strText, const 
                                            ConversionMessageIcon icon)
 {
     const EMessageIcon eIcon = icon == ConversionMessageIcon::None ? EMessageIcon::None : EMessageIcon::Information;
+    // Every line logged so far is on screen before the box.
+    RunOnWindowThread([&] { m_Frame.m_pLogList->GetLog().FlushQueuedEntries(); });
     m_Frame.ShowMessageBox(FromUtf16(strText), eIcon, EMessageButtons::Ok, FromUtf16(strCaption));
 }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -90,6 +91,7 @@ private slots:
     void windowThreadSendsAreHandledAtOnce();
     void logEntriesKeepTheirDataAndFormatTheirLines_data();
     void logEntriesKeepTheirDataAndFormatTheirLines();
+    void queuedLogEntriesKeepTheirOrder();
     void showOutputTabSelectsOnlyKnownTabs();
     void logCommandWritesTheLogFile();
     void logCommandReportsFailures_data();
@@ -430,6 +432,30 @@ void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
     QCOMPARE(log.GetEntries()[0].Time, time);
     QCOMPARE(log.data(log.index(0)).toString(), line);
     QCOMPARE(LogLines(), QStringList{line});
+}
+
+// Queued entries are in the log at once and reach the views in one batch, before
+// any entry appended after them.
+void TestMainFrame::queuedLogEntriesKeepTheirOrder()
+{
+    CLogModel& log = m_pFrame->m_pLogList->GetLog();
+    QSignalSpy inserted(&log, &QAbstractItemModel::rowsInserted);
+    log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("one")));
+    log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("two")));
+    QCOMPARE(LogLines(), (QStringList{"one", "two"}));
+    QCOMPARE(log.rowCount(), 0);
+    log.AppendEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("three")));
+    QCOMPARE(log.rowCount(), 3);
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(inserted[0].at(1).toInt(), 0);
+    QCOMPARE(inserted[0].at(2).toInt(), 1);
+    QCOMPARE(log.data(log.index(2)).toString(), QStringLiteral("three"));
+
+    // Left alone, the queue reaches the views on its own.
+    log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("four")));
+    QCOMPARE(log.rowCount(), 3);
+    QTRY_COMPARE(log.rowCount(), 4);
+    QCOMPARE(log.data(log.index(3)).toString(), QStringLiteral("four"));
 }
 
 void TestMainFrame::showOutputTabSelectsOnlyKnownTabs()
