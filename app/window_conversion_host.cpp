@@ -4,9 +4,6 @@
 #include "main_frame.h"
 #include "orvane_tarnwick_app.h"
 
-#include <QMetaObject>
-#include <QThread>
-
 namespace {
 
 QString FromUtf16(const std::u16string& strText)
@@ -19,15 +16,6 @@ QString FromUtf16(const std::u16string& strText)
 CWindowConversionHost::CWindowConversionHost(CMainFrame& frame) : QObject(&frame), m_Frame(frame)
 {
     setObjectName(QStringLiteral("WindowConversionHost"));
-}
-
-template <typename Fn>
-void CWindowConversionHost::RunOnWindowThread(Fn&& fn)
-{
-    if (QThread::currentThread() == thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(this, std::forward<Fn>(fn), Qt::BlockingQueuedConnection);
 }
 
 bool CWindowConversionHost::IsRunning() const
@@ -53,7 +41,7 @@ void CWindowConversionHost::AppendLogEntry(const CConversionLogEntry& entry)
 
 void CWindowConversionHost::ShowProgress(bool bShow)
 {
-    RunOnWindowThread([&] {
+    m_Frame.SendUpdate([&] {
         if (bShow) {
             m_Frame.SetProgressRange(0, 1000);
             m_Frame.SetProgressPos(0);
@@ -71,6 +59,6 @@ void CWindowConversionHost::ShowMessageBox(const std::u16string& strText, const 
 {
     const EMessageIcon eIcon = icon == ConversionMessageIcon::None ? EMessageIcon::None : EMessageIcon::Information;
     // Every line logged so far is on screen before the box.
-    RunOnWindowThread([&] { m_Frame.m_pLogList->GetLog().FlushQueuedEntries(); });
+    m_Frame.SendUpdate([&] { m_Frame.m_pLogList->GetLog().FlushQueuedEntries(); });
     m_Frame.ShowMessageBox(FromUtf16(strText), eIcon, EMessageButtons::Ok, FromUtf16(strCaption));
 }

@@ -2,8 +2,8 @@
 // What a conversion run started by the Save command needs from the main window: the
 // running flag, the log pane, the status bar's progress bar with its activity timer and
 // the window's message boxes. Every call comes from the run's worker and returns once
-// the window's thread has handled it (at once when called on that thread), so the log
-// keeps the run's order and a line on screen stands for work done.
+// the window's thread has handled it (a blocking queued call; at once when called on
+// that thread), so the log keeps the run's order and a line in it stands for work done.
 
 #include "notes/conversion_host.h"
 
@@ -30,9 +30,5 @@ public:
                         ConversionMessageIcon icon) override;
 
 private:
-    // Runs fn on the window's thread and returns when it has run.
-    template <typename Fn>
-    void RunOnWindowThread(Fn&& fn);
-
     CMainFrame& m_Frame;
 };
