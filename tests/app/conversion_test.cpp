@@ -207,7 +207,8 @@ void TestConversion::init()
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
     m_pFrame->SetUrlOpener([this](const QUrl& url) { m_Opened.push_back(url); });
     m_strSource = m_Folder->filePath(QStringLiteral("mail"));
-    m_strOut = m_Folder->filePath(QStringLiteral("out"));
+    // Blanks and letters beyond ASCII in the destination reach the run as they are.
+    m_strOut = m_Folder->filePath(QStringLiteral(" out für Öl, 2024 "));
     QVERIFY(QDir().mkpath(m_strOut));
 }
 
