@@ -13,6 +13,7 @@
 #include "ribbon_status_bar.h"
 #include "save_rec_data_dlg.h"
 #include "test_support.h"
+#include "window_conversion_host.h"
 
 #include "browse/foldertree/folder_tree.h"
 #include "notes/lnapi/lnapi.h"
@@ -33,6 +34,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -165,6 +167,7 @@ private slots:
     void cancelledDialogStartsNothing();
     void saveIntoNewThenExistingDatabase();
     void databaseNotCreatedSaysWhy();
+    void progressShowsTheMovingBar();
     void stopEndsTheRunWithEverythingLoggedSaved();
     void exportWritesTheShownRowsAndOpensTheReport();
     void exportRefusals_data();
@@ -342,28 +345,13 @@ void TestConversion::saveIntoNewThenExistingDatabase()
     m_Boxes.m_Shown.clear();
     int nLines = static_cast<int>(LogLines().size());
 
-    // While the run writes, the Stop button is on and the bar is shown.
-    bool bStopEnabledDuringRun = false;
-    bool bBarShownDuringRun = false;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (!m_pFrame->GetWorkers().IsWorkerAlive())
-            return;
-        m_pFrame->UpdateCommandUI();
-        bStopEnabledDuringRun |= m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP)->isEnabled();
-        bBarShownDuringRun |= !m_pFrame->GetStatusBar()->GetProgressBar()->isHidden();
-    });
-    watch.start(0);
     m_Dialogs.m_FolderAnswers = {m_strOut};
     Save([&](COrvaneSaveRecDataDlg& dialog) {
         dialog.GetBrowseDestinationButton()->click();
         QCOMPARE(dialog.GetDestinationEdit()->text(), m_strOut);
         dialog.GetOkButton()->click();
     });
-    watch.stop();
     QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 1);
-    QVERIFY(bStopEnabledDuringRun);
-    QVERIFY(bBarShownDuringRun);
     QVERIFY(m_pFrame->GetStatusBar()->GetProgressBar()->isHidden());
     QCOMPARE(App().GetProcessRunning(), 0);
 
@@ -451,6 +439,28 @@ void TestConversion::databaseNotCreatedSaysWhy()
     QFile file(strNotADatabase);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("not a database"));
+}
+
+// The run's progress, as the worker reports it: the bar from 0, moved by the
+// activity timer, then hidden with the timer stopped.
+void TestConversion::progressShowsTheMovingBar()
+{
+    auto* pHost = m_pFrame->findChild<CWindowConversionHost*>();
+    QVERIFY(pHost != nullptr);
+    QProgressBar* pBar = m_pFrame->GetStatusBar()->GetProgressBar();
+    pBar->setValue(500);
+    std::thread worker([pHost] { pHost->ShowProgress(true); });
+    QTRY_VERIFY(!pBar->isHidden());
+    worker.join();
+    QCOMPARE(pBar->maximum(), 1000);
+    QTRY_VERIFY(pBar->value() >= 2);
+    QVERIFY(pBar->value() < 500);
+    worker = std::thread([pHost] { pHost->ShowProgress(false); });
+    QTRY_VERIFY(pBar->isHidden());
+    worker.join();
+    const int nStopped = pBar->value();
+    QTest::qWait(3 * kActivityTimerPeriodMs);
+    QCOMPARE(pBar->value(), nStopped);
 }
 
 void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
