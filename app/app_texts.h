@@ -16,3 +16,4 @@ inline const QString kStrBusyRefusal =
 inline const QString kStrCloseRefusal =
     QStringLiteral("Please stop the running process to close the application.");
 inline const QString kStrNoSourceFolder = QStringLiteral("Please select EML file to recover data.");
+inline const QString kStrNoFoldersChecked = QStringLiteral("Please select folder(s) to save.");

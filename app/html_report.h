@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QTableView;
+
 #include <vector>
 
 // What the grid shows, in the order it shows it: the titles of the visible columns
@@ -18,6 +20,11 @@ struct CHtmlReportTable {
     std::vector<QString> ColumnTitles;
     std::vector<std::vector<QString>> Rows;
 };
+
+// What the grid shows now: its visible columns in display order (a column that shows
+// a picture instead of a title is named by its accessible text), and its shown rows in
+// display order, each cell's displayed text.
+[[nodiscard]] CHtmlReportTable ReadHtmlReportTable(const QTableView& grid);
 
 // The save dialog of the Export command. Linux names are case-sensitive, so the
 // filter names the upper-case extension too.

@@ -6,7 +6,12 @@
 
 CLogEntry CLogEntry::Make(ELogEntryKind eKind, QString strText, long long nCount)
 {
-    return {eKind, QDateTime::currentDateTime(), std::move(strText), nCount};
+    return {eKind, QDateTime::currentDateTime(), std::move(strText), nCount, {}};
+}
+
+CLogEntry CLogEntry::FromConversion(CConversionLogEntry entry)
+{
+    return {ELogEntryKind::Conversion, QDateTime::currentDateTime(), {}, 0, std::move(entry)};
 }
 
 QString FormatRunTimeStamp(const QDateTime& time)
@@ -42,6 +47,12 @@ QString FormatLogLine(const CLogEntry& entry)
         return QStringLiteral("Total number of email items: ") + QString::number(entry.Count);
     case ELogEntryKind::FolderNotRead:
         return QStringLiteral("Could not read folder: ") + Escaped(entry.Text);
+    case ELogEntryKind::Conversion: {
+        const std::u16string strLine = FormatLogLine(entry.Conversion);
+        return QString::fromUtf16(strLine.data(), qsizetype(strLine.size()));
+    }
+    case ELogEntryKind::DatabaseFailure:
+        return QStringLiteral("The database could not be created or opened: ") + Escaped(entry.Text);
     }
     return Escaped(entry.Text);
 }

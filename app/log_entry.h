@@ -3,6 +3,8 @@
 // texts. The log pane shows, and the Log file writes, the line FormatLogLine makes
 // of it; the entries themselves are never flattened into strings on the way.
 
+#include "notes/conversion_log.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -13,6 +15,8 @@ enum class ELogEntryKind {
     FolderScanning,         // "Please wait while " + Text + " folder is scanning...."
     ScanTotal,              // "Total number of email items: " + Count
     FolderNotRead,          // "Could not read folder: " + Text
+    Conversion,             // a conversion run's entry: its line as the command line prints it
+    DatabaseFailure,        // "The database could not be created or opened: " + Text
 };
 
 struct CLogEntry {
@@ -20,9 +24,12 @@ struct CLogEntry {
     QDateTime Time;          // local time the entry was made
     QString Text;            // the folder or the line, by kind
     long long Count = 0;     // ScanTotal
+    CConversionLogEntry Conversion;  // Conversion
 
     // An entry of the given kind, made now.
     [[nodiscard]] static CLogEntry Make(ELogEntryKind eKind, QString strText = {}, long long nCount = 0);
+    // The entry of a conversion run's entry, made now.
+    [[nodiscard]] static CLogEntry FromConversion(CConversionLogEntry entry);
 };
 
 // The line the user reads, exactly as the pane shows it and the Log file holds it.

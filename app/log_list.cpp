@@ -1,34 +1,56 @@
 #include "log_list.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
 void CLogModel::AppendEntry(CLogEntry entry)
 {
-    const int nRow = static_cast<int>(m_vecEntries.size());
+    FlushQueuedEntries();
+    const int nRow = static_cast<int>(m_deqEntries.size());
     beginInsertRows({}, nRow, nRow);
-    m_vecEntries.push_back(std::move(entry));
+    m_deqEntries.push_back(std::move(entry));
+    m_nShown = m_deqEntries.size();
+    endInsertRows();
+}
+
+void CLogModel::QueueEntry(CLogEntry entry)
+{
+    m_deqEntries.push_back(std::move(entry));
+    if (!m_bFlushPlanned) {
+        m_bFlushPlanned = true;
+        QTimer::singleShot(kQueueDelayMs, this, &CLogModel::FlushQueuedEntries);
+    }
+}
+
+void CLogModel::FlushQueuedEntries()
+{
+    m_bFlushPlanned = false;
+    if (m_nShown >= m_deqEntries.size())
+        return;
+    beginInsertRows({}, static_cast<int>(m_nShown), static_cast<int>(m_deqEntries.size()) - 1);
+    m_nShown = m_deqEntries.size();
     endInsertRows();
 }
 
 std::vector<QString> CLogModel::GetLines() const
 {
     std::vector<QString> lines;
-    lines.reserve(m_vecEntries.size());
-    for (const CLogEntry& entry : m_vecEntries)
+    lines.reserve(m_deqEntries.size());
+    for (const CLogEntry& entry : m_deqEntries)
         lines.push_back(FormatLogLine(entry));
     return lines;
 }
 
 int CLogModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_vecEntries.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_nShown);
 }
 
 QVariant CLogModel::data(const QModelIndex& index, int nRole) const
 {
     if (nRole != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    return FormatLogLine(m_vecEntries[static_cast<std::size_t>(index.row())]);
+    return FormatLogLine(m_deqEntries[static_cast<std::size_t>(index.row())]);
 }
 
 COrvaneListCtrl::COrvaneListCtrl(QWidget* pParent) : QTreeView(pParent), m_modelLog(this)

@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QTreeView>
 
+#include <deque>
 #include <vector>
 
 class CLogModel : public QAbstractListModel {
@@ -17,7 +18,15 @@ public:
     // Adds the entry as the new last line; its line is shown as FormatLogLine
     // makes it (no time stamp or prefix of the pane's own).
     void AppendEntry(CLogEntry entry);
-    [[nodiscard]] const std::vector<CLogEntry>& GetEntries() const { return m_vecEntries; }
+    // The same, but the views learn of queued entries together, at most
+    // kQueueDelayMs later or at the next AppendEntry or FlushQueuedEntries: a
+    // conversion logs a line per message, faster than a view can usefully lay
+    // itself out again. The entry is in the log (GetEntries, GetLines) at once.
+    void QueueEntry(CLogEntry entry);
+    void FlushQueuedEntries();
+    static constexpr int kQueueDelayMs = 100;
+    // Every entry, queued ones included.
+    [[nodiscard]] const std::deque<CLogEntry>& GetEntries() const { return m_deqEntries; }
     // The lines of all entries, in order, as the Log file holds them.
     [[nodiscard]] std::vector<QString> GetLines() const;
 
@@ -25,7 +34,11 @@ public:
     QVariant data(const QModelIndex& index, int nRole = Qt::DisplayRole) const override;
 
 private:
-    std::vector<CLogEntry> m_vecEntries;
+    // A log grows to hundreds of thousands of entries: a deque adds one without
+    // ever moving the others, which would hold up the window's thread.
+    std::deque<CLogEntry> m_deqEntries;
+    std::size_t m_nShown = 0;  // entries the views know of; the rest are queued
+    bool m_bFlushPlanned = false;
 };
 
 // Report view with a single 1500-pixel column and no header: a line longer than

@@ -1,7 +1,9 @@
 // The desktop program. "--screenshot FILE [MAILFOLDER]" shows the main window at a
 // fixed size (having opened MAILFOLDER, listed a folder of it and previewed a
-// message, when given), saves a picture of it as FILE (PNG) and ends; the
-// project's screenshot script uses it. "--help" and "--version" print and end
+// message, when given), saves a picture of it as FILE (PNG) and ends; with
+// "--conversion-screenshot FILE2" it then converts every folder of MAILFOLDER and
+// saves a picture of the finished run's log as FILE2. The project's screenshot
+// script uses them. "--help" and "--version" print and end
 // before anything else starts, so they work without a display and beside a running
 // instance.
 
@@ -34,6 +36,7 @@ public:
 struct CProgramOptions {
     QString strScreenshot;
     QString strTourFolder;  // with a screenshot: the mail folder to open, list and preview first
+    QString strConversionScreenshot;  // with a tour: the picture of a finished conversion
     int nExitNow = -1;  // 0 or more: end with this status without starting
 };
 
@@ -53,6 +56,11 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
                                         QStringLiteral("Show the main window, save a picture of it and end."),
                                         QStringLiteral("FILE.png"));
     parser.addOption(screenshot);
+    const QCommandLineOption conversionScreenshot(
+        QStringLiteral("conversion-screenshot"),
+        QStringLiteral("With --screenshot and MAILFOLDER: then convert every folder and save a picture of the log."),
+        QStringLiteral("FILE.png"));
+    parser.addOption(conversionScreenshot);
     parser.addPositionalArgument(QStringLiteral("MAILFOLDER"),
                                  QStringLiteral("With --screenshot: a folder of mail to open, list and preview first."),
                                  QStringLiteral("[MAILFOLDER]"));
@@ -71,8 +79,10 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
         options.nExitNow = 0;
     } else {
         options.strScreenshot = parser.value(screenshot);
-        if (!options.strScreenshot.isEmpty() && !parser.positionalArguments().isEmpty())
+        if (!options.strScreenshot.isEmpty() && !parser.positionalArguments().isEmpty()) {
             options.strTourFolder = parser.positionalArguments().front();
+            options.strConversionScreenshot = parser.value(conversionScreenshot);
+        }
     }
     return options;
 }
@@ -102,7 +112,8 @@ int main(int argc, char** argv)
         pFrame->showNormal();
         pFrame->resize(1280, 800);
         if (!strTourFolder.isEmpty()) {
-            StartScreenshotTour(*pFrame, strTourFolder, strScreenshot, [](int nStatus) { QCoreApplication::exit(nStatus); });
+            StartScreenshotTour(*pFrame, strTourFolder, strScreenshot, options.strConversionScreenshot,
+                                [](int nStatus) { QCoreApplication::exit(nStatus); });
             return COrvaneTarnwickApp::exec();
         }
         // Once the window has been laid out and painted.

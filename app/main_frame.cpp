@@ -14,6 +14,9 @@
 #include "output_wnd.h"
 #include "ribbon_bar.h"
 #include "ribbon_status_bar.h"
+#include "window_conversion_host.h"
+
+#include "notes/mail_converter.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -56,6 +59,8 @@ const CRibbonButtonInfo kAboutPanelButtons[] = {
 CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox)
     : m_pMessageBox(pMessageBox ? std::move(pMessageBox) : std::make_unique<CMessageBoxService>()),
       m_pFileDialog(std::make_unique<CFileDialogService>()),
+      m_fnOpenUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+      m_pMailConverter(std::make_unique<CMailConverter>()),
       m_ProductConfig(CProductConfig::LoadInstalled()),
       m_fnProcessEnd([](int nExitCode) { ::_exit(nExitCode); })
 {
@@ -121,6 +126,7 @@ bool CMainFrame::Create()
     ConnectBrowsing();
     m_pAboutDlg = new COrvaneAboutDlg(this);
     InstallPreviewHandlers();
+    InstallConversionHandlers();
 
     ShowProgress(false);
     UpdateCommandUI();

@@ -34,6 +34,9 @@
 #include <vector>
 
 class CCaptionBar;
+class CMailConverter;
+class CWindowConversionHost;
+struct CConversionSettings;
 class CFileView;
 class CFolderTreeCtrl;
 class COrvaneGridCtrl;
@@ -47,6 +50,7 @@ class CRibbonStatusBarCls;
 class CTabWnd;
 class QDockWidget;
 class QProgressBar;
+class QUrl;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -129,6 +133,15 @@ public:
     void OnOpen();
     // What Open does once the dialog has chosen strFolder: a fresh start on it.
     void OpenSourceFolder(const QString& strFolder);
+    // Save: converts the checked folders of the tree, after the output options
+    // dialog, on a worker (ConversionWorker). The running flag is set before the
+    // worker starts and cleared by the run at its end.
+    void OnSave();
+    // The run of one Save, on the worker; settings as the dialog chose them.
+    void ConversionWorker(const CConversionSettings& settings);
+    // Export: the message list as the grid shows it, as an HTML report the user
+    // names, then opened in the user's browser.
+    void OnExport();
     void OnStop();
     void OnLog();
     void OnHelp();
@@ -147,6 +160,10 @@ public:
     void SetMessageBoxService(std::unique_ptr<CMessageBoxService> pService);
     void SetFileDialogService(std::unique_ptr<CFileDialogService> pService);
     [[nodiscard]] CFileDialogService& GetFileDialogService() { return *m_pFileDialog; }
+    [[nodiscard]] CMessageBoxService& GetMessageBoxService() { return *m_pMessageBox; }
+    // How Export opens the saved report; by default QDesktopServices::openUrl.
+    using UrlOpener = std::function<void(const QUrl&)>;
+    void SetUrlOpener(UrlOpener fnOpen) { m_fnOpenUrl = std::move(fnOpen); }
     [[nodiscard]] const CProductConfig& GetProductConfig() const { return m_ProductConfig; }
     void SetProductConfig(CProductConfig config) { m_ProductConfig = std::move(config); }
     // What the close request calls last; by default ends the process at once.
@@ -219,6 +236,7 @@ public:
 
 private:
     void InstallPreviewHandlers();
+    void InstallConversionHandlers();
     void PreviewWorker(const std::optional<CPreviewRequest>& request);
     PreviewRequestSource m_fnPreviewRequest;
 
@@ -265,6 +283,11 @@ private:
 
     std::unique_ptr<CMessageBoxService> m_pMessageBox;
     std::unique_ptr<CFileDialogService> m_pFileDialog;
+    UrlOpener m_fnOpenUrl;
+    // The converter of the Save command's runs: its Notes session and target
+    // database; used by one run at a time.
+    std::unique_ptr<CMailConverter> m_pMailConverter;
+    CWindowConversionHost* m_pConversionHost = nullptr;  // a child of the window
     CProductConfig m_ProductConfig;
     ProcessEnd m_fnProcessEnd;
 

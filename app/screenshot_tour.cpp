@@ -1,14 +1,20 @@
 #include "screenshot_tour.h"
 
 #include "file_view.h"
+#include "log_list.h"
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
+#include "save_rec_data_dlg.h"
 
 #include "foldertree/folder_tree.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,12 +38,43 @@ void WhenWorkersDone(CMainFrame& frame, std::function<void()> fn)
     QTimer::singleShot(50, &frame, *pPoll);
 }
 
+bool SavePicture(CMainFrame& frame, const QString& strPicture)
+{
+    const bool bSaved = frame.grab().save(strPicture, "PNG");
+    if (!bSaved)
+        std::fprintf(stderr, "orvane-eml2nsf: cannot write %s\n", qPrintable(strPicture));
+    return bSaved;
+}
+
+// Every folder checked, Save into a new database under the temp folder, and the
+// window with the log of the finished run.
+void ConvertAndSavePicture(CMainFrame& frame, const QString& strPicture, std::function<void(int)> fnDone)
+{
+    CFolderTree& tree = frame.GetFileView()->GetFolderTree();
+    tree.SetItemCheck(tree.GetRootItem(), true);
+    const QString strDestination = QDir::temp().filePath(QStringLiteral("converted"));
+    QDir().mkpath(strDestination);
+    QTimer::singleShot(0, &frame, [strDestination] {
+        if (auto* pDialog = qobject_cast<COrvaneSaveRecDataDlg*>(QApplication::activeModalWidget())) {
+            pDialog->GetDestinationEdit()->setText(strDestination);
+            pDialog->GetOkButton()->click();
+        }
+    });
+    frame.OnCommand(ID_RIBBON_SAVE);
+    WhenWorkersDone(frame, [&frame, strPicture, fnDone] {
+        frame.SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+        // The last lines, with the run's summary, in view.
+        frame.m_pLogList->scrollToBottom();
+        QTimer::singleShot(500, &frame, [&frame, strPicture, fnDone] { fnDone(SavePicture(frame, strPicture) ? 0 : 1); });
+    });
+}
+
 }  // namespace
 
 void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const QString& strPicture,
-                         std::function<void(int)> fnDone)
+                         const QString& strConversionPicture, std::function<void(int)> fnDone)
 {
-    QTimer::singleShot(300, &frame, [&frame, strMailFolder, strPicture, fnDone] {
+    QTimer::singleShot(300, &frame, [&frame, strMailFolder, strPicture, strConversionPicture, fnDone] {
         COrvaneTarnwickApp::Get()->SourceFolderPath = strMailFolder;
         frame.OpenSourceFolder(strMailFolder);
         // The deepest listed folder first: in the sample that is the one whose
@@ -60,7 +97,7 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
         }
         frame.m_pFolderTree->SelectItem(pChosen);
         frame.SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pChosen));
-        WhenWorkersDone(frame, [&frame, strPicture, fnDone] {
+        WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
             CMessageListModel& model = frame.m_pMessageGrid->GetModel();
             std::int64_t nRow = 0;
             for (std::int64_t i = 0; i < model.GetRowCount(); ++i)
@@ -70,14 +107,19 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
                 }
             frame.m_pMessageGrid->SelectRowById(nRow);
             frame.SendMessage(WM_MESSAGE_ROW_CLICKED, static_cast<WPARAM>(nRow), 0);
-            WhenWorkersDone(frame, [&frame, strPicture, fnDone] {
+            WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
                 frame.SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kViewerTab);
                 // The browser engine paints on its own time.
-                QTimer::singleShot(2500, &frame, [&frame, strPicture, fnDone] {
-                    const bool bSaved = frame.grab().save(strPicture, "PNG");
-                    if (!bSaved)
-                        std::fprintf(stderr, "orvane-eml2nsf: cannot write %s\n", qPrintable(strPicture));
-                    fnDone(bSaved ? 0 : 1);
+                QTimer::singleShot(2500, &frame, [&frame, strPicture, strConversionPicture, fnDone] {
+                    if (!SavePicture(frame, strPicture)) {
+                        fnDone(1);
+                        return;
+                    }
+                    if (strConversionPicture.isEmpty()) {
+                        fnDone(0);
+                        return;
+                    }
+                    ConvertAndSavePicture(frame, strConversionPicture, fnDone);
                 });
             });
         });

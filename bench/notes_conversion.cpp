@@ -32,6 +32,7 @@ bool ConvertWithTheProduct(const CNotesConversionJob& job, CNotesConversionResul
     CMailConverter converter;
     converter.PrepareSession();
     CSilentHost host;
+    host.SetRunning(true);
     const CConversionResult run = ConversionWorker(host, converter, tree, settings);
     if (!run.bDatabaseOpened) {
         result.strError = "Database not created: " + run.strFailureReason;

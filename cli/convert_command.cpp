@@ -286,20 +286,20 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
         if (settings.DestinationPath.back() != '/')
             settings.DestinationPath += '/';
     } else {
-        settings.UseExistingDatabase = 1;
+        settings.UseExistingDatabase = true;
         settings.DestinationPath = AbsolutePath(*parsed.strExistingDatabase);
     }
-    settings.SaveAsHtml = parsed.bHtml ? 1 : 0;
+    settings.SaveAsHtml = parsed.bHtml;
 
     CMailConverter converter;
     converter.PrepareSession();
-    converter.SaveBodyAsHtml = settings.SaveAsHtml;
 
     const bool bProgress = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
     CCliConversionHost host(out, err, bProgress);
     CConversionResult result;
     {
         CStopSignals stopSignals;
+        host.SetRunning(true);
         result = ConversionWorker(host, converter, tree, settings);
     }
     // a log that could not be written (a full disk, a closed pipe) is a failed run

@@ -23,9 +23,10 @@ class CConversionHost {
 public:
     virtual ~CConversionHost() = default;
 
-    // The running flag: the run sets it when it starts and clears it when it ends; a
-    // Stop clears it from outside, and the run ends early at its next look (before each
-    // file and before each folder).
+    // The running flag: whoever starts a run sets it before the run begins (so that no
+    // second run starts beside it and a Stop pressed meanwhile is kept); the run clears it
+    // when it ends. A Stop clears it from outside, and the run ends early at its next look
+    // (before each file and before each folder).
     virtual bool IsRunning() const = 0;
     virtual void SetRunning(bool bRunning) = 0;
 

@@ -13,7 +13,7 @@
 #include "platform/utf_convert.h"
 
 CConversionRun::CConversionRun(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
-                               CConversionSettings& settings)
+                               const CConversionSettings& settings)
     : m_host(host), m_converter(converter), m_tree(tree), m_settings(settings)
 {
 }
@@ -35,13 +35,15 @@ void CConversionRun::Log(CConversionLogEntry entry)
     m_host.AppendLogEntry(entry);
 }
 
-bool CConversionRun::OpenTargetDatabase(std::string& strDatabasePath, std::string& strReason)
+bool CConversionRun::OpenTargetDatabase(CConversionResult& result)
 {
     LNNotesSession& session = m_converter.NotesSession;
     if (m_settings.UseExistingDatabase) {
         Log(MakeEntry(ConversionLogKind::OpeningExistingDatabase));
-        strDatabasePath = m_settings.DestinationPath;
-        return OpenExistingDatabase(session, strDatabasePath, m_converter.TargetDatabase, strReason) == LNNOERROR;
+        result.strDatabasePath = m_settings.DestinationPath;
+        return OpenExistingDatabase(session, result.strDatabasePath, m_converter.TargetDatabase,
+                                    result.strFailureReason)
+            == LNNOERROR;
     }
 
     std::string strDestination = m_settings.DestinationPath;
@@ -50,19 +52,18 @@ bool CConversionRun::OpenTargetDatabase(std::string& strDatabasePath, std::strin
     const std::time_t now = std::time(nullptr);
     std::tm localTime{};
     localtime_r(&now, &localTime);
-    std::string strRunFolder = BuildRunFolderPath(strDestination, localTime);
+    result.strRunFolder = BuildRunFolderPath(strDestination, localTime);
     Log(MakeEntry(ConversionLogKind::CreatingDatabase));
     const std::string strTemplate = GetTemplatePath();
     bool bCreated = false;
     if (strTemplate.empty()) {
-        strReason = "Cannot find the folder of the running program, where the template sample.nsf lives";
+        result.strFailureReason = "Cannot find the folder of the running program, where the template sample.nsf lives";
     } else {
-        bCreated = CreateRunDatabase(session, strTemplate, strDestination, localTime, strRunFolder,
-                                     m_converter.TargetDatabase, strReason)
+        bCreated = CreateRunDatabase(session, strTemplate, strDestination, localTime, result.strRunFolder,
+                                     m_converter.TargetDatabase, result.strFailureReason)
             == LNNOERROR;
     }
-    m_settings.DestinationPath = strRunFolder;
-    strDatabasePath = strRunFolder + kNewDatabaseFileName;
+    result.strDatabasePath = result.strRunFolder + kNewDatabaseFileName;
     return bCreated;
 }
 
@@ -70,11 +71,11 @@ CConversionResult CConversionRun::ConversionWorker()
 {
     CConversionResult result;
     m_counts = {};
-    m_host.SetRunning(true);
+    m_converter.SaveBodyAsHtml = m_settings.SaveAsHtml ? 1 : 0;
 
     LNNotesSession threadSession;
     (void)threadSession.InitThread();
-    if (!OpenTargetDatabase(result.strDatabasePath, result.strFailureReason)) {
+    if (!OpenTargetDatabase(result)) {
         m_host.ShowMessageBox(kDatabaseNotCreatedText, kAppName, ConversionMessageIcon::None);
         (void)threadSession.TermThread();
         Log(MakeEntry(ConversionLogKind::DatabaseNotCreated));
@@ -91,7 +92,7 @@ CConversionResult CConversionRun::ConversionWorker()
 
     (void)m_converter.TargetDatabase.Close();
     if (!m_settings.UseExistingDatabase)
-        ReleaseRunFolder(m_settings.DestinationPath);
+        ReleaseRunFolder(result.strRunFolder);
     m_host.ShowProgress(false);
     (void)threadSession.TermThread();
     m_host.SetRunning(false);
@@ -100,7 +101,7 @@ CConversionResult CConversionRun::ConversionWorker()
     counts.Counts = m_counts;
     Log(counts);
     CConversionLogEntry completed = MakeEntry(ConversionLogKind::RunCompleted);
-    completed.Path = Utf8ToUtf16(m_settings.DestinationPath);
+    completed.Path = Utf8ToUtf16(m_settings.UseExistingDatabase ? m_settings.DestinationPath : result.strRunFolder);
     Log(completed);
     result.Counts = m_counts;
     m_host.ShowMessageBox(kSavingCompletedText, kMessageBoxCaption, ConversionMessageIcon::Information);
@@ -200,7 +201,7 @@ void CConversionRun::ConvertReadableFile(const std::string& strPath, LNViewFolde
 }
 
 CConversionResult ConversionWorker(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
-                                   CConversionSettings& settings)
+                                   const CConversionSettings& settings)
 {
     return CConversionRun(host, converter, tree, settings).ConversionWorker();
 }

@@ -26,20 +26,24 @@ struct CConversionResult {
     bool bDatabaseOpened = false;  // false: "Database not created", nothing was written
     std::string strFailureReason;  // why the database could not be created or opened
     std::string strDatabasePath;   // the database the run wrote into (or tried to)
+    // New database: the run folder made for it, ending in "/" (the name it would have had
+    // when none could be made); the completion line names it. Existing database: empty.
+    std::string strRunFolder;
     bool bStopped = false;         // the running flag was cleared before the walk ended
     CConversionCounts Counts;      // the counts of the log's message entries
 };
 
 class CConversionRun {
 public:
-    // The run reads the tree's check states as its walk reaches each item, and writes
-    // DestinationPath of settings (the run folder of a new database). All four must
+    // The run reads the tree's check states as its walk reaches each item. All four must
     // outlive the run.
     CConversionRun(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
-                   CConversionSettings& settings);
+                   const CConversionSettings& settings);
 
-    // The whole run, from setting the running flag to the closing message box. The
-    // session must have been prepared (CMailConverter::PrepareSession).
+    // The whole run, from opening the database to the closing message box, ending with
+    // the running flag cleared. The caller sets the flag before (a flag cleared by then
+    // is a Stop: the run writes nothing and ends as a stopped run does). The session must
+    // have been prepared (CMailConverter::PrepareSession).
     CConversionResult ConversionWorker();
 
     // The walk: pFirstItem whatever its check state, then every checked item after it
@@ -50,7 +54,7 @@ public:
     void ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem);
 
 private:
-    [[nodiscard]] bool OpenTargetDatabase(std::string& strDatabasePath, std::string& strReason);
+    [[nodiscard]] bool OpenTargetDatabase(CConversionResult& result);
     void ConvertFile(const std::string& strPath, LNViewFolder& folder);
     void ConvertReadableFile(const std::string& strPath, LNViewFolder& folder);
     void LogFileFailure(const std::string& strPath, const std::u16string& strReason);
@@ -59,7 +63,7 @@ private:
     CConversionHost& m_host;
     CMailConverter& m_converter;
     const CFolderTree& m_tree;
-    CConversionSettings& m_settings;
+    const CConversionSettings& m_settings;
     int m_nFolderCounter = 0;
     CConversionCounts m_counts;
     CConversionProgress m_progress;
@@ -67,4 +71,4 @@ private:
 
 // Runs a whole conversion (CConversionRun::ConversionWorker).
 CConversionResult ConversionWorker(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
-                                   CConversionSettings& settings);
+                                   const CConversionSettings& settings);

@@ -11,13 +11,14 @@
 #include "notes/lnapi/ln_view_folder.h"
 
 // The output settings of a run, chosen by the output options dialog or the command line.
+// A run only reads them: what it made (the run folder of a new database) comes back in
+// its result.
 struct CConversionSettings {
-    // New database: the destination folder, ending in "/"; a run replaces it by the run
-    // folder it made (ending in "/"), which the completion line names.
-    // Existing database: the full path of the database file.
+    // New database: the destination folder, ending in "/", under which the run makes its
+    // run folder. Existing database: the full path of the database file. Native bytes.
     std::string DestinationPath;
-    int UseExistingDatabase = 0;  // 1: write into DestinationPath, 0: create a new database
-    int SaveAsHtml = 0;           // 1: HTML body, 0: plain text body
+    bool UseExistingDatabase = false;  // true: write into DestinationPath; false: create a new database
+    bool SaveAsHtml = false;           // true: HTML body; false: plain text body
 };
 
 // The title every new database gets. An existing database keeps its own.

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -90,6 +91,7 @@ private slots:
     void windowThreadSendsAreHandledAtOnce();
     void logEntriesKeepTheirDataAndFormatTheirLines_data();
     void logEntriesKeepTheirDataAndFormatTheirLines();
+    void queuedLogEntriesKeepTheirOrder();
     void showOutputTabSelectsOnlyKnownTabs();
     void logCommandWritesTheLogFile();
     void logCommandReportsFailures_data();
@@ -411,6 +413,9 @@ void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines_data()
                               << QStringLiteral("Please wait while Inbox folder is scanning....");
     QTest::newRow("scan total") << int(ELogEntryKind::ScanTotal) << QString() << 3LL
                                 << QStringLiteral("Total number of email items: 3");
+    QTest::newRow("database failure") << int(ELogEntryKind::DatabaseFailure) << QStringLiteral("cannot write /out\nx")
+                                      << 0LL
+                                      << QStringLiteral("The database could not be created or opened: cannot write /out\\nx");
 }
 
 void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
@@ -420,13 +425,37 @@ void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
     QFETCH(long long, count);
     QFETCH(QString, line);
     const QDateTime time(QDate(2016, 7, 6), QTime(15, 4, 5));
-    m_pFrame->SendLogEntry({static_cast<ELogEntryKind>(kind), time, text, count});
+    m_pFrame->SendLogEntry({static_cast<ELogEntryKind>(kind), time, text, count, {}});
     const CLogModel& log = m_pFrame->m_pLogList->GetLog();
     QCOMPARE(log.GetEntries().size(), std::size_t{1});
     QCOMPARE(int(log.GetEntries()[0].Kind), kind);
     QCOMPARE(log.GetEntries()[0].Time, time);
     QCOMPARE(log.data(log.index(0)).toString(), line);
     QCOMPARE(LogLines(), QStringList{line});
+}
+
+// Queued entries are in the log at once and reach the views in one batch, before
+// any entry appended after them.
+void TestMainFrame::queuedLogEntriesKeepTheirOrder()
+{
+    CLogModel& log = m_pFrame->m_pLogList->GetLog();
+    QSignalSpy inserted(&log, &QAbstractItemModel::rowsInserted);
+    log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("one")));
+    log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("two")));
+    QCOMPARE(LogLines(), (QStringList{"one", "two"}));
+    QCOMPARE(log.rowCount(), 0);
+    log.AppendEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("three")));
+    QCOMPARE(log.rowCount(), 3);
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(inserted[0].at(1).toInt(), 0);
+    QCOMPARE(inserted[0].at(2).toInt(), 1);
+    QCOMPARE(log.data(log.index(2)).toString(), QStringLiteral("three"));
+
+    // Left alone, the queue reaches the views on its own.
+    log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("four")));
+    QCOMPARE(log.rowCount(), 3);
+    QTRY_COMPARE(log.rowCount(), 4);
+    QCOMPARE(log.data(log.index(3)).toString(), QStringLiteral("four"));
 }
 
 void TestMainFrame::showOutputTabSelectsOnlyKnownTabs()

@@ -48,8 +48,9 @@ std::vector<std::string> Concat(std::vector<std::string> first, const std::vecto
 class ConversionRun : public ::testing::Test {
 protected:
     // Fills a tree from strSource, lets check() set the check boxes (default: all), and
-    // runs a conversion.
-    CConversionResult Run(const std::string& strSource, CConversionSettings& settings,
+    // runs a conversion with the running flag set, as the Save command and the command
+    // line start it.
+    CConversionResult Run(const std::string& strSource, const CConversionSettings& settings,
                           const std::function<void(CFolderTree&, CFolderTreeItem*)>& check = {})
     {
         CFolderTree tree;
@@ -60,7 +61,7 @@ protected:
             tree.SetItemCheck(pRoot, true);
         CMailConverter converter;
         converter.PrepareSession();
-        converter.SaveBodyAsHtml = settings.SaveAsHtml;
+        m_host.m_bRunning = m_bStartRunning;
         return ConversionWorker(m_host, converter, tree, settings);
     }
 
@@ -98,6 +99,7 @@ protected:
 
     CScratchDir m_dir;
     CRecordingHost m_host;
+    bool m_bStartRunning = true;  // false: a Stop came before the run started
 };
 
 TEST_F(ConversionRun, NewDatabaseLogsEveryStepInOrder)
@@ -109,7 +111,8 @@ TEST_F(ConversionRun, NewDatabaseLogsEveryStepInOrder)
     const std::string strDatabase = FindNewDatabase(m_dir.Path());
     ASSERT_FALSE(strDatabase.empty());
     const std::string strRunFolder = strDatabase.substr(0, strDatabase.size() - std::string("output.nsf").size());
-    EXPECT_EQ(settings.DestinationPath, strRunFolder) << "the completion line names the run folder";
+    EXPECT_EQ(result.strRunFolder, strRunFolder) << "the completion line names the run folder";
+    EXPECT_EQ(settings.DestinationPath, m_dir.Path() + "/") << "the run leaves its settings as they were";
     EXPECT_EQ(result.strDatabasePath, strDatabase);
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Creating NSF Database."}, kTreeLog),
@@ -119,7 +122,7 @@ TEST_F(ConversionRun, NewDatabaseLogsEveryStepInOrder)
     EXPECT_EQ(m_host.m_vecBoxes[0].strText, "Saving process completed.");
     EXPECT_EQ(m_host.m_vecBoxes[0].strCaption, "Orvane EML to NSF Converter v2.0");
     EXPECT_EQ(m_host.m_vecBoxes[0].icon, ConversionMessageIcon::Information);
-    EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{false})) << "the caller set the flag, the run clears it";
     EXPECT_EQ(m_host.m_vecProgressShown, (std::vector<bool>{true, false}));
     EXPECT_EQ(result.Counts.nConverted, 7);
     EXPECT_FALSE(result.bStopped);
@@ -139,7 +142,7 @@ TEST_F(ConversionRun, NewDatabaseLogsEveryStepInOrder)
 TEST_F(ConversionRun, TopItemIsConvertedFirstWhateverItsCheck)
 {
     CConversionSettings settings = NewDatabaseSettings();
-    (void)Run(ConversionTreePath(), settings, [](CFolderTree& tree, CFolderTreeItem* pRoot) {
+    const CConversionResult result = Run(ConversionTreePath(), settings, [](CFolderTree& tree, CFolderTreeItem* pRoot) {
         for (CFolderTreeItem* pItem = pRoot; pItem; pItem = tree.GetNextItem(pItem)) {
             if (tree.GetItemFolderPath(pItem) == ConversionTreePath() + "/Empty/Deep")
                 tree.SetItemCheck(pItem, true);
@@ -149,7 +152,7 @@ TEST_F(ConversionRun, TopItemIsConvertedFirstWhateverItsCheck)
     EXPECT_EQ(m_host.m_vecLines,
               Concat({"Creating NSF Database.", kTreeLog[0], kTreeLog[1], kTreeLog[9], kTreeLog[10], kTreeLog[11],
                       "Converted 2 messages, 0 failed, 0 could not be read."},
-                     {"Saving process completed, destination folder path is: " + settings.DestinationPath}));
+                     {"Saving process completed, destination folder path is: " + result.strRunFolder}));
 }
 
 TEST_F(ConversionRun, SecondRunIntoTheExistingDatabaseDoublesItsDocumentsAndKeepsItsTitle)
@@ -169,9 +172,12 @@ TEST_F(ConversionRun, SecondRunIntoTheExistingDatabaseDoublesItsDocumentsAndKeep
 
     m_host = CRecordingHost();
     CConversionSettings second;
-    second.UseExistingDatabase = 1;
+    second.UseExistingDatabase = true;
     second.DestinationPath = strDatabase;
-    ASSERT_TRUE(Run(ConversionTreePath(), second).bDatabaseOpened);
+    const CConversionResult result = Run(ConversionTreePath(), second);
+    ASSERT_TRUE(result.bDatabaseOpened);
+    EXPECT_EQ(result.strDatabasePath, strDatabase);
+    EXPECT_TRUE(result.strRunFolder.empty());
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Opening existing NSF Database."}, kTreeLog),
                      {"Converted 7 messages, 0 failed, 0 could not be read.",
@@ -190,7 +196,7 @@ TEST_F(ConversionRun, ExistingFileThatIsNoDatabaseIsNotCreatedAndStaysUnchanged)
     const std::string strPath = m_dir.Join("notes.nsf");
     WriteFileBytes(strPath, "not a database");
     CConversionSettings settings;
-    settings.UseExistingDatabase = 1;
+    settings.UseExistingDatabase = true;
     settings.DestinationPath = strPath;
     const CConversionResult result = Run(ConversionTreePath(), settings);
     EXPECT_FALSE(result.bDatabaseOpened);
@@ -200,7 +206,7 @@ TEST_F(ConversionRun, ExistingFileThatIsNoDatabaseIsNotCreatedAndStaysUnchanged)
     EXPECT_EQ(m_host.m_vecBoxes[0].strText, "Database not created");
     EXPECT_EQ(m_host.m_vecBoxes[0].strCaption, "Orvane EML to NSF Converter");
     EXPECT_EQ(m_host.m_vecBoxes[0].icon, ConversionMessageIcon::None);
-    EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{false}));
     EXPECT_EQ(ReadFileBytes(strPath), "not a database");
     EXPECT_EQ(m_dir.List(), std::vector<std::string>{"notes.nsf"});
 }
@@ -225,12 +231,50 @@ TEST_F(ConversionRun, StopEndsTheRunAfterTheCurrentMessage)
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Creating NSF Database."}, {kTreeLog.begin(), kTreeLog.begin() + 4}),
                      {"Converted 2 messages, 0 failed, 0 could not be read.",
-                      "Saving process completed, destination folder path is: " + settings.DestinationPath}));
+                      "Saving process completed, destination folder path is: " + result.strRunFolder}));
     ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
     EXPECT_EQ(m_host.m_vecBoxes[0].strText, "Saving process completed.");
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(m_dir.Path()), content));
     EXPECT_EQ(content.vecAllUnids.size(), 2u);
+}
+
+// A Stop pressed after the Save command set the flag but before the run began is
+// kept: the run never sets the flag again, writes nothing and ends as a stopped run.
+TEST_F(ConversionRun, StopBeforeTheRunBeganIsKept)
+{
+    m_bStartRunning = false;
+    CConversionSettings settings = NewDatabaseSettings();
+    const CConversionResult result = Run(ConversionTreePath(), settings);
+    ASSERT_TRUE(result.bDatabaseOpened);
+    EXPECT_TRUE(result.bStopped);
+    EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{false}));
+    EXPECT_EQ(m_host.m_vecLines,
+              (std::vector<std::string>{"Creating NSF Database.", "Converted 0 messages, 0 failed, 0 could not be read.",
+                                        "Saving process completed, destination folder path is: " + result.strRunFolder}));
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(result.strDatabasePath, content));
+    EXPECT_TRUE(content.vecAllUnids.empty());
+}
+
+// The body format is the settings' choice alone: an HTML-only message keeps its HTML as
+// raw Body items, or becomes text.
+TEST_F(ConversionRun, BodyFormatFollowsTheSettings)
+{
+    for (const bool bHtml : {false, true}) {
+        CScratchDir out;
+        CConversionSettings settings;
+        settings.DestinationPath = out.Path() + "/";
+        settings.SaveAsHtml = bHtml;
+        const CConversionResult result = Run(ConversionTreePath(), settings);
+        ASSERT_TRUE(result.bDatabaseOpened) << result.strFailureReason;
+        CDatabaseContent content;
+        ASSERT_TRUE(ReadDatabaseContent(result.strDatabasePath, content));
+        ASSERT_EQ(content.mapFolders["tree-conversion\\Inbox\\2015"].size(), 1u);
+        const LNItem* pBody = FindItem(content.mapFolders["tree-conversion\\Inbox\\2015"][0], "Body");
+        ASSERT_NE(pBody, nullptr) << "html " << bHtml;
+        EXPECT_EQ(pBody->GetKind(), bHtml ? LNITEMKIND_RAW : LNITEMKIND_TEXT) << "html " << bHtml;
+    }
 }
 
 TEST_F(ConversionRun, FileThatCannotBeReadIsLoggedAndCounted)

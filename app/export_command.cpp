@@ -1,0 +1,39 @@
+// The Export command: the message list, as the grid shows it, saved as an HTML report
+// the user names and then opened in the user's browser.
+
+#include "main_frame.h"
+
+#include "html_report.h"
+#include "orvane_grid_ctrl.h"
+#include "orvane_tarnwick_app.h"
+#include "output_wnd.h"
+
+#include <QUrl>
+
+void CMainFrame::OnExport()
+{
+    // Refused while busy by the window (RunAction) before this runs.
+    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
+    if (m_pMessageGrid->GetRowCount() == 0) {
+        ShowMessageBox(kStrHtmlReportNoItems);
+        return;
+    }
+    const QString strPath = m_pFileDialog->AskSaveFileName(this, kHtmlReportSaveRequest);
+    if (strPath.isEmpty()) {
+        app.SetProcessRunning(0);
+        ShowMessageBox(kStrHtmlReportNoPath);
+        return;
+    }
+    app.SetProcessRunning(1);
+    SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+    const CHtmlReportStatus status = WriteHtmlReport(strPath, ReadHtmlReportTable(*m_pMessageGrid));
+    if (!status.bWritten) {
+        app.SetProcessRunning(0);
+        SendLogLine(status.strReason);
+        ShowMessageBox(kStrHtmlReportFailed);
+        return;
+    }
+    app.SetProcessRunning(0);
+    ShowMessageBox(kStrHtmlReportSaved);
+    m_fnOpenUrl(QUrl::fromLocalFile(strPath));
+}

@@ -1,0 +1,76 @@
+// The Save command: the checks, the output options dialog and the conversion of the
+// checked folders on a worker, which reports to the window through its conversion
+// host. The same run converts for the command line.
+
+#include "main_frame.h"
+
+#include "file_view.h"
+#include "orvane_tarnwick_app.h"
+#include "save_rec_data_dlg.h"
+#include "window_conversion_host.h"
+
+#include "browse/foldertree/folder_tree.h"
+#include "notes/conversion_run.h"
+#include "notes/mail_converter.h"
+#include "notes/target_database.h"
+
+#include <QFile>
+
+void CMainFrame::InstallConversionHandlers()
+{
+    m_pConversionHost = new CWindowConversionHost(*this);
+    SetActionHandler(ID_RIBBON_SAVE, [this](WPARAM, LPARAM) {
+        OnSave();
+        return LRESULT{1};
+    });
+    SetActionHandler(ID_RIBBON_EXPORT, [this](WPARAM, LPARAM) {
+        OnExport();
+        return LRESULT{1};
+    });
+}
+
+void CMainFrame::OnSave()
+{
+    // Refused while busy by the window (RunAction) before this runs.
+    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
+    const CFolderTree& tree = m_pFileView->GetFolderTree();
+    if (tree.GetItemCount() == 0) {
+        ShowMessageBox(kStrNoSourceFolder);
+        return;
+    }
+    if (tree.CountCheckedItems() == 0) {
+        ShowMessageBox(kStrNoFoldersChecked);
+        return;
+    }
+    {
+        COrvaneSaveRecDataDlg dialog(app.OutputOptions, *m_pFileDialog, *m_pMessageBox, this);
+        if (dialog.DoModal() != QDialog::Accepted)
+            return;
+    }
+    CConversionSettings settings;
+    settings.DestinationPath = NativeDestinationPath(app.OutputOptions);
+    settings.UseExistingDatabase = app.OutputOptions.UseExistingDatabase;
+    settings.SaveAsHtml = app.OutputOptions.SaveAsHtml;
+    m_pMailConverter->PrepareSession();
+    // Set here, not by the worker: a second Save is refused from now on, and a Stop
+    // pressed before the worker gets going is not undone by it.
+    app.SetProcessRunning(1);
+    if (!m_Workers.Start([this, settings = std::move(settings)] { ConversionWorker(settings); }))
+        app.SetProcessRunning(0);
+}
+
+void CMainFrame::ConversionWorker(const CConversionSettings& settings)
+{
+    const CConversionResult result =
+        ::ConversionWorker(*m_pConversionHost, *m_pMailConverter, m_pFileView->GetFolderTree(), settings);
+    if (!result.bDatabaseOpened) {
+        // "Database not created." alone does not tell the user what to change.
+        SendLogEntry(CLogEntry::Make(ELogEntryKind::DatabaseFailure, QString::fromStdString(result.strFailureReason)));
+        return;
+    }
+    if (!settings.UseExistingDatabase) {
+        // The run folder of the last new database, until the dialog chooses again.
+        const QString strRunFolder = QFile::decodeName(QByteArray::fromStdString(result.strRunFolder));
+        SendUpdate([&] { COrvaneTarnwickApp::Get()->OutputOptions.DestinationPath = strRunFolder; });
+    }
+}

@@ -1,0 +1,64 @@
+#include "window_conversion_host.h"
+
+#include "log_list.h"
+#include "main_frame.h"
+#include "orvane_tarnwick_app.h"
+
+namespace {
+
+QString FromUtf16(const std::u16string& strText)
+{
+    return QString::fromUtf16(strText.data(), static_cast<qsizetype>(strText.size()));
+}
+
+}  // namespace
+
+CWindowConversionHost::CWindowConversionHost(CMainFrame& frame) : QObject(&frame), m_Frame(frame)
+{
+    setObjectName(QStringLiteral("WindowConversionHost"));
+}
+
+bool CWindowConversionHost::IsRunning() const
+{
+    return COrvaneTarnwickApp::Get()->GetProcessRunning() != 0;
+}
+
+void CWindowConversionHost::SetRunning(bool bRunning)
+{
+    COrvaneTarnwickApp::Get()->SetProcessRunning(bRunning ? 1 : 0);
+}
+
+void CWindowConversionHost::AppendLogEntry(const CConversionLogEntry& entry)
+{
+    // A line per message, thousands a minute: the hand-over of the scan's rows, so the
+    // window's thread takes the entries that follow one another without a trip
+    // through its event queue (and a repaint) for each, and the pane lays itself out
+    // for a batch of them at a time. The worker still waits until its entry is in the
+    // log.
+    CLogEntry logEntry = CLogEntry::FromConversion(entry);
+    m_Frame.SendRowUpdate([&] { m_Frame.m_pLogList->GetLog().QueueEntry(std::move(logEntry)); });
+}
+
+void CWindowConversionHost::ShowProgress(bool bShow)
+{
+    m_Frame.SendUpdate([&] {
+        if (bShow) {
+            m_Frame.SetProgressRange(0, 1000);
+            m_Frame.SetProgressPos(0);
+            m_Frame.ShowProgress(true);
+            m_Frame.StartActivityTimer();
+        } else {
+            m_Frame.KillActivityTimer();
+            m_Frame.ShowProgress(false);
+        }
+    });
+}
+
+void CWindowConversionHost::ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
+                                           ConversionMessageIcon icon)
+{
+    const EMessageIcon eIcon = icon == ConversionMessageIcon::None ? EMessageIcon::None : EMessageIcon::Information;
+    // Every line logged so far is on screen before the box.
+    m_Frame.SendUpdate([&] { m_Frame.m_pLogList->GetLog().FlushQueuedEntries(); });
+    m_Frame.ShowMessageBox(FromUtf16(strText), eIcon, EMessageButtons::Ok, FromUtf16(strCaption));
+}
