@@ -9,7 +9,7 @@
 #include "save_rec_data_dlg.h"
 #include "window_conversion_host.h"
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 #include "notes/conversion_run.h"
 #include "notes/mail_converter.h"
 #include "notes/target_database.h"

@@ -338,10 +338,10 @@ TEST_F(MailConverterTest, AttachmentsGoFromMemoryWithoutTempFiles)
         SCOPED_TRACE(strTmpDir);
         const CScopedEnv tmpdir("TMPDIR", strTmpDir.c_str());
         const CStoredDocument document = Convert(message);
-        ASSERT_EQ(document.attachments.size(), 2u);
-        EXPECT_EQ(document.attachments[0].GetAttachmentName().GetBytes(), "all.bin");
-        EXPECT_EQ(document.attachments[0].GetContent(), allBytes);
-        EXPECT_EQ(document.attachments[1].GetContent(), "a");
+        ASSERT_EQ(document.Attachments.size(), 2u);
+        EXPECT_EQ(document.Attachments[0].GetAttachmentName().GetBytes(), "all.bin");
+        EXPECT_EQ(document.Attachments[0].GetContent(), allBytes);
+        EXPECT_EQ(document.Attachments[1].GetContent(), "a");
         EXPECT_TRUE(std::filesystem::is_empty(strEmptyFolder));
     }
 }
