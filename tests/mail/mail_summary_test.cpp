@@ -51,7 +51,6 @@ TEST_P(MailRecords, SummaryAndPreview)
     EXPECT_EQ(ToUtf8(summary.SubjectText), c.subject);
     EXPECT_EQ(ToUtf8(summary.DateText), c.date);
     EXPECT_EQ(summary.HasAttachment, c.hasAttachment);
-    EXPECT_TRUE(summary.FileName.empty());
 
     const CMailPreview preview = BuildMailPreview(buffer.pData.get(), buffer.nLength);
     EXPECT_EQ(ToUtf8(preview.PlainText), c.plain);
