@@ -18,7 +18,7 @@
 #include "orvane_tarnwick_app.h"
 #include "save_rec_data_dlg.h"
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
-// UTF-8 and UTF-16 conversions with the replacement behaviour of the Windows converter
-// the message list was first written against: every byte that does not start a
-// well-formed UTF-8 sequence becomes one U+FFFD, and conversion never fails.
+// UTF-8 and UTF-16 conversions that replace what they cannot convert instead of
+// failing, so that the text of any message can be shown and stored: every byte that
+// does not start a well-formed UTF-8 sequence becomes one U+FFFD.
 
 #include <cstdint>
 #include <string>

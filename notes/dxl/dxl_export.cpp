@@ -124,7 +124,7 @@ class CDxlExportRun {
 public:
     CDxlExportRun(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExportReport& report,
                   std::string& strError)
-        : m_reader(reader), m_strOutDir(strOutDir), m_report(report), m_strError(strError)
+        : m_readerStore(reader), m_strOutDir(strOutDir), m_reportExport(report), m_strError(strError)
     {
     }
 
@@ -137,11 +137,11 @@ public:
         file.Buffer() += kFileStart;
         int64_t nWritten = 0;
         for (const std::string& strUnid : vecUnids) {
-            if (m_reader.ReadDocument(strUnid, true, &m_document) != LNNOERROR)
+            if (m_readerStore.ReadDocument(strUnid, true, &m_docCurrent) != LNNOERROR)
                 return ReadFailure();
             std::string strRefusal;
-            if (!AppendDxlDocument(m_document, strFolderName, file.Buffer(), &strRefusal)) {
-                m_report.Refused.push_back(strRefusal);
+            if (!AppendDxlDocument(m_docCurrent, strFolderName, file.Buffer(), &strRefusal)) {
+                m_reportExport.Refused.push_back(strRefusal);
                 continue;
             }
             ++nWritten;
@@ -151,23 +151,23 @@ public:
         file.Buffer() += kFileEnd;
         if (!file.Close(&m_strError))
             return false;
-        m_report.Files.push_back({strFileName, strFolderName, nWritten});
-        m_report.DocumentsWritten += nWritten;
+        m_reportExport.Files.push_back({strFileName, strFolderName, nWritten});
+        m_reportExport.DocumentsWritten += nWritten;
         return true;
     }
 
     bool ReadFailure()
     {
-        m_strError = m_reader.GetLastErrorText();
+        m_strError = m_readerStore.GetLastErrorText();
         return false;
     }
 
 private:
-    CNotesStoreReader& m_reader;
+    CNotesStoreReader& m_readerStore;
     const std::string& m_strOutDir;
-    CDxlExportReport& m_report;
+    CDxlExportReport& m_reportExport;
     std::string& m_strError;
-    CStoredDocument m_document;  // reused, so its buffers are too
+    CStoredDocument m_docCurrent;  // reused, so its buffers are too
 };
 
 // A document's universal ID held in 32 bytes instead of a string of its own, so the ids

@@ -6,8 +6,8 @@
 namespace {
 
 struct CStatusText {
-    LNSTATUS nStatus;
-    const char* pszText;
+    LNSTATUS Status;
+    const char* Text;
 };
 
 constexpr CStatusText kStatusTexts[] = {
@@ -54,7 +54,7 @@ constexpr CStatusText kStatusTexts[] = {
 std::string LNGetErrorMessageText(LNSTATUS nStatus)
 {
     for (const CStatusText& entry : kStatusTexts) {
-        if (entry.nStatus == nStatus) return entry.pszText;
+        if (entry.Status == nStatus) return entry.Text;
     }
     return "Unknown error (status " + std::to_string(nStatus) + ")";
 }

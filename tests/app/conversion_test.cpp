@@ -15,7 +15,7 @@
 #include "test_support.h"
 #include "window_conversion_host.h"
 
-#include "browse/foldertree/folder_tree.h"
+#include "foldertree/folder_tree.h"
 #include "notes/lnapi/lnapi.h"
 
 #include <QApplication>

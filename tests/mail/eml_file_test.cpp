@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,46 +99,49 @@ TEST(ReadEmlFile, RewritesLineEndsWithoutTempFile)
     EXPECT_EQ(buffer.View(), "Subject: x\r\n\r\nbody\r\n");
 }
 
-TEST(ReadEmlFile, MissingFileIsNotFound)
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> specs;  // CTempFolder::Add specs
+    std::string path;                // relative to the folder, or absolute
+    bool locked;                     // mode 000, read without the capabilities of root
+    EmlReadStatus status;
+    const char* error;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadEmlFileRefuses : public ::testing::TestWithParam<RefusalCase> {};
+
+// Each is refused with an empty buffer and a reason for the message that names the
+// file. A FIFO without a writer would block a plain open() or read(): the reader must
+// come back at once (a hang shows as the test's timeout).
+TEST_P(ReadEmlFileRefuses, WithStatusAndReason)
 {
+    const RefusalCase& c = GetParam();
     CTempFolder dir;
+    dir.AddAll(c.specs);
+    if (c.locked)
+        dir.MakeUnreadable(c.path);
+    const std::string strPath = c.path.starts_with('/') ? c.path : dir.PathOf(c.path);
     CEmlBuffer buffer;
     std::string strError;
-    EXPECT_EQ(ReadEmlFile(dir.PathOf("missing.eml"), buffer, &strError),
-              EmlReadStatus::NotFound);
+    EmlReadStatus status = EmlReadStatus::Ok;
+    (void)RunWithFilePermissions([&] {
+        status = ReadEmlFile(strPath, buffer, &strError);
+        return true;
+    });
+    EXPECT_EQ(status, c.status);
     EXPECT_EQ(buffer.pData, nullptr);
-    EXPECT_EQ(strError, "no such file");
+    EXPECT_EQ(strError, c.error);
 }
 
-TEST(ReadEmlFile, DirectoryIsRefused)
-{
-    CTempFolder dir;
-    fs::create_directory(dir.PathOf("y.eml"));
-    CEmlBuffer buffer;
-    std::string strError;
-    EXPECT_EQ(ReadEmlFile(dir.PathOf("y.eml"), buffer, &strError),
-              EmlReadStatus::IsDirectory);
-    EXPECT_EQ(strError, "is a directory");
-}
-
-// A FIFO without a writer would block a plain open() or read(): the reader must come
-// back at once and refuse it. (A hang here shows as the test's timeout.)
-TEST(ReadEmlFile, FifoIsRefusedWithoutBlocking)
-{
-    CTempFolder dir;
-    const fs::path fifo = dir.PathOf("x.eml");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    CEmlBuffer buffer;
-    std::string strError;
-    EXPECT_EQ(ReadEmlFile(fifo.string(), buffer, &strError), EmlReadStatus::NotRegularFile);
-    EXPECT_EQ(strError, "not a regular file");
-}
-
-TEST(ReadEmlFile, DeviceIsRefused)
-{
-    CEmlBuffer buffer;
-    EXPECT_EQ(ReadEmlFile("/dev/zero", buffer), EmlReadStatus::NotRegularFile);
-}
+INSTANTIATE_TEST_SUITE_P(Rows, ReadEmlFileRefuses, ::testing::Values(
+    RefusalCase{"missing", {}, "missing.eml", false, EmlReadStatus::NotFound, "no such file"},
+    RefusalCase{"directory", {"y.eml/"}, "y.eml", false, EmlReadStatus::IsDirectory, "is a directory"},
+    RefusalCase{"fifo", {"x.eml|"}, "x.eml", false, EmlReadStatus::NotRegularFile, "not a regular file"},
+    RefusalCase{"device", {}, "/dev/zero", false, EmlReadStatus::NotRegularFile, "not a regular file"},
+    RefusalCase{"unreadable", {"locked.eml"}, "locked.eml", true, EmlReadStatus::Unreadable, "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadEmlFile, SymlinkToRegularFileIsRead)
 {
@@ -147,23 +151,6 @@ TEST(ReadEmlFile, SymlinkToRegularFileIsRead)
     CEmlBuffer buffer;
     ASSERT_EQ(ReadEmlFile(dir.PathOf("link.eml"), buffer), EmlReadStatus::Ok);
     EXPECT_EQ(buffer.View(), "A: b\r\n\r\n");
-}
-
-TEST(ReadEmlFile, UnreadableFileIsReported)
-{
-    CTempFolder dir;
-    WriteFile(dir.PathOf("locked.eml"), "A: b\r\n\r\n");
-    dir.MakeUnreadable("locked.eml");
-    EmlReadStatus status = EmlReadStatus::Ok;
-    std::string strError;
-    // Without the capabilities that let root read anything.
-    (void)RunWithFilePermissions([&] {
-        CEmlBuffer buffer;
-        status = ReadEmlFile(dir.PathOf("locked.eml"), buffer, &strError);
-        return true;
-    });
-    EXPECT_EQ(status, EmlReadStatus::Unreadable);
-    EXPECT_EQ(strError, "Permission denied");
 }
 
 } // namespace

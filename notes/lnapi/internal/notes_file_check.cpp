@@ -79,9 +79,9 @@ private:
 // missing, not a regular file, of another page size or damaged from its start holds
 // no commit.
 struct CCommittedLog {
-    uint64_t nDatabasePages = 0;   // the page count the last commit recorded; 0: no commit
-    std::vector<uint32_t> vPages;  // the pages the committed frames hold, sorted, once each
-    std::string firstPage;         // the header of the last committed page 1, if any
+    uint64_t DatabasePages = 0;    // the page count the last commit recorded; 0: no commit
+    std::vector<uint32_t> Pages;   // the pages the committed frames hold, sorted, once each
+    std::string FirstPage;         // the header of the last committed page 1, if any
 };
 
 CCommittedLog ReadCommittedLog(const std::string& strWalPath, uint32_t nPageSize)
@@ -122,13 +122,13 @@ CCommittedLog ReadCommittedLog(const std::string& strWalPath, uint32_t nPageSize
         }
         // a commit's last frame records the database's page count after it
         if (const uint32_t nCommitPages = ReadBigEndian32(frame.data() + 4); nCommitPages != 0) {
-            log.vPages = vPages;
-            log.nDatabasePages = nCommitPages;
-            log.firstPage = firstPage;
+            log.Pages = vPages;
+            log.DatabasePages = nCommitPages;
+            log.FirstPage = firstPage;
         }
     }
-    std::sort(log.vPages.begin(), log.vPages.end());
-    log.vPages.erase(std::unique(log.vPages.begin(), log.vPages.end()), log.vPages.end());
+    std::sort(log.Pages.begin(), log.Pages.end());
+    log.Pages.erase(std::unique(log.Pages.begin(), log.Pages.end()), log.Pages.end());
     return log;
 }
 
@@ -136,11 +136,11 @@ CCommittedLog ReadCommittedLog(const std::string& strWalPath, uint32_t nPageSize
 // nFilePages pages.
 bool CommittedLogCompletes(const CCommittedLog& log, uint64_t nFilePages)
 {
-    if (log.nDatabasePages == 0) return false;
-    const auto nLogged = std::count_if(log.vPages.begin(), log.vPages.end(), [&](uint32_t nPage) {
-        return nPage > nFilePages && nPage <= log.nDatabasePages;
+    if (log.DatabasePages == 0) return false;
+    const auto nLogged = std::count_if(log.Pages.begin(), log.Pages.end(), [&](uint32_t nPage) {
+        return nPage > nFilePages && nPage <= log.DatabasePages;
     });
-    const uint64_t nMissing = log.nDatabasePages > nFilePages ? log.nDatabasePages - nFilePages : 0;
+    const uint64_t nMissing = log.DatabasePages > nFilePages ? log.DatabasePages - nFilePages : 0;
     return static_cast<uint64_t>(nLogged) == nMissing;
 }
 
@@ -219,9 +219,9 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
     // In WAL mode the newest first page may be in the log only (a database whose making
     // was cut short before its first checkpoint): that page is the one to check.
     const CCommittedLog log = ReadCommittedLog(strPath + "-wal", nPageSize);
-    const unsigned char* pHeader = log.firstPage.empty()
+    const unsigned char* pHeader = log.FirstPage.empty()
         ? header
-        : reinterpret_cast<const unsigned char*>(log.firstPage.data());
+        : reinterpret_cast<const unsigned char*>(log.FirstPage.data());
 
     const uint32_t nApplicationId = ReadBigEndian32(pHeader + 68);
     if (nApplicationId != static_cast<uint32_t>(kNotesStoreApplicationId)) {

@@ -330,7 +330,7 @@ LNSTATUS CNotesStore::RequireWritable(std::string_view strWhat)
 
 LNSTATUS CNotesStore::Prepared(EStatement nWhich, CSqliteStatement** ppStatement)
 {
-    CSqliteStatement& statement = m_statements[nWhich];
+    CSqliteStatement& statement = m_arrStatements[nWhich];
     if (!statement.IsPrepared()) {
         const int nResult = statement.Prepare(m_pDb.get(), kStatementSql[nWhich]);
         if (nResult != SQLITE_OK) return FailSqlite(nResult, "Cannot prepare a database query");
@@ -343,7 +343,7 @@ LNSTATUS CNotesStore::Prepared(EStatement nWhich, CSqliteStatement** ppStatement
 
 int CNotesStore::RunWithoutValues(EStatement nWhich)
 {
-    CSqliteStatement& statement = m_statements[nWhich];
+    CSqliteStatement& statement = m_arrStatements[nWhich];
     int nResult = statement.IsPrepared() ? SQLITE_OK : statement.Prepare(m_pDb.get(), kStatementSql[nWhich]);
     if (nResult != SQLITE_OK) return nResult;
     nResult = statement.Run();
@@ -353,7 +353,7 @@ int CNotesStore::RunWithoutValues(EStatement nWhich)
 
 void CNotesStore::CloseConnection()
 {
-    for (CSqliteStatement& statement : m_statements) statement.Finalize();
+    for (CSqliteStatement& statement : m_arrStatements) statement.Finalize();
     m_pDb.reset();
     m_bReadOnly = false;
 }
@@ -674,7 +674,7 @@ LNSTATUS CNotesStore::Close()
 {
     if (!m_pDb) return LNNOERROR;
     const LNSTATUS nStatus = SettlePendingSave();
-    for (CSqliteStatement& statement : m_statements) statement.Finalize();
+    for (CSqliteStatement& statement : m_arrStatements) statement.Finalize();
     if (!m_bReadOnly) {
         // everything into the file and the log emptied, without waiting: while another
         // process writes this database, the last one to close does it
@@ -826,12 +826,12 @@ LNSTATUS CNotesStore::TouchFolder(int64_t nFolderId)
 LNSTATUS CNotesStore::AddToFolder(int64_t nFolderId, CNoteData* pNote)
 {
     constexpr std::string_view kWhat = "Cannot add the document to the folder";
-    const bool bWithSave = m_pending.pNote == pNote && pNote != nullptr;
+    const bool bWithSave = m_savePending.Note == pNote && pNote != nullptr;
     if (!bWithSave) {
         if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
         if (pNote->nNoteId == 0) return Fail(LNERR_NOTE_NOT_SAVED, kWhat, "the document has not been saved");
     }
-    const int64_t nNoteId = bWithSave ? m_pending.nNoteId : pNote->nNoteId;
+    const int64_t nNoteId = bWithSave ? m_savePending.NoteId : pNote->nNoteId;
     CSqliteStatement* pInsert = nullptr;
     LNSTATUS nStatus = Prepared(kAddToFolder, &pInsert);
     if (nStatus == LNNOERROR) {
@@ -856,24 +856,24 @@ LNSTATUS CNotesStore::AddToFolder(int64_t nFolderId, CNoteData* pNote)
 
 void CNotesStore::DropPendingSave(const CNoteData* pNote)
 {
-    if (m_pending.pNote == nullptr || m_pending.pNote != pNote) return;
-    m_pending = CPendingSave();
+    if (m_savePending.Note == nullptr || m_savePending.Note != pNote) return;
+    m_savePending = CPendingSave();
     RollBackIfOpen();
 }
 
 LNSTATUS CNotesStore::CommitPendingSave(const CNoteData* pNote)
 {
-    if (m_pending.pNote == nullptr || m_pending.pNote != pNote) return LNNOERROR;
+    if (m_savePending.Note == nullptr || m_savePending.Note != pNote) return LNNOERROR;
     return SettlePendingSave();
 }
 
 LNSTATUS CNotesStore::SettlePendingSave()
 {
-    if (m_pending.pNote == nullptr) return LNNOERROR;
-    CPendingSave pending = std::move(m_pending);
-    m_pending = CPendingSave();
+    if (m_savePending.Note == nullptr) return LNNOERROR;
+    CPendingSave pending = std::move(m_savePending);
+    m_savePending = CPendingSave();
     if (const LNSTATUS nStatus = EndTransaction(SQLITE_OK, "Cannot save the document")) return nStatus;
-    RecordSaved(pending.pNote, pending.nNoteId, pending.strNow, pending.vAttachmentIds);
+    RecordSaved(pending.Note, pending.NoteId, pending.Now, pending.AttachmentIds);
     return LNNOERROR;
 }
 
@@ -949,10 +949,10 @@ LNSTATUS CNotesStore::SaveNote(CNoteData* pNote)
         RollBackIfOpen();
         return nStatus;
     }
-    m_pending.pNote = pNote;
-    m_pending.nNoteId = nNoteId;
-    m_pending.strNow = strNow;
-    m_pending.vAttachmentIds = std::move(vAttachmentIds);
+    m_savePending.Note = pNote;
+    m_savePending.NoteId = nNoteId;
+    m_savePending.Now = strNow;
+    m_savePending.AttachmentIds = std::move(vAttachmentIds);
     return LNNOERROR;
 }
 

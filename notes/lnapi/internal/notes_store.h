@@ -77,7 +77,7 @@ public:
     LNSTATUS CommitPendingSave(const CNoteData* pNote);
     [[nodiscard]] bool IsSavePending(const CNoteData* pNote) const
     {
-        return pNote != nullptr && m_pending.pNote == pNote;
+        return pNote != nullptr && m_savePending.Note == pNote;
     }
 
     // Reading.
@@ -144,16 +144,16 @@ private:
     CSqliteConnectionPtr m_pDb;
     bool m_bReadOnly = false;
     std::string m_strLastError;
-    std::array<CSqliteStatement, kStatementCount> m_statements;
+    std::array<CSqliteStatement, kStatementCount> m_arrStatements;
 
     // The save whose transaction is open, waiting for the note's folder entry.
     struct CPendingSave {
-        CNoteData* pNote = nullptr;  // the note clears this when it goes (~CNoteData)
-        int64_t nNoteId = 0;
-        std::string strNow;
-        std::vector<int64_t> vAttachmentIds;
+        CNoteData* Note = nullptr;  // the note clears this when it goes (~CNoteData)
+        int64_t NoteId = 0;
+        std::string Now;
+        std::vector<int64_t> AttachmentIds;
     };
-    CPendingSave m_pending;
+    CPendingSave m_savePending;
 };
 
 // The current time in UTC, as LNDatetime text.

@@ -35,16 +35,16 @@ void PutBytes(std::string_view bytes, std::string* pOut)
 // Reads the record front to back; every read checks the bytes left.
 class CRecordReader {
 public:
-    explicit CRecordReader(std::string_view bytes) : m_bytes(bytes) {}
+    explicit CRecordReader(std::string_view bytes) : m_svBytes(bytes) {}
 
-    [[nodiscard]] bool AtEnd() const { return m_nOffset == m_bytes.size(); }
+    [[nodiscard]] bool AtEnd() const { return m_nOffset == m_svBytes.size(); }
 
     [[nodiscard]] bool Varint(uint64_t* pnValue)
     {
         uint64_t nValue = 0;
         for (int i = 0; i < kMaxVarintBytes; ++i) {
-            if (m_nOffset == m_bytes.size()) return false;
-            const auto nByte = static_cast<unsigned char>(m_bytes[m_nOffset++]);
+            if (m_nOffset == m_svBytes.size()) return false;
+            const auto nByte = static_cast<unsigned char>(m_svBytes[m_nOffset++]);
             // the tenth byte holds the 64th bit only
             if (i == kMaxVarintBytes - 1 && nByte > 1) return false;
             nValue |= uint64_t{nByte & 0x7FU} << (7 * i);
@@ -58,22 +58,22 @@ public:
 
     [[nodiscard]] bool Byte(unsigned char* pnValue)
     {
-        if (m_nOffset == m_bytes.size()) return false;
-        *pnValue = static_cast<unsigned char>(m_bytes[m_nOffset++]);
+        if (m_nOffset == m_svBytes.size()) return false;
+        *pnValue = static_cast<unsigned char>(m_svBytes[m_nOffset++]);
         return true;
     }
 
     [[nodiscard]] bool Bytes(std::string_view* pBytes)
     {
         uint64_t nLength = 0;
-        if (!Varint(&nLength) || nLength > m_bytes.size() - m_nOffset) return false;
-        *pBytes = m_bytes.substr(m_nOffset, static_cast<size_t>(nLength));
+        if (!Varint(&nLength) || nLength > m_svBytes.size() - m_nOffset) return false;
+        *pBytes = m_svBytes.substr(m_nOffset, static_cast<size_t>(nLength));
         m_nOffset += static_cast<size_t>(nLength);
         return true;
     }
 
 private:
-    std::string_view m_bytes;
+    std::string_view m_svBytes;
     size_t m_nOffset = 0;
 };
 

@@ -151,7 +151,11 @@ void TestMessageList::scanListsTheFolder()
     QCOMPARE(m_Boxes.m_Shown[0].request.strCaption, QStringLiteral("Orvane EML to NSF Converter"));
     QCOMPARE(App().GetProcessRunning(), 0);
     QCOMPARE(m_pFrame->m_MailSummaries.size(), std::size_t{3});
-    QCOMPARE(QString::fromStdU16String(m_pFrame->m_MailSummaries[2].FileName), QStringLiteral("c.eml"));
+    // each row keeps the name of its own file (d.eml, unread, has none)
+    QStringList fileNames;
+    for (const CMailSummary& summary : m_pFrame->m_MailSummaries)
+        fileNames.push_back(QString::fromStdU16String(summary.FileName));
+    QCOMPARE(fileNames, (QStringList{"a.eml", "b.eml", "c.eml"}));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(1)), strInbox + "b.eml");
     // The blank page was shown while the list filled.
     QCOMPARE(shownPages.size(), 1);
