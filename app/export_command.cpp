@@ -27,9 +27,9 @@ void CMainFrame::OnExport()
     app.SetProcessRunning(1);
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
     const CHtmlReportStatus status = WriteHtmlReport(strPath, ReadHtmlReportTable(*m_pMessageGrid));
-    if (!status.bWritten) {
+    if (!status.Written) {
         app.SetProcessRunning(0);
-        SendLogLine(status.strReason);
+        SendLogLine(status.Reason);
         ShowMessageBox(kStrHtmlReportFailed);
         return;
     }

@@ -50,10 +50,10 @@ inline const QString kStrHtmlReportSaved = QStringLiteral("Saving completed, lis
 [[nodiscard]] QByteArray EncodeHtmlReport(const QString& strPage);
 
 struct CHtmlReportStatus {
-    bool bWritten = true;
+    bool Written = true;
     // Why the report could not be written (names the file and the system's reason);
     // empty when written.
-    QString strReason;
+    QString Reason;
 };
 
 // Writes the report of table to strPath. The bytes go to a new file beside strPath,

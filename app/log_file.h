@@ -12,9 +12,9 @@ inline const QString kStrLogFileHeader =
 
 struct CLogFileStatus {
     enum class EResult { Saved, OpenFailed, WriteFailed };
-    EResult eResult = EResult::Saved;
+    EResult Result = EResult::Saved;
     // For the user: what failed, on which file and why. Empty when saved.
-    QString strMessage;
+    QString Message;
 };
 
 // Creates or truncates strPath and writes lines into it; with no lines the file is

@@ -26,18 +26,18 @@ class CStderrMessageBox : public CMessageBoxService {
 public:
     EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
     {
-        std::fprintf(stderr, "orvane-eml2nsf: %s\n", qPrintable(request.strText));
-        return request.eButtons == EMessageButtons::YesNo ? EMessageResult::No : EMessageResult::Ok;
+        std::fprintf(stderr, "orvane-eml2nsf: %s\n", qPrintable(request.Text));
+        return request.Buttons == EMessageButtons::YesNo ? EMessageResult::No : EMessageResult::Ok;
     }
 };
 
 // The program's own options. Options it does not know are left to Qt (-platform,
 // -style ...), as before.
 struct CProgramOptions {
-    QString strScreenshot;
-    QString strTourFolder;  // with a screenshot: the mail folder to open, list and preview first
-    QString strConversionScreenshot;  // with a tour: the picture of a finished conversion
-    int nExitNow = -1;  // 0 or more: end with this status without starting
+    QString Screenshot;
+    QString TourFolder;  // with a screenshot: the mail folder to open, list and preview first
+    QString ConversionScreenshot;  // with a tour: the picture of a finished conversion
+    int ExitNow = -1;  // 0 or more: end with this status without starting
 };
 
 CProgramOptions ParseProgramOptions(int argc, char** argv)
@@ -68,7 +68,7 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
     CProgramOptions options;
     if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
         std::fprintf(stderr, "orvane-eml2nsf: %s\nTry 'orvane-eml2nsf --help'.\n", qPrintable(parser.errorText()));
-        options.nExitNow = 2;
+        options.ExitNow = 2;
     } else if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(version)) {
         // helpText names the program from the application object: a plain one is enough
         const QCoreApplication printer(argc, argv);
@@ -76,12 +76,12 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
                                                  : QCoreApplication::applicationName() + QLatin1Char(' ')
                                                        + QCoreApplication::applicationVersion() + QLatin1Char('\n')),
                    stdout);
-        options.nExitNow = 0;
+        options.ExitNow = 0;
     } else {
-        options.strScreenshot = parser.value(screenshot);
-        if (!options.strScreenshot.isEmpty() && !parser.positionalArguments().isEmpty()) {
-            options.strTourFolder = parser.positionalArguments().front();
-            options.strConversionScreenshot = parser.value(conversionScreenshot);
+        options.Screenshot = parser.value(screenshot);
+        if (!options.Screenshot.isEmpty() && !parser.positionalArguments().isEmpty()) {
+            options.TourFolder = parser.positionalArguments().front();
+            options.ConversionScreenshot = parser.value(conversionScreenshot);
         }
     }
     return options;
@@ -92,15 +92,15 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const CProgramOptions options = ParseProgramOptions(argc, argv);
-    if (options.nExitNow >= 0)
-        return options.nExitNow;
+    if (options.ExitNow >= 0)
+        return options.ExitNow;
 
     // Taken before the application object exists, as the single-instance mutex is.
     const CInstanceGuard guard;
     COrvaneTarnwickApp app(argc, argv);
 
-    const QString strScreenshot = options.strScreenshot;
-    const QString strTourFolder = options.strTourFolder;
+    const QString strScreenshot = options.Screenshot;
+    const QString strTourFolder = options.TourFolder;
     if (!strScreenshot.isEmpty())
         app.SetMessageBoxService(std::make_unique<CStderrMessageBox>());
 
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         pFrame->showNormal();
         pFrame->resize(1280, 800);
         if (!strTourFolder.isEmpty()) {
-            StartScreenshotTour(*pFrame, strTourFolder, strScreenshot, options.strConversionScreenshot,
+            StartScreenshotTour(*pFrame, strTourFolder, strScreenshot, options.ConversionScreenshot,
                                 [](int nStatus) { QCoreApplication::exit(nStatus); });
             return COrvaneTarnwickApp::exec();
         }

@@ -61,7 +61,7 @@ CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox)
       m_pFileDialog(std::make_unique<CFileDialogService>()),
       m_fnOpenUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       m_pMailConverter(std::make_unique<CMailConverter>()),
-      m_ProductConfig(CProductConfig::LoadInstalled()),
+      m_productConfig(CProductConfig::LoadInstalled()),
       m_fnProcessEnd([](int nExitCode) { ::_exit(nExitCode); })
 {
     App().SetProcessRunning(0);
@@ -74,15 +74,15 @@ CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox)
     setWindowTitle(kStrAppTitle);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    m_ActivityTimer.setInterval(kActivityTimerPeriodMs);
-    connect(&m_ActivityTimer, &QTimer::timeout, this, &CMainFrame::OnActivityTimer);
-    m_CommandUiTimer.setInterval(100);
-    connect(&m_CommandUiTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    m_timerActivity.setInterval(kActivityTimerPeriodMs);
+    connect(&m_timerActivity, &QTimer::timeout, this, &CMainFrame::OnActivityTimer);
+    m_timerCommandUi.setInterval(100);
+    connect(&m_timerCommandUi, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
 }
 
 CMainFrame::~CMainFrame()
 {
-    m_Workers.WaitForWorker();
+    m_workers.WaitForWorker();
     if (COrvaneTarnwickApp* pApp = COrvaneTarnwickApp::Get())
         pApp->ClearWorkspace();
 }
@@ -130,7 +130,7 @@ bool CMainFrame::Create()
 
     ShowProgress(false);
     UpdateCommandUI();
-    m_CommandUiTimer.start();
+    m_timerCommandUi.start();
     return true;
 }
 
@@ -265,26 +265,26 @@ void CMainFrame::OnCommand(int nId)
 void CMainFrame::SetActionHandler(int nCommandOrMessage, ActionHandler fnHandler,
                                   std::function<void()> fnBeforeRefusal)
 {
-    m_Actions[nCommandOrMessage] = {std::move(fnHandler), std::move(fnBeforeRefusal)};
+    m_mapActions[nCommandOrMessage] = {std::move(fnHandler), std::move(fnBeforeRefusal)};
 }
 
 LRESULT CMainFrame::RunAction(int nKey, WPARAM wParam, LPARAM lParam)
 {
-    const auto it = m_Actions.find(nKey);
+    const auto it = m_mapActions.find(nKey);
     if (IsBusy()) {
-        if (it != m_Actions.end() && it->second.fnBeforeRefusal)
-            it->second.fnBeforeRefusal();
+        if (it != m_mapActions.end() && it->second.BeforeRefusal)
+            it->second.BeforeRefusal();
         RefuseWhileBusy();
         return 0;
     }
-    if (it == m_Actions.end() || !it->second.fnRun)
+    if (it == m_mapActions.end() || !it->second.Run)
         return 0;
-    return it->second.fnRun(wParam, lParam);
+    return it->second.Run(wParam, lParam);
 }
 
 bool CMainFrame::IsBusy() const
 {
-    return App().GetProcessRunning() != 0 || m_Workers.IsWorkerAlive();
+    return App().GetProcessRunning() != 0 || m_workers.IsWorkerAlive();
 }
 
 bool CMainFrame::RefuseWhileBusy()
@@ -332,9 +332,9 @@ void CMainFrame::OnLog()
     const std::vector<QString> lines = m_pLogList->GetLog().GetLines();
     const bool bAnyLine = !lines.empty();
     const CLogFileStatus status = WriteLogFile(strPath, lines);
-    if (status.eResult != CLogFileStatus::EResult::Saved) {
+    if (status.Result != CLogFileStatus::EResult::Saved) {
         App().SetProcessRunning(0);
-        ShowMessageBox(status.strMessage);
+        ShowMessageBox(status.Message);
         return;
     }
     if (bAnyLine) {
@@ -348,7 +348,7 @@ void CMainFrame::OnLog()
 
 void CMainFrame::OnHelp()
 {
-    const QUrl url = m_ProductConfig.GetHelpUrl();
+    const QUrl url = m_productConfig.GetHelpUrl();
     if (url.isEmpty()) {
         ShowMessageBox(QStringLiteral("The help page of the program is missing: reinstall the program."));
         return;
@@ -358,7 +358,7 @@ void CMainFrame::OnHelp()
 
 void CMainFrame::OnAbout()
 {
-    m_pAboutDlg->DoModal(m_ProductConfig);
+    m_pAboutDlg->DoModal(m_productConfig);
 }
 
 void CMainFrame::OnApplicationLook(int nId)
@@ -455,12 +455,12 @@ int CMainFrame::GetProgressPos()
 
 void CMainFrame::StartActivityTimer()
 {
-    RunOnWindowThread([&] { m_ActivityTimer.start(); });
+    RunOnWindowThread([&] { m_timerActivity.start(); });
 }
 
 void CMainFrame::KillActivityTimer()
 {
-    RunOnWindowThread([&] { m_ActivityTimer.stop(); });
+    RunOnWindowThread([&] { m_timerActivity.stop(); });
 }
 
 void CMainFrame::OnActivityTimer()

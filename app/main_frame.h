@@ -126,7 +126,7 @@ public:
     // process." and returns true.
     bool RefuseWhileBusy();
     // The workers of long actions start here, so that the window knows when they end.
-    [[nodiscard]] CWorkerTracker& GetWorkers() { return m_Workers; }
+    [[nodiscard]] CWorkerTracker& GetWorkers() { return m_workers; }
     // Enables Stop exactly while the flag is set (done every 100 ms on its own).
     void UpdateCommandUI();
 
@@ -164,8 +164,8 @@ public:
     // How Export opens the saved report; by default QDesktopServices::openUrl.
     using UrlOpener = std::function<void(const QUrl&)>;
     void SetUrlOpener(UrlOpener fnOpen) { m_fnOpenUrl = std::move(fnOpen); }
-    [[nodiscard]] const CProductConfig& GetProductConfig() const { return m_ProductConfig; }
-    void SetProductConfig(CProductConfig config) { m_ProductConfig = std::move(config); }
+    [[nodiscard]] const CProductConfig& GetProductConfig() const { return m_productConfig; }
+    void SetProductConfig(CProductConfig config) { m_productConfig = std::move(config); }
     // What the close request calls last; by default ends the process at once.
     void SetProcessEnd(ProcessEnd fnEnd) { m_fnProcessEnd = std::move(fnEnd); }
 
@@ -192,7 +192,7 @@ public:
     LRESULT OnFolderSelected(WPARAM wParam, LPARAM lParam);
     // The scan of m_hScanItem's folder; runs on a worker thread.
     void FolderScanWorker();
-    // The message file of record nRecord of m_MailSummaries (native bytes); empty
+    // The message file of record nRecord of m_vecMailSummaries (native bytes); empty
     // when there is no such record.
     [[nodiscard]] std::string GetMessageFilePath(std::int64_t nRecord) const;
 
@@ -220,8 +220,8 @@ public:
     // in scan order: a row's id is the index of its record. Changed only on the
     // window's thread; the scan hands each record over with its row.
     std::string m_strScanFolder;
-    std::vector<CMailSummary> m_MailSummaries;
-    std::vector<std::string> m_MailFileNames;  // native names, by record
+    std::vector<CMailSummary> m_vecMailSummaries;
+    std::vector<std::string> m_vecMailFileNames;  // native names, by record
 
     // --- Message preview (main_frame_preview.cpp) -------------------------------------
     // What a preview of grid row nRowId needs; empty when there is no such row or
@@ -246,8 +246,8 @@ protected:
 
 private:
     struct CAction {
-        ActionHandler fnRun;
-        std::function<void()> fnBeforeRefusal;
+        ActionHandler Run;
+        std::function<void()> BeforeRefusal;
     };
 
     LRESULT HandleMessage(unsigned nMessage, WPARAM wParam, LPARAM lParam);
@@ -263,9 +263,9 @@ private:
         std::mutex Mutex;
         std::condition_variable RowHanded;  // the window's thread waits for the next row
         std::condition_variable RowTaken;   // the worker waits for its row to be run
-        void* pApply = nullptr;
-        void (*pfnApply)(void*) = nullptr;
-        bool bTakerPosted = false;  // TakeHandedRows is queued or running
+        void* Update = nullptr;
+        void (*RunUpdate)(void*) = nullptr;
+        bool TakerPosted = false;  // TakeHandedRows is queued or running
     };
     void HandRowToWindow(void* pApply, void (*pfnApply)(void*));
     void TakeHandedRows();
@@ -288,7 +288,7 @@ private:
     // database; used by one run at a time.
     std::unique_ptr<CMailConverter> m_pMailConverter;
     CWindowConversionHost* m_pConversionHost = nullptr;  // a child of the window
-    CProductConfig m_ProductConfig;
+    CProductConfig m_productConfig;
     ProcessEnd m_fnProcessEnd;
 
     CRibbonBarCls* m_pRibbonBar = nullptr;
@@ -300,13 +300,13 @@ private:
     CFileView* m_pFileView = nullptr;
     COrvaneTarnwickView* m_pView = nullptr;
 
-    std::map<int, CAction> m_Actions;
+    std::map<int, CAction> m_mapActions;
     std::function<std::int64_t()> m_fnFolderItemCount;
     std::function<void(const QString&)> m_fnShowPreviewFile;
-    QTimer m_ActivityTimer;
-    QTimer m_CommandUiTimer;
+    QTimer m_timerActivity;
+    QTimer m_timerCommandUi;
     bool m_bPanesSized = false;
-    CRowHandOver m_RowHandOver;
+    CRowHandOver m_rowHandOver;
     // Declared last: destroyed first, so no worker outlives what it uses.
-    CWorkerTracker m_Workers;
+    CWorkerTracker m_workers;
 };

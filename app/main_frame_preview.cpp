@@ -23,7 +23,7 @@ LRESULT CMainFrame::OnMessageRowClicked(WPARAM wParam, LPARAM)
     std::optional<CPreviewRequest> request;
     if (m_fnPreviewRequest)
         request = m_fnPreviewRequest(m_nPreviewRowId);
-    if (!m_Workers.Start([this, request = std::move(request)] { PreviewWorker(request); })) {
+    if (!m_workers.Start([this, request = std::move(request)] { PreviewWorker(request); })) {
         app.SetProcessRunning(0);
         return 0;
     }

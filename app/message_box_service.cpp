@@ -9,14 +9,14 @@ EMessageResult CMessageBoxService::Show(QWidget* pOwner, const CMessageBoxReques
     QMessageBox box(pOwner);
     // Texts carry folder, file and message names: never let them be read as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(request.strText);
-    box.setWindowTitle(request.strCaption);
-    switch (request.eIcon) {
+    box.setText(request.Text);
+    box.setWindowTitle(request.Caption);
+    switch (request.Icon) {
     case EMessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case EMessageIcon::Information: box.setIcon(QMessageBox::Information); break;
     case EMessageIcon::Question: box.setIcon(QMessageBox::Question); break;
     }
-    if (request.eButtons == EMessageButtons::YesNo) {
+    if (request.Buttons == EMessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
@@ -24,7 +24,7 @@ EMessageResult CMessageBoxService::Show(QWidget* pOwner, const CMessageBoxReques
         box.setStandardButtons(QMessageBox::Ok);
     }
     const int nChoice = box.exec();
-    if (request.eButtons == EMessageButtons::YesNo)
+    if (request.Buttons == EMessageButtons::YesNo)
         return nChoice == QMessageBox::Yes ? EMessageResult::Yes : EMessageResult::No;
     return EMessageResult::Ok;
 }

@@ -11,10 +11,10 @@ enum class EMessageButtons { Ok, YesNo };
 enum class EMessageResult { Ok, Yes, No };
 
 struct CMessageBoxRequest {
-    QString strText;     // always shown as plain text, never as markup
-    QString strCaption;
-    EMessageIcon eIcon = EMessageIcon::Information;
-    EMessageButtons eButtons = EMessageButtons::Ok;
+    QString Text;     // always shown as plain text, never as markup
+    QString Caption;
+    EMessageIcon Icon = EMessageIcon::Information;
+    EMessageButtons Buttons = EMessageButtons::Ok;
 };
 
 class CMessageBoxService {

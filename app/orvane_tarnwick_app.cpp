@@ -37,12 +37,12 @@ std::string COrvaneTarnwickApp::GetWorkspaceBase() const
 
 QString COrvaneTarnwickApp::GetWorkspacePath()
 {
-    return QFile::decodeName(QByteArray::fromStdString(m_Workspace.GetWorkspacePath(GetWorkspaceBase())));
+    return QFile::decodeName(QByteArray::fromStdString(m_workspace.GetWorkspacePath(GetWorkspaceBase())));
 }
 
 void COrvaneTarnwickApp::ClearWorkspace()
 {
-    m_Workspace.ClearWorkspace(GetWorkspaceBase());
+    m_workspace.ClearWorkspace(GetWorkspaceBase());
 }
 
 void COrvaneTarnwickApp::SetMessageBoxService(std::unique_ptr<CMessageBoxService> pService)

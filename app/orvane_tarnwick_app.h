@@ -65,7 +65,7 @@ private:
     [[nodiscard]] std::string GetWorkspaceBase() const;
 
     std::atomic<int> m_nProcessRunning{0};
-    CTempWorkspace m_Workspace;
+    CTempWorkspace m_workspace;
     std::unique_ptr<CMessageBoxService> m_pStartupMessageBox;
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };

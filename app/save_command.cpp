@@ -55,7 +55,7 @@ void CMainFrame::OnSave()
     // Set here, not by the worker: a second Save is refused from now on, and a Stop
     // pressed before the worker gets going is not undone by it.
     app.SetProcessRunning(1);
-    if (!m_Workers.Start([this, settings = std::move(settings)] { ConversionWorker(settings); }))
+    if (!m_workers.Start([this, settings = std::move(settings)] { ConversionWorker(settings); }))
         app.SetProcessRunning(0);
 }
 
@@ -63,14 +63,14 @@ void CMainFrame::ConversionWorker(const CConversionSettings& settings)
 {
     const CConversionResult result =
         ::ConversionWorker(*m_pConversionHost, *m_pMailConverter, m_pFileView->GetFolderTree(), settings);
-    if (!result.bDatabaseOpened) {
+    if (!result.DatabaseOpened) {
         // "Database not created." alone does not tell the user what to change.
-        SendLogEntry(CLogEntry::Make(ELogEntryKind::DatabaseFailure, QString::fromStdString(result.strFailureReason)));
+        SendLogEntry(CLogEntry::Make(ELogEntryKind::DatabaseFailure, QString::fromStdString(result.FailureReason)));
         return;
     }
     if (!settings.UseExistingDatabase) {
         // The run folder of the last new database, until the dialog chooses again.
-        const QString strRunFolder = QFile::decodeName(QByteArray::fromStdString(result.strRunFolder));
+        const QString strRunFolder = QFile::decodeName(QByteArray::fromStdString(result.RunFolder));
         SendUpdate([&] { COrvaneTarnwickApp::Get()->OutputOptions.DestinationPath = strRunFolder; });
     }
 }

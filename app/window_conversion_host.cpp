@@ -55,9 +55,9 @@ void CWindowConversionHost::ShowProgress(bool bShow)
 }
 
 void CWindowConversionHost::ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                                           ConversionMessageIcon icon)
+                                           EConversionMessageIcon icon)
 {
-    const EMessageIcon eIcon = icon == ConversionMessageIcon::None ? EMessageIcon::None : EMessageIcon::Information;
+    const EMessageIcon eIcon = icon == EConversionMessageIcon::None ? EMessageIcon::None : EMessageIcon::Information;
     // Every line logged so far is on screen before the box.
     m_Frame.SendUpdate([&] { m_Frame.m_pLogList->GetLog().FlushQueuedEntries(); });
     m_Frame.ShowMessageBox(FromUtf16(strText), eIcon, EMessageButtons::Ok, FromUtf16(strCaption));

@@ -27,7 +27,7 @@ public:
     void ReportProgress(const CConversionProgress&) override {}
     // Owned by the main window, shown by its thread.
     void ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                        ConversionMessageIcon icon) override;
+                        EConversionMessageIcon icon) override;
 
 private:
     CMainFrame& m_Frame;

@@ -16,7 +16,7 @@ public:
     void AppendLogEntry(const CConversionLogEntry&) override {}
     void ShowProgress(bool) override {}
     void ReportProgress(const CConversionProgress&) override {}
-    void ShowMessageBox(const std::u16string&, const std::u16string&, ConversionMessageIcon) override {}
+    void ShowMessageBox(const std::u16string&, const std::u16string&, EConversionMessageIcon) override {}
 
 private:
     bool m_bRunning = false;
@@ -34,8 +34,8 @@ bool ConvertWithTheProduct(const CNotesConversionJob& job, CNotesConversionResul
     CSilentHost host;
     host.SetRunning(true);
     const CConversionResult run = ConversionWorker(host, converter, tree, settings);
-    if (!run.bDatabaseOpened) {
-        result.strError = "Database not created: " + run.strFailureReason;
+    if (!run.DatabaseOpened) {
+        result.strError = "Database not created: " + run.FailureReason;
         return false;
     }
     result.nDocuments = run.Counts.nConverted;

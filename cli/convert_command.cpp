@@ -122,15 +122,15 @@ public:
             return;
         m_lastDraw = now;
         ClearProgressLine();
-        m_strProgress = Utf16ToUtf8(progress.FolderName) + ": " + std::to_string(progress.nFileInFolder) + "/"
-            + std::to_string(progress.nFilesInFolder) + " files; " + std::to_string(progress.Counts.nConverted)
+        m_strProgress = Utf16ToUtf8(progress.FolderName) + ": " + std::to_string(progress.FileInFolder) + "/"
+            + std::to_string(progress.FilesInFolder) + " files; " + std::to_string(progress.Counts.nConverted)
             + " converted, " + std::to_string(progress.Counts.nFailed) + " failed, "
             + std::to_string(progress.Counts.nUnreadable) + " could not be read";
         DrawProgressLine();
     }
 
     // The command line shows the run's outcome from its result and its log lines.
-    void ShowMessageBox(const std::u16string&, const std::u16string&, ConversionMessageIcon) override {}
+    void ShowMessageBox(const std::u16string&, const std::u16string&, EConversionMessageIcon) override {}
 
 private:
     void ClearProgressLine()
@@ -161,11 +161,11 @@ private:
 };
 
 struct CConvertArguments {
-    std::string strSource;
-    std::optional<std::string> strNewDestination;
-    std::optional<std::string> strExistingDatabase;
-    bool bHtml = false;
-    std::vector<std::string> vecOnly;
+    std::string Source;
+    std::optional<std::string> NewDestination;
+    std::optional<std::string> ExistingDatabase;
+    bool Html = false;
+    std::vector<std::string> Only;
 };
 
 // The path made absolute (not following links) and written plainly: "." and ".."
@@ -197,31 +197,31 @@ std::optional<int> ParseArguments(std::span<const std::string> args, CConvertArg
                 return UsageError(err, strArg + " needs a value");
             const std::string& strValue = args[++i];
             if (strArg == "--only") {
-                parsed.vecOnly.push_back(strValue);
-            } else if (parsed.strNewDestination || parsed.strExistingDatabase) {
+                parsed.Only.push_back(strValue);
+            } else if (parsed.NewDestination || parsed.ExistingDatabase) {
                 return UsageError(err, "give one of --new and --existing, once");
             } else if (strArg == "--new") {
-                parsed.strNewDestination = strValue;
+                parsed.NewDestination = strValue;
             } else {
-                parsed.strExistingDatabase = strValue;
+                parsed.ExistingDatabase = strValue;
             }
         } else if (strArg == "--html") {
-            parsed.bHtml = true;
+            parsed.Html = true;
         } else if (strArg.size() > 1 && strArg[0] == '-') {
             return UsageError(err, "unknown option " + strArg);
         } else if (bHaveSource) {
             return UsageError(err, "more than one SOURCE_DIR");
         } else {
-            parsed.strSource = strArg;
+            parsed.Source = strArg;
             bHaveSource = true;
         }
     }
-    if (!bHaveSource || parsed.strSource.empty())
+    if (!bHaveSource || parsed.Source.empty())
         return UsageError(err, "SOURCE_DIR is missing");
-    if (!parsed.strNewDestination && !parsed.strExistingDatabase)
+    if (!parsed.NewDestination && !parsed.ExistingDatabase)
         return UsageError(err, "give --new DEST_DIR or --existing FILE");
-    if ((parsed.strNewDestination && parsed.strNewDestination->empty())
-        || (parsed.strExistingDatabase && parsed.strExistingDatabase->empty()))
+    if ((parsed.NewDestination && parsed.NewDestination->empty())
+        || (parsed.ExistingDatabase && parsed.ExistingDatabase->empty()))
         return UsageError(err, "an empty path is no destination");
     return std::nullopt;
 }
@@ -258,19 +258,19 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     if (const std::optional<int> nExit = ParseArguments(args, parsed, err))
         return *nExit;
 
-    const std::string strSource = AbsolutePath(parsed.strSource);
+    const std::string strSource = AbsolutePath(parsed.Source);
     struct stat info {};
     if (::stat(strSource.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        PrintCliError(err, parsed.strSource, "not a folder");
+        PrintCliError(err, parsed.Source, "not a folder");
         return kCliExitUsage;
     }
 
     CFolderTree tree;
     CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
-    if (parsed.vecOnly.empty()) {
+    if (parsed.Only.empty()) {
         tree.SetItemCheck(pRoot, true);
     } else {
-        for (const std::string& strRelative : parsed.vecOnly) {
+        for (const std::string& strRelative : parsed.Only) {
             CFolderTreeItem* pItem = IsInsideSource(strRelative) ? FindFolderItem(tree, pRoot, strRelative) : nullptr;
             if (!pItem) {
                 PrintCliError(err, strRelative, "no folder of that name with .eml files in or below it in SOURCE_DIR");
@@ -281,15 +281,15 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     }
 
     CConversionSettings settings;
-    if (parsed.strNewDestination) {
-        settings.DestinationPath = AbsolutePath(*parsed.strNewDestination);
+    if (parsed.NewDestination) {
+        settings.DestinationPath = AbsolutePath(*parsed.NewDestination);
         if (settings.DestinationPath.back() != '/')
             settings.DestinationPath += '/';
     } else {
         settings.UseExistingDatabase = true;
-        settings.DestinationPath = AbsolutePath(*parsed.strExistingDatabase);
+        settings.DestinationPath = AbsolutePath(*parsed.ExistingDatabase);
     }
-    settings.SaveAsHtml = parsed.bHtml;
+    settings.SaveAsHtml = parsed.Html;
 
     CMailConverter converter;
     converter.PrepareSession();
@@ -305,11 +305,11 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     // a log that could not be written (a full disk, a closed pipe) is a failed run
     const bool bLogWritten = CheckOutputWritten(out, err);
 
-    if (!result.bDatabaseOpened) {
-        PrintCliError(err, "Database not created", result.strFailureReason);
+    if (!result.DatabaseOpened) {
+        PrintCliError(err, "Database not created", result.FailureReason);
         return kCliExitUsage;
     }
-    if (result.bStopped)
+    if (result.Stopped)
         PrintCliError(err, "convert", "stopped before every folder was converted");
-    return result.Counts.AllConverted() && !result.bStopped && bLogWritten ? kCliExitOk : kCliExitFailure;
+    return result.Counts.AllConverted() && !result.Stopped && bLogWritten ? kCliExitOk : kCliExitFailure;
 }

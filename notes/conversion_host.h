@@ -5,14 +5,14 @@
 
 #include "conversion_log.h"
 
-enum class ConversionMessageIcon { None, Information };
+enum class EConversionMessageIcon { None, Information };
 
 // Where a run stands, for a progress display (the window only shows a moving bar; the
 // command line prints a line).
 struct CConversionProgress {
     std::u16string FolderName;     // the Notes folder being filled
-    int64_t nFilesInFolder = 0;    // .eml files of the current folder
-    int64_t nFileInFolder = 0;     // files of the current folder done so far
+    int64_t FilesInFolder = 0;    // .eml files of the current folder
+    int64_t FileInFolder = 0;     // files of the current folder done so far
     CConversionCounts Counts;      // of the whole run so far
 };
 
@@ -40,5 +40,5 @@ public:
 
     // A message box owned by the main window; returns once it is closed.
     virtual void ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                                ConversionMessageIcon icon) = 0;
+                                EConversionMessageIcon icon) = 0;
 };

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-void CConversionCounts::Count(ConversionLogKind kind)
+void CConversionCounts::Count(EConversionLogKind kind)
 {
     switch (kind) {
-    case ConversionLogKind::MessageSaved: ++nConverted; break;
-    case ConversionLogKind::MessageNotSaved: ++nFailed; break;
-    case ConversionLogKind::FileNotRead:
-    case ConversionLogKind::FolderNotRead: ++nUnreadable; break;
+    case EConversionLogKind::MessageSaved: ++nConverted; break;
+    case EConversionLogKind::MessageNotSaved: ++nFailed; break;
+    case EConversionLogKind::FileNotRead:
+    case EConversionLogKind::FolderNotRead: ++nUnreadable; break;
     default: break;
     }
 }
@@ -68,28 +68,28 @@ std::u16string EscapeLogText(std::u16string_view strText)
 std::u16string FormatLogLine(const CConversionLogEntry& entry)
 {
     switch (entry.Kind) {
-    case ConversionLogKind::OpeningExistingDatabase:
+    case EConversionLogKind::OpeningExistingDatabase:
         return u"Opening existing NSF Database.";
-    case ConversionLogKind::CreatingDatabase:
+    case EConversionLogKind::CreatingDatabase:
         return u"Creating NSF Database.";
-    case ConversionLogKind::DatabaseNotCreated:
+    case EConversionLogKind::DatabaseNotCreated:
         return u"Database not created.";
-    case ConversionLogKind::ProcessingFolder:
+    case EConversionLogKind::ProcessingFolder:
         return u"Processing folder: " + EscapeLogText(entry.FolderName);
-    case ConversionLogKind::MessageSaved:
+    case EConversionLogKind::MessageSaved:
         // "%s %s" of the name and " is saving....": two blanks before "is"
         return MessageName(entry) + u" " + u" is saving....";
-    case ConversionLogKind::MessageNotSaved:
+    case EConversionLogKind::MessageNotSaved:
         return MessageName(entry) + u" could not be saved: " + EscapeLogText(entry.ErrorText);
-    case ConversionLogKind::FileNotRead:
+    case EConversionLogKind::FileNotRead:
         return u"Could not read file: " + EscapeLogText(entry.Path);
-    case ConversionLogKind::FolderNotRead:
+    case EConversionLogKind::FolderNotRead:
         return u"Could not read folder: " + EscapeLogText(entry.Path);
-    case ConversionLogKind::RunCounts:
+    case EConversionLogKind::RunCounts:
         return u"Converted " + AsciiToWide(std::to_string(entry.Counts.nConverted)) + u" messages, "
             + AsciiToWide(std::to_string(entry.Counts.nFailed)) + u" failed, "
             + AsciiToWide(std::to_string(entry.Counts.nUnreadable)) + u" could not be read.";
-    case ConversionLogKind::RunCompleted:
+    case EConversionLogKind::RunCompleted:
         return u"Saving process completed, destination folder path is: " + EscapeLogText(entry.Path);
     }
     return {};

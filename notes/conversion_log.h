@@ -7,7 +7,7 @@
 // What a conversion run reports, as entries first: the window's log pane, the log file
 // and the command line show the line of each entry (FormatLogLine), and the counts of
 // the run (CConversionCounts) are taken from the very same entries.
-enum class ConversionLogKind {
+enum class EConversionLogKind {
     OpeningExistingDatabase,  // "Opening existing NSF Database."
     CreatingDatabase,         // "Creating NSF Database."
     DatabaseNotCreated,       // "Database not created."
@@ -26,12 +26,12 @@ struct CConversionCounts {
     int64_t nUnreadable = 0;  // .eml files and folders that could not be read
 
     // Adds the entry's message to the counts; entries of other kinds change nothing.
-    void Count(ConversionLogKind kind);
+    void Count(EConversionLogKind kind);
     bool AllConverted() const { return nFailed == 0 && nUnreadable == 0; }
 };
 
 struct CConversionLogEntry {
-    ConversionLogKind Kind = ConversionLogKind::ProcessingFolder;
+    EConversionLogKind Kind = EConversionLogKind::ProcessingFolder;
     std::u16string FolderName;  // ProcessingFolder
     std::u16string Subject;     // MessageSaved, MessageNotSaved: the summary's SubjectText
     std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText

@@ -20,7 +20,7 @@ CConversionRun::CConversionRun(CConversionHost& host, CMailConverter& converter,
 
 namespace {
 
-CConversionLogEntry MakeEntry(ConversionLogKind kind)
+CConversionLogEntry MakeEntry(EConversionLogKind kind)
 {
     CConversionLogEntry entry;
     entry.Kind = kind;
@@ -39,10 +39,10 @@ bool CConversionRun::OpenTargetDatabase(CConversionResult& result)
 {
     LNNotesSession& session = m_converter.NotesSession;
     if (m_settings.UseExistingDatabase) {
-        Log(MakeEntry(ConversionLogKind::OpeningExistingDatabase));
-        result.strDatabasePath = m_settings.DestinationPath;
-        return OpenExistingDatabase(session, result.strDatabasePath, m_converter.TargetDatabase,
-                                    result.strFailureReason)
+        Log(MakeEntry(EConversionLogKind::OpeningExistingDatabase));
+        result.DatabasePath = m_settings.DestinationPath;
+        return OpenExistingDatabase(session, result.DatabasePath, m_converter.TargetDatabase,
+                                    result.FailureReason)
             == LNNOERROR;
     }
 
@@ -52,18 +52,18 @@ bool CConversionRun::OpenTargetDatabase(CConversionResult& result)
     const std::time_t now = std::time(nullptr);
     std::tm localTime{};
     localtime_r(&now, &localTime);
-    result.strRunFolder = BuildRunFolderPath(strDestination, localTime);
-    Log(MakeEntry(ConversionLogKind::CreatingDatabase));
+    result.RunFolder = BuildRunFolderPath(strDestination, localTime);
+    Log(MakeEntry(EConversionLogKind::CreatingDatabase));
     const std::string strTemplate = GetTemplatePath();
     bool bCreated = false;
     if (strTemplate.empty()) {
-        result.strFailureReason = "Cannot find the folder of the running program, where the template sample.nsf lives";
+        result.FailureReason = "Cannot find the folder of the running program, where the template sample.nsf lives";
     } else {
-        bCreated = CreateRunDatabase(session, strTemplate, strDestination, localTime, result.strRunFolder,
-                                     m_converter.TargetDatabase, result.strFailureReason)
+        bCreated = CreateRunDatabase(session, strTemplate, strDestination, localTime, result.RunFolder,
+                                     m_converter.TargetDatabase, result.FailureReason)
             == LNNOERROR;
     }
-    result.strDatabasePath = result.strRunFolder + kNewDatabaseFileName;
+    result.DatabasePath = result.RunFolder + kNewDatabaseFileName;
     return bCreated;
 }
 
@@ -76,35 +76,35 @@ CConversionResult CConversionRun::ConversionWorker()
     LNNotesSession threadSession;
     (void)threadSession.InitThread();
     if (!OpenTargetDatabase(result)) {
-        m_host.ShowMessageBox(kDatabaseNotCreatedText, kAppName, ConversionMessageIcon::None);
+        m_host.ShowMessageBox(kDatabaseNotCreatedText, kAppName, EConversionMessageIcon::None);
         (void)threadSession.TermThread();
-        Log(MakeEntry(ConversionLogKind::DatabaseNotCreated));
+        Log(MakeEntry(EConversionLogKind::DatabaseNotCreated));
         m_host.SetRunning(false);
         return result;
     }
-    result.bDatabaseOpened = true;
+    result.DatabaseOpened = true;
 
     m_host.ShowProgress(true);
     m_nFolderCounter = 0;
     LNViewFolder folder;
     ConvertCheckedFolders(m_tree.GetRootItem(), folder);
-    result.bStopped = !m_host.IsRunning();
+    result.Stopped = !m_host.IsRunning();
 
     (void)m_converter.TargetDatabase.Close();
     if (!m_settings.UseExistingDatabase)
-        ReleaseRunFolder(result.strRunFolder);
+        ReleaseRunFolder(result.RunFolder);
     m_host.ShowProgress(false);
     (void)threadSession.TermThread();
     m_host.SetRunning(false);
 
-    CConversionLogEntry counts = MakeEntry(ConversionLogKind::RunCounts);
+    CConversionLogEntry counts = MakeEntry(EConversionLogKind::RunCounts);
     counts.Counts = m_counts;
     Log(counts);
-    CConversionLogEntry completed = MakeEntry(ConversionLogKind::RunCompleted);
-    completed.Path = Utf8ToUtf16(m_settings.UseExistingDatabase ? m_settings.DestinationPath : result.strRunFolder);
+    CConversionLogEntry completed = MakeEntry(EConversionLogKind::RunCompleted);
+    completed.Path = Utf8ToUtf16(m_settings.UseExistingDatabase ? m_settings.DestinationPath : result.RunFolder);
     Log(completed);
     result.Counts = m_counts;
-    m_host.ShowMessageBox(kSavingCompletedText, kMessageBoxCaption, ConversionMessageIcon::Information);
+    m_host.ShowMessageBox(kSavingCompletedText, kMessageBoxCaption, EConversionMessageIcon::Information);
     return result;
 }
 
@@ -118,7 +118,7 @@ void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFo
         const std::u16string strName = BuildNotesFolderName(vecTexts);
         if (strName.empty())
             continue;
-        CConversionLogEntry entry = MakeEntry(ConversionLogKind::ProcessingFolder);
+        CConversionLogEntry entry = MakeEntry(EConversionLogKind::ProcessingFolder);
         entry.FolderName = strName;
         Log(entry);
         GetFolderForItem(m_converter.TargetDatabase, strName, folder, m_nFolderCounter);
@@ -141,17 +141,17 @@ void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
     if (!ListEmlFiles(strFolderPath, vecNames)) {
         // unreadable, or removed or renamed since the tree was filled: its messages are
         // not converted, and the run must say so
-        CConversionLogEntry entry = MakeEntry(ConversionLogKind::FolderNotRead);
+        CConversionLogEntry entry = MakeEntry(EConversionLogKind::FolderNotRead);
         entry.Path = Utf8ToUtf16(strFolderPath);
         Log(entry);
     }
-    m_progress.nFilesInFolder = static_cast<int64_t>(vecNames.size());
-    m_progress.nFileInFolder = 0;
+    m_progress.FilesInFolder = static_cast<int64_t>(vecNames.size());
+    m_progress.FileInFolder = 0;
     for (const std::string& strName : vecNames) {
         if (!m_host.IsRunning())
             break;
         ConvertFile(JoinFolderPath(strFolderPath, strName), folder);
-        ++m_progress.nFileInFolder;
+        ++m_progress.FileInFolder;
         m_progress.Counts = m_counts;
         m_host.ReportProgress(m_progress);
     }
@@ -175,7 +175,7 @@ void CConversionRun::ConvertFile(const std::string& strPath, LNViewFolder& folde
 void CConversionRun::LogFileFailure(const std::string& strPath, const std::u16string& strReason)
 {
     // The summary may be what failed: the line names the file instead.
-    CConversionLogEntry entry = MakeEntry(ConversionLogKind::MessageNotSaved);
+    CConversionLogEntry entry = MakeEntry(EConversionLogKind::MessageNotSaved);
     entry.ErrorText = strReason + u" (" + Utf8ToUtf16(strPath) + u")";
     Log(std::move(entry));
 }
@@ -184,7 +184,7 @@ void CConversionRun::ConvertReadableFile(const std::string& strPath, LNViewFolde
 {
     CEmlBuffer buffer;
     if (ReadEmlFile(strPath, buffer) != EmlReadStatus::Ok) {
-        CConversionLogEntry entry = MakeEntry(ConversionLogKind::FileNotRead);
+        CConversionLogEntry entry = MakeEntry(EConversionLogKind::FileNotRead);
         entry.Path = Utf8ToUtf16(strPath);
         Log(entry);
         return;
@@ -194,7 +194,7 @@ void CConversionRun::ConvertReadableFile(const std::string& strPath, LNViewFolde
     buffer = {};
     CConversionLogEntry entry;
     const int nConverted = m_converter.ConvertMessage(record, folder, &entry.ErrorText);
-    entry.Kind = nConverted ? ConversionLogKind::MessageSaved : ConversionLogKind::MessageNotSaved;
+    entry.Kind = nConverted ? EConversionLogKind::MessageSaved : EConversionLogKind::MessageNotSaved;
     entry.Subject = record.Subject.value_or(std::u16string());
     entry.Sender = record.From.value_or(std::u16string());
     Log(std::move(entry));

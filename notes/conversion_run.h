@@ -23,13 +23,13 @@ inline constexpr const char16_t* kDatabaseNotCreatedText = u"Database not create
 inline constexpr const char16_t* kSavingCompletedText = u"Saving process completed.";
 
 struct CConversionResult {
-    bool bDatabaseOpened = false;  // false: "Database not created", nothing was written
-    std::string strFailureReason;  // why the database could not be created or opened
-    std::string strDatabasePath;   // the database the run wrote into (or tried to)
+    bool DatabaseOpened = false;  // false: "Database not created", nothing was written
+    std::string FailureReason;  // why the database could not be created or opened
+    std::string DatabasePath;   // the database the run wrote into (or tried to)
     // New database: the run folder made for it, ending in "/" (the name it would have had
     // when none could be made); the completion line names it. Existing database: empty.
-    std::string strRunFolder;
-    bool bStopped = false;         // the running flag was cleared before the walk ended
+    std::string RunFolder;
+    bool Stopped = false;         // the running flag was cleared before the walk ended
     CConversionCounts Counts;      // the counts of the log's message entries
 };
 

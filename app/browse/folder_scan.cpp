@@ -79,56 +79,56 @@ void CMainFrame::ConnectBrowsing()
     // A clicked row names its record by its id, whatever the sort and filter show.
     SetPreviewRequestSource([this](int nRowId) -> std::optional<CPreviewRequest> {
         const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRowId);
-        if (pRow == nullptr || pRow->RowId >= static_cast<std::int64_t>(m_MailFileNames.size()))
+        if (pRow == nullptr || pRow->RowId >= static_cast<std::int64_t>(m_vecMailFileNames.size()))
             return std::nullopt;
         const auto nRecord = static_cast<std::size_t>(pRow->RowId);
-        return CPreviewRequest{m_strScanFolder, m_MailFileNames[nRecord], pRow->ToText, pRow->FromText, pRow->SubjectText, pRow->DateText};
+        return CPreviewRequest{m_strScanFolder, m_vecMailFileNames[nRecord], pRow->ToText, pRow->FromText, pRow->SubjectText, pRow->DateText};
     });
 }
 
 void CMainFrame::ClearMessageList()
 {
     m_pMessageGrid->RemoveAll();
-    m_MailSummaries.clear();
-    m_MailFileNames.clear();
+    m_vecMailSummaries.clear();
+    m_vecMailFileNames.clear();
 }
 
 void CMainFrame::HandRowToWindow(void* pApply, void (*pfnApply)(void*))
 {
-    std::unique_lock lock(m_RowHandOver.Mutex);
-    m_RowHandOver.RowTaken.wait(lock, [this] { return m_RowHandOver.pApply == nullptr; });
-    m_RowHandOver.pApply = pApply;
-    m_RowHandOver.pfnApply = pfnApply;
-    if (m_RowHandOver.bTakerPosted) {
-        m_RowHandOver.RowHanded.notify_one();
+    std::unique_lock lock(m_rowHandOver.Mutex);
+    m_rowHandOver.RowTaken.wait(lock, [this] { return m_rowHandOver.Update == nullptr; });
+    m_rowHandOver.Update = pApply;
+    m_rowHandOver.RunUpdate = pfnApply;
+    if (m_rowHandOver.TakerPosted) {
+        m_rowHandOver.RowHanded.notify_one();
     } else {
-        m_RowHandOver.bTakerPosted = true;
+        m_rowHandOver.TakerPosted = true;
         QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection);
     }
-    m_RowHandOver.RowTaken.wait(lock, [&] { return m_RowHandOver.pApply != pApply; });
+    m_rowHandOver.RowTaken.wait(lock, [&] { return m_rowHandOver.Update != pApply; });
 }
 
 void CMainFrame::TakeHandedRows()
 {
     QElapsedTimer slice;
     slice.start();
-    std::unique_lock lock(m_RowHandOver.Mutex);
+    std::unique_lock lock(m_rowHandOver.Mutex);
     for (;;) {
-        if (!m_RowHandOver.RowHanded.wait_for(lock, kNextRowWait,
-                                              [this] { return m_RowHandOver.pApply != nullptr; })) {
+        if (!m_rowHandOver.RowHanded.wait_for(lock, kNextRowWait,
+                                              [this] { return m_rowHandOver.Update != nullptr; })) {
             // The worker is busy elsewhere; its next row posts a new call.
-            m_RowHandOver.bTakerPosted = false;
+            m_rowHandOver.TakerPosted = false;
             return;
         }
-        void* const pApply = m_RowHandOver.pApply;
-        void (*const pfnApply)(void*) = m_RowHandOver.pfnApply;
+        void* const pApply = m_rowHandOver.Update;
+        void (*const pfnApply)(void*) = m_rowHandOver.RunUpdate;
         // The worker waits, so what pApply refers to stays alive while it runs.
         lock.unlock();
         pfnApply(pApply);
         lock.lock();
-        m_RowHandOver.pApply = nullptr;
-        m_RowHandOver.pfnApply = nullptr;
-        m_RowHandOver.RowTaken.notify_all();
+        m_rowHandOver.Update = nullptr;
+        m_rowHandOver.RunUpdate = nullptr;
+        m_rowHandOver.RowTaken.notify_all();
         if (slice.hasExpired(kTakeSliceMs)) {
             // Paints, input and timers get their turn before the next slice.
             QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection);
@@ -139,9 +139,9 @@ void CMainFrame::TakeHandedRows()
 
 std::string CMainFrame::GetMessageFilePath(std::int64_t nRecord) const
 {
-    if (nRecord < 0 || nRecord >= static_cast<std::int64_t>(m_MailFileNames.size()))
+    if (nRecord < 0 || nRecord >= static_cast<std::int64_t>(m_vecMailFileNames.size()))
         return {};
-    return JoinFolderPath(m_strScanFolder, m_MailFileNames[static_cast<std::size_t>(nRecord)]);
+    return JoinFolderPath(m_strScanFolder, m_vecMailFileNames[static_cast<std::size_t>(nRecord)]);
 }
 
 LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
@@ -161,10 +161,10 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     // The previous listing's rows and records are released by the new worker:
     // freeing tens of thousands of strings would hold up the window's thread.
     auto pPrevious = std::make_shared<CReleasedListing>(CReleasedListing{
-        m_pMessageGrid->GetModel().TakeAllRows(), std::move(m_MailSummaries), std::move(m_MailFileNames)});
-    m_MailSummaries.clear();
-    m_MailFileNames.clear();
-    if (!m_Workers.Start([this, pPrevious = std::move(pPrevious)]() mutable {
+        m_pMessageGrid->GetModel().TakeAllRows(), std::move(m_vecMailSummaries), std::move(m_vecMailFileNames)});
+    m_vecMailSummaries.clear();
+    m_vecMailFileNames.clear();
+    if (!m_workers.Start([this, pPrevious = std::move(pPrevious)]() mutable {
             *pPrevious = {};
             pPrevious.reset();
             FolderScanWorker();
@@ -189,8 +189,8 @@ void CMainFrame::FolderScanWorker()
         (void)ListEmlFiles(strFolder, vecNames);
         const auto nTotal = static_cast<std::int64_t>(vecNames.size());
         SendUpdate([&] {
-            m_MailSummaries.reserve(vecNames.size());
-            m_MailFileNames.reserve(vecNames.size());
+            m_vecMailSummaries.reserve(vecNames.size());
+            m_vecMailFileNames.reserve(vecNames.size());
             m_pMessageGrid->GetModel().ReserveRows(vecNames.size());
         });
         ShowProgress(true);
@@ -218,8 +218,8 @@ void CMainFrame::FolderScanWorker()
             if (bShowProgress)
                 strCaption = FormatScanCaption(strItemText, n + 1, nTotal);
             SendRowUpdate([&] {
-                m_MailSummaries.push_back(std::move(summary));
-                m_MailFileNames.push_back(strName);
+                m_vecMailSummaries.push_back(std::move(summary));
+                m_vecMailFileNames.push_back(strName);
                 m_pMessageGrid->GetModel().QueueRow(std::move(row));
                 if (bShowProgress) {
                     m_pCaptionBar->SetText(strCaption);

@@ -59,7 +59,7 @@ public:
     [[nodiscard]] int Count(const QString& strText) const
     {
         return static_cast<int>(std::count_if(m_Shown.begin(), m_Shown.end(),
-                                              [&](const CShownMessageBox& box) { return box.request.strText == strText; }));
+                                              [&](const CShownMessageBox& box) { return box.request.Text == strText; }));
     }
 };
 
@@ -69,11 +69,11 @@ public:
     EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
     {
         m_Owner.m_Shown.push_back({request, QThread::currentThread()});
-        if (m_Owner.m_fnHook && request.strText == m_Owner.m_strHookText) {
+        if (m_Owner.m_fnHook && request.Text == m_Owner.m_strHookText) {
             const std::function<void()> fnHook = std::exchange(m_Owner.m_fnHook, {});
             fnHook();
         }
-        if (request.eButtons == EMessageButtons::Ok)
+        if (request.Buttons == EMessageButtons::Ok)
             return EMessageResult::Ok;
         if (m_Owner.m_Answers.empty())
             return EMessageResult::No;
@@ -128,15 +128,15 @@ CReadBack ReadBack(const QString& strDatabase)
     back.nDocuments = unids.size();
     for (const CStoredFolder& folder : folders) {
         std::vector<std::string> folderUnids;
-        if (reader.ListFolderDocuments(folder.strName.GetBytes(), &folderUnids) != LNNOERROR)
+        if (reader.ListFolderDocuments(folder.Name.GetBytes(), &folderUnids) != LNNOERROR)
             return back;
-        std::vector<std::string>& subjects = back.Folders[folder.strName.GetBytes()];
+        std::vector<std::string>& subjects = back.Folders[folder.Name.GetBytes()];
         for (const std::string& strUnid : folderUnids) {
             CStoredDocument document;
             if (reader.ReadDocument(strUnid, false, &document) != LNNOERROR)
                 return back;
             std::string strSubject = "<no subject>";
-            for (const LNItem& item : document.items)
+            for (const LNItem& item : document.Items)
                 if (item.GetName().GetBytes() == "Subject" && item.GetText().GetCount() > 0)
                     strSubject = item.GetText()[0].GetBytes();
             subjects.push_back(strSubject);
@@ -311,9 +311,9 @@ void TestConversion::saveIsRefusedWithoutFoldersOrChecks()
     m_Boxes.m_Shown.clear();
     Click(ID_RIBBON_SAVE);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
-    QCOMPARE(m_Boxes.m_Shown[0].request.strText, strMessage);
-    QCOMPARE(m_Boxes.m_Shown[0].request.strCaption, kStrMessageCaption);
-    QCOMPARE(m_Boxes.m_Shown[0].request.eIcon, EMessageIcon::Information);
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, strMessage);
+    QCOMPARE(m_Boxes.m_Shown[0].request.Caption, kStrMessageCaption);
+    QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::Information);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(!m_pFrame->GetWorkers().IsWorkerAlive());
     QCOMPARE(App().GetProcessRunning(), 0);
@@ -374,8 +374,8 @@ void TestConversion::saveIntoNewThenExistingDatabase()
     };
     QCOMPARE(LogLines(nLines), expected);
     const auto it = std::find_if(m_Boxes.m_Shown.begin(), m_Boxes.m_Shown.end(),
-                                 [](const CShownMessageBox& box) { return box.request.strText == kStrSaveCompleted; });
-    QCOMPARE(it->request.strCaption, kStrMessageCaption);
+                                 [](const CShownMessageBox& box) { return box.request.Text == kStrSaveCompleted; });
+    QCOMPARE(it->request.Caption, kStrMessageCaption);
     QCOMPARE(it->pThread, m_pFrame->thread());
 
     const QString strDatabase = strRunFolder + QStringLiteral("output.nsf");
@@ -426,9 +426,9 @@ void TestConversion::databaseNotCreatedSaysWhy()
         dialog.GetOkButton()->click();
     });
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
-    QCOMPARE(m_Boxes.m_Shown[0].request.strText, QStringLiteral("Database not created"));
-    QCOMPARE(m_Boxes.m_Shown[0].request.strCaption, QStringLiteral("Orvane EML to NSF Converter"));
-    QCOMPARE(m_Boxes.m_Shown[0].request.eIcon, EMessageIcon::None);
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Database not created"));
+    QCOMPARE(m_Boxes.m_Shown[0].request.Caption, QStringLiteral("Orvane EML to NSF Converter"));
+    QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::None);
     const QStringList lines = LogLines(nLines);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QStringLiteral("Opening existing NSF Database."));
@@ -533,11 +533,11 @@ void TestConversion::exportWritesTheShownRowsAndOpensTheReport()
     m_Boxes.m_Shown.clear();
     Click(ID_RIBBON_EXPORT);
     QCOMPARE(m_Dialogs.m_Asked.size(), std::size_t(1));
-    QCOMPARE(m_Dialogs.m_Asked[0].strFilter, kHtmlReportSaveRequest.strFilter);
-    QVERIFY(FilterListsFile(m_Dialogs.m_Asked[0].strFilter, QStringLiteral("list.html")));
-    QVERIFY(FilterListsFile(m_Dialogs.m_Asked[0].strFilter, QStringLiteral("LIST.HTML")));
+    QCOMPARE(m_Dialogs.m_Asked[0].Filter, kHtmlReportSaveRequest.Filter);
+    QVERIFY(FilterListsFile(m_Dialogs.m_Asked[0].Filter, QStringLiteral("list.html")));
+    QVERIFY(FilterListsFile(m_Dialogs.m_Asked[0].Filter, QStringLiteral("LIST.HTML")));
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
-    QCOMPARE(m_Boxes.m_Shown[0].request.strText, kStrHtmlReportSaved);
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, kStrHtmlReportSaved);
     QCOMPARE(m_Opened, QList<QUrl>{QUrl::fromLocalFile(strPath)});
     QCOMPARE(App().GetProcessRunning(), 0);
 
@@ -599,7 +599,7 @@ void TestConversion::exportRefusals()
     const int nLines = static_cast<int>(LogLines().size());
     Click(ID_RIBBON_EXPORT);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
-    QCOMPARE(m_Boxes.m_Shown[0].request.strText, strMessage);
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, strMessage);
     QCOMPARE(App().GetProcessRunning(), 0);
     QVERIFY(m_Opened.isEmpty());
     // A file that could not be written says why in the log.

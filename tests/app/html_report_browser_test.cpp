@@ -52,7 +52,7 @@ void TestHtmlReportInBrowser::browserShowsEveryCellAsItsText()
     const QTemporaryDir folder;
     const QString strPath = folder.filePath(QStringLiteral("report.html"));
     const CHtmlReportStatus status = WriteHtmlReport(strPath, table);
-    QVERIFY2(status.bWritten, qPrintable(status.strReason));
+    QVERIFY2(status.Written, qPrintable(status.Reason));
 
     QWebEnginePage page;
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);

@@ -136,8 +136,8 @@ void TestHtmlReport::bytesOfSmallReport()
     const QTemporaryDir folder;
     const QString strPath = folder.filePath(QStringLiteral("report.html"));
     const CHtmlReportStatus status = WriteHtmlReport(strPath, kTwoMessages);
-    QVERIFY2(status.bWritten, qPrintable(status.strReason));
-    QCOMPARE(status.strReason, QString());
+    QVERIFY2(status.Written, qPrintable(status.Reason));
+    QCOMPARE(status.Reason, QString());
 
     const QString strPage = QStringLiteral(
         "<html><head><title>Orvane EML to NSF Converter Report</title></head><body><TABLE BORDER=1>\r\n"
@@ -215,7 +215,7 @@ void TestHtmlReport::replacesEarlierReport()
     WriteAll(strPath, QByteArray(100000, 'x'));
 
     const CHtmlReportStatus status = WriteHtmlReport(strPath, kTwoMessages);
-    QVERIFY2(status.bWritten, qPrintable(status.strReason));
+    QVERIFY2(status.Written, qPrintable(status.Reason));
     QCOMPARE(ReadAll(strPath), EncodeHtmlReport(BuildHtmlReportPage(kTwoMessages)));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.html"});
 }
@@ -263,8 +263,8 @@ void TestHtmlReport::failureLeavesNoHalfFile()
     fullDisk.reset();
     unwritable.reset();
 
-    QVERIFY(!status.bWritten);
-    QVERIFY2(status.strReason.contains(strPath), qPrintable(status.strReason));
+    QVERIFY(!status.Written);
+    QVERIFY2(status.Reason.contains(strPath), qPrintable(status.Reason));
     QCOMPARE(ReadAll(strEarlier), earlierBytes);
     QCOMPARE(QDir(strFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"report.html"});

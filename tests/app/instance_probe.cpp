@@ -18,7 +18,7 @@ class CPrintingMessageBox : public CMessageBoxService {
 public:
     EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
     {
-        std::printf("box: %s | %s\n", qPrintable(request.strCaption), qPrintable(request.strText));
+        std::printf("box: %s | %s\n", qPrintable(request.Caption), qPrintable(request.Text));
         std::fflush(stdout);
         return EMessageResult::Ok;
     }

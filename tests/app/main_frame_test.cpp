@@ -36,18 +36,18 @@ COrvaneTarnwickApp& App()
 // Holds a worker alive until released: a stopped action that has not ended yet.
 class CHeldWorker {
 public:
-    explicit CHeldWorker(CWorkerTracker& workers) : m_Workers(workers)
+    explicit CHeldWorker(CWorkerTracker& workers) : m_workers(workers)
     {
-        QVERIFY(m_Workers.Start([released = m_Release.get_future().share()] { released.wait(); }));
+        QVERIFY(m_workers.Start([released = m_Release.get_future().share()] { released.wait(); }));
     }
     ~CHeldWorker()
     {
         m_Release.set_value();
-        m_Workers.WaitForWorker();
+        m_workers.WaitForWorker();
     }
 
 private:
-    CWorkerTracker& m_Workers;
+    CWorkerTracker& m_workers;
     std::promise<void> m_Release;
 };
 
@@ -200,10 +200,10 @@ void TestMainFrame::refusesLongActionsWhileBusy()
     QCOMPARE(nRuns, 0);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     const CMessageBoxRequest& box = m_Boxes.m_Shown[0].request;
-    QCOMPARE(box.strText, QStringLiteral("Please stop the running process to continue the process."));
-    QCOMPARE(box.strCaption, QStringLiteral("Orvane EML to NSF Converter v2.0"));
-    QCOMPARE(box.eIcon, EMessageIcon::Information);
-    QCOMPARE(box.eButtons, EMessageButtons::Ok);
+    QCOMPARE(box.Text, QStringLiteral("Please stop the running process to continue the process."));
+    QCOMPARE(box.Caption, QStringLiteral("Orvane EML to NSF Converter v2.0"));
+    QCOMPARE(box.Icon, EMessageIcon::Information);
+    QCOMPARE(box.Buttons, EMessageButtons::Ok);
     QCOMPARE(App().GetProcessRunning(), flagSet ? 1 : 0);
     QVERIFY(m_Dialogs.m_Asked.empty());
     if (command != ID_RIBBON_LOG)
@@ -290,9 +290,9 @@ void TestMainFrame::stopAsksBeforeClearingTheFlag()
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{asked ? 1u : 0u});
     if (asked) {
         const CMessageBoxRequest& box = m_Boxes.m_Shown[0].request;
-        QCOMPARE(box.strText, QStringLiteral("Are you sure to stop the running process?"));
-        QCOMPARE(box.eButtons, EMessageButtons::YesNo);
-        QCOMPARE(box.eIcon, EMessageIcon::Information);
+        QCOMPARE(box.Text, QStringLiteral("Are you sure to stop the running process?"));
+        QCOMPARE(box.Buttons, EMessageButtons::YesNo);
+        QCOMPARE(box.Icon, EMessageIcon::Information);
     }
     QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP)->isEnabled(), flagAfter == 1);
 }
@@ -308,7 +308,7 @@ void TestMainFrame::closeIsRefusedWhileBusy()
     }
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{2});
     for (const CShownMessageBox& shown : m_Boxes.m_Shown)
-        QCOMPARE(shown.request.strText, QStringLiteral("Please stop the running process to close the application."));
+        QCOMPARE(shown.request.Text, QStringLiteral("Please stop the running process to close the application."));
     QVERIFY(m_EndedWith.empty());
     QVERIFY(LogLines().isEmpty());
 }
@@ -322,8 +322,8 @@ void TestMainFrame::closeAnsweredNoKeepsEverything()
     m_Boxes.m_Answers.push_back(EMessageResult::No);
     QVERIFY(!m_pFrame->close());
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
-    QCOMPARE(m_Boxes.m_Shown[0].request.strText, QStringLiteral("Do you want to close the application?"));
-    QCOMPARE(m_Boxes.m_Shown[0].request.eIcon, EMessageIcon::Question);
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Do you want to close the application?"));
+    QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::Question);
     QVERIFY(QFileInfo::exists(strFile));
     QVERIFY(LogLines().isEmpty());
     QVERIFY(m_EndedWith.empty());
@@ -494,7 +494,7 @@ void TestMainFrame::logCommandWritesTheLogFile()
     const QString strSaved = QStringLiteral("Log for EML to NSF Converter process has been saved.");
     QCOMPARE(LogLines().constLast(), strSaved);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
-    QCOMPARE(m_Boxes.m_Shown[0].request.strText, strSaved);
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, strSaved);
     QCOMPARE(App().GetProcessRunning(), 0);
 
     // Saved again, over the same name: the saved-line is in this one.
@@ -522,7 +522,7 @@ void TestMainFrame::logCommandReportsFailures()
     m_pFrame->OnCommand(ID_RIBBON_LOG);
 
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
-    const QString strText = m_Boxes.m_Shown[0].request.strText;
+    const QString strText = m_Boxes.m_Shown[0].request.Text;
     QVERIFY2(strText.contains(messagePart), qPrintable(strText));
     QVERIFY(!strText.contains(QLatin1String("has been saved")));
     QCOMPARE(LogLines(), QStringList{QStringLiteral("a line")});
@@ -534,7 +534,7 @@ void TestMainFrame::logCommandNeedsAnOpenedFolder()
     m_pFrame->SendLogLine(QStringLiteral("a line"));
     m_pFrame->OnCommand(ID_RIBBON_LOG);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
-    QCOMPARE(m_Boxes.m_Shown[0].request.strText, QStringLiteral("Please select EML file to recover data."));
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Please select EML file to recover data."));
     QVERIFY(m_Dialogs.m_Asked.empty());
     QCOMPARE(App().GetProcessRunning(), 0);
 }

@@ -161,7 +161,7 @@ void TestOpenCommand::dialogChecks()
 
     QStringList shown;
     for (const CShownMessageBox& box : m_Boxes.m_Shown)
-        shown.push_back(box.request.strText);
+        shown.push_back(box.request.Text);
     QCOMPARE(shown, boxes);
     QCOMPARE(dialog.GetSourceEdit()->text(), sourceEdit.arg(strRoot));
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);

@@ -85,7 +85,7 @@ QString TestSaveRecDataDlg::ShownTexts() const
 {
     QStringList texts;
     for (const CShownMessageBox& shown : m_Boxes.m_Shown)
-        texts << shown.request.strText;
+        texts << shown.request.Text;
     return texts.join(QLatin1Char('|'));
 }
 
@@ -248,8 +248,8 @@ void TestSaveRecDataDlg::okChecksAndStores()
 
     if (stored.isEmpty()) {
         QCOMPARE(ShownTexts(), kStrSelectValidPathToSave);
-        QCOMPARE(m_Boxes.m_Shown[0].request.strCaption, kStrMessageCaption);
-        QCOMPARE(m_Boxes.m_Shown[0].request.eIcon, EMessageIcon::Information);
+        QCOMPARE(m_Boxes.m_Shown[0].request.Caption, kStrMessageCaption);
+        QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::Information);
         QVERIFY2(dlg.isVisible(), "the dialog stays open");
         QCOMPARE(m_Options, kBefore);
         return;

@@ -40,15 +40,15 @@ void TestShellFiles::logFileRefusesWhatIsNoRegularFile()
     }
     // returns at once: a FIFO nobody reads would block a plain open for ever
     const CLogFileStatus status = WriteLogFile(strPath, {QStringLiteral("a line")});
-    QCOMPARE(status.eResult, CLogFileStatus::EResult::OpenFailed);
-    QVERIFY2(status.strMessage.contains(strPath), qPrintable(status.strMessage));
+    QCOMPARE(status.Result, CLogFileStatus::EResult::OpenFailed);
+    QVERIFY2(status.Message.contains(strPath), qPrintable(status.Message));
 }
 
 void TestShellFiles::logFileIsWrittenIntoARegularFile()
 {
     const QTemporaryDir folder;
     const QString strPath = folder.filePath(QStringLiteral("log.txt"));
-    QCOMPARE(WriteLogFile(strPath, {QStringLiteral("a")}).eResult, CLogFileStatus::EResult::Saved);
+    QCOMPARE(WriteLogFile(strPath, {QStringLiteral("a")}).Result, CLogFileStatus::EResult::Saved);
     QFile file(strPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().size(), (kStrLogFileHeader.size() + 2 + 2 + 1 + 2) * 2);

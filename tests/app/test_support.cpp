@@ -21,7 +21,7 @@ public:
     EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
     {
         m_Owner.m_Shown.push_back({request, QThread::currentThread()});
-        if (request.eButtons == EMessageButtons::Ok)
+        if (request.Buttons == EMessageButtons::Ok)
             return EMessageResult::Ok;
         if (m_Owner.m_Answers.empty())
             return EMessageResult::No;

@@ -146,14 +146,14 @@ void TestMessageList::scanListsTheFolder()
                                       "Counting Mails in selected Folder", "Processing emails in selected Folder",
                                       "Total number of email items: 3"}));
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
-    QCOMPARE(m_Boxes.m_Shown[0].request.strText, QStringLiteral("Total number of email items: 3"));
-    QCOMPARE(m_Boxes.m_Shown[0].request.eIcon, EMessageIcon::None);
-    QCOMPARE(m_Boxes.m_Shown[0].request.strCaption, QStringLiteral("Orvane EML to NSF Converter"));
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Total number of email items: 3"));
+    QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::None);
+    QCOMPARE(m_Boxes.m_Shown[0].request.Caption, QStringLiteral("Orvane EML to NSF Converter"));
     QCOMPARE(App().GetProcessRunning(), 0);
-    QCOMPARE(m_pFrame->m_MailSummaries.size(), std::size_t{3});
+    QCOMPARE(m_pFrame->m_vecMailSummaries.size(), std::size_t{3});
     // each row keeps the name of its own file (d.eml, unread, has none)
     QStringList fileNames;
-    for (const CMailSummary& summary : m_pFrame->m_MailSummaries)
+    for (const CMailSummary& summary : m_pFrame->m_vecMailSummaries)
         fileNames.push_back(QString::fromStdU16String(summary.FileName));
     QCOMPARE(fileNames, (QStringList{"a.eml", "b.eml", "c.eml"}));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(1)), strInbox + "b.eml");
@@ -174,7 +174,7 @@ void TestMessageList::scanStopsAfterTheCurrentFile()
     });
     Scan(FillTree());
     QCOMPARE(m_pGrid->GetRowCount(), 2);
-    QCOMPARE(m_Boxes.m_Shown.back().request.strText, QStringLiteral("Total number of email items: 2"));
+    QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Total number of email items: 2"));
     QCOMPARE(App().GetProcessRunning(), 0);
 }
 
@@ -194,7 +194,7 @@ void TestMessageList::folderClickIsRefusedWhileAScanRuns()
 
     QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pRoot)), LRESULT{0});
     QCOMPARE(m_Boxes.m_Shown.size(), nBoxes + 1);
-    QCOMPARE(m_Boxes.m_Shown.back().request.strText, QStringLiteral("Please stop the running process to continue the process."));
+    QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Please stop the running process to continue the process."));
     QCOMPARE(m_pFrame->m_pFolderTree->GetSelectedItem(), pB);
     QCOMPARE(m_pGrid->GetRowCount(), 1);
     QCOMPARE(m_pFrame->m_hScanItem, pB);
@@ -206,7 +206,7 @@ void TestMessageList::folderWithoutMessagesListsNothing()
     Scan(FillTree());  // the root holds no message of its own: item data 0
     QCOMPARE(m_pGrid->GetRowCount(), 0);
     QCOMPARE(LogLines().mid(1), QStringList{QStringLiteral("Total number of email items: 0")});
-    QCOMPARE(m_Boxes.m_Shown.back().request.strText, QStringLiteral("Total number of email items: 0"));
+    QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Total number of email items: 0"));
 }
 
 void TestMessageList::sortOrders_data()
@@ -303,7 +303,7 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
     QCOMPARE(m_pFrame->m_nPreviewRowId, 2);
     QCOMPARE(m_pFrame->m_pFileViewer->GetSubject(), QStringLiteral("charlie"));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));
-    QCOMPARE(QString::fromStdU16String(m_pFrame->m_MailSummaries[2].SubjectText), QStringLiteral("charlie"));
+    QCOMPARE(QString::fromStdU16String(m_pFrame->m_vecMailSummaries[2].SubjectText), QStringLiteral("charlie"));
     QCOMPARE(m_pGrid->selectionModel()->selectedRows().size(), 1);
 }
 

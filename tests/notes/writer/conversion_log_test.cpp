@@ -6,7 +6,7 @@
 
 namespace {
 
-CConversionLogEntry Entry(ConversionLogKind kind)
+CConversionLogEntry Entry(EConversionLogKind kind)
 {
     CConversionLogEntry entry;
     entry.Kind = kind;
@@ -23,7 +23,7 @@ CConversionLogEntry Entry(ConversionLogKind kind)
 
 struct LogLineCase {
     const char* name;
-    ConversionLogKind kind;
+    EConversionLogKind kind;
     std::u16string line;
 };
 
@@ -35,19 +35,19 @@ TEST_P(ConversionLogLine, ReadsAsTheUserSeesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ConversionLogLine, ::testing::Values(
-    LogLineCase{"opening", ConversionLogKind::OpeningExistingDatabase, u"Opening existing NSF Database."},
-    LogLineCase{"creating", ConversionLogKind::CreatingDatabase, u"Creating NSF Database."},
-    LogLineCase{"not_created", ConversionLogKind::DatabaseNotCreated, u"Database not created."},
-    LogLineCase{"folder", ConversionLogKind::ProcessingFolder, u"Processing folder: Archive\\Inbox"},
-    LogLineCase{"saved_has_two_blanks", ConversionLogKind::MessageSaved,
+    LogLineCase{"opening", EConversionLogKind::OpeningExistingDatabase, u"Opening existing NSF Database."},
+    LogLineCase{"creating", EConversionLogKind::CreatingDatabase, u"Creating NSF Database."},
+    LogLineCase{"not_created", EConversionLogKind::DatabaseNotCreated, u"Database not created."},
+    LogLineCase{"folder", EConversionLogKind::ProcessingFolder, u"Processing folder: Archive\\Inbox"},
+    LogLineCase{"saved_has_two_blanks", EConversionLogKind::MessageSaved,
                 u"Weekly report[Sales Desk]  is saving...."},
-    LogLineCase{"not_saved", ConversionLogKind::MessageNotSaved,
+    LogLineCase{"not_saved", EConversionLogKind::MessageNotSaved,
                 u"Weekly report[Sales Desk] could not be saved: database or disk is full"},
-    LogLineCase{"not_read", ConversionLogKind::FileNotRead, u"Could not read file: /m/a.eml"},
-    LogLineCase{"folder_not_read", ConversionLogKind::FolderNotRead, u"Could not read folder: /m/a.eml"},
-    LogLineCase{"counts", ConversionLogKind::RunCounts,
+    LogLineCase{"not_read", EConversionLogKind::FileNotRead, u"Could not read file: /m/a.eml"},
+    LogLineCase{"folder_not_read", EConversionLogKind::FolderNotRead, u"Could not read folder: /m/a.eml"},
+    LogLineCase{"counts", EConversionLogKind::RunCounts,
                 u"Converted 12 messages, 1 failed, 2 could not be read."},
-    LogLineCase{"completed", ConversionLogKind::RunCompleted,
+    LogLineCase{"completed", EConversionLogKind::RunCompleted,
                 u"Saving process completed, destination folder path is: /m/a.eml"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -63,17 +63,17 @@ class LogTextEscape : public ::testing::TestWithParam<EscapeCase> {};
 // terminal: every text of every entry goes through the same escaping.
 TEST_P(LogTextEscape, ShowsControlCharactersInEveryText)
 {
-    CConversionLogEntry entry = Entry(ConversionLogKind::MessageNotSaved);
+    CConversionLogEntry entry = Entry(EConversionLogKind::MessageNotSaved);
     entry.Subject = entry.Sender = entry.ErrorText = GetParam().text;
     const std::u16string& strShown = GetParam().shown;
     EXPECT_EQ(FormatLogLine(entry), strShown + u"[" + strShown + u"] could not be saved: " + strShown);
-    for (const ConversionLogKind kind : {ConversionLogKind::FileNotRead, ConversionLogKind::FolderNotRead,
-                                         ConversionLogKind::RunCompleted}) {
+    for (const EConversionLogKind kind : {EConversionLogKind::FileNotRead, EConversionLogKind::FolderNotRead,
+                                         EConversionLogKind::RunCompleted}) {
         entry.Kind = kind;
         entry.Path = GetParam().text;
         EXPECT_TRUE(FormatLogLine(entry).ends_with(u": " + strShown));
     }
-    entry.Kind = ConversionLogKind::ProcessingFolder;
+    entry.Kind = EConversionLogKind::ProcessingFolder;
     entry.FolderName = GetParam().text;
     EXPECT_EQ(FormatLogLine(entry), u"Processing folder: " + strShown);
 }
@@ -91,11 +91,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, LogTextEscape, ::testing::Values(
 TEST(ConversionCounts, CountOnlyMessageEntries)
 {
     CConversionCounts counts;
-    for (ConversionLogKind kind : {ConversionLogKind::ProcessingFolder, ConversionLogKind::MessageSaved,
-                                   ConversionLogKind::MessageSaved, ConversionLogKind::MessageNotSaved,
-                                   ConversionLogKind::FileNotRead, ConversionLogKind::FolderNotRead,
-                                   ConversionLogKind::RunCounts,
-                                   ConversionLogKind::RunCompleted})
+    for (EConversionLogKind kind : {EConversionLogKind::ProcessingFolder, EConversionLogKind::MessageSaved,
+                                   EConversionLogKind::MessageSaved, EConversionLogKind::MessageNotSaved,
+                                   EConversionLogKind::FileNotRead, EConversionLogKind::FolderNotRead,
+                                   EConversionLogKind::RunCounts,
+                                   EConversionLogKind::RunCompleted})
         counts.Count(kind);
     EXPECT_EQ(counts.nConverted, 2);
     EXPECT_EQ(counts.nFailed, 1);

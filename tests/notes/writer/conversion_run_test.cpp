@@ -106,26 +106,26 @@ TEST_F(ConversionRun, NewDatabaseLogsEveryStepInOrder)
 {
     CConversionSettings settings = NewDatabaseSettings();
     const CConversionResult result = Run(ConversionTreePath(), settings);
-    ASSERT_TRUE(result.bDatabaseOpened) << result.strFailureReason;
+    ASSERT_TRUE(result.DatabaseOpened) << result.FailureReason;
 
     const std::string strDatabase = FindNewDatabase(m_dir.Path());
     ASSERT_FALSE(strDatabase.empty());
     const std::string strRunFolder = strDatabase.substr(0, strDatabase.size() - std::string("output.nsf").size());
-    EXPECT_EQ(result.strRunFolder, strRunFolder) << "the completion line names the run folder";
+    EXPECT_EQ(result.RunFolder, strRunFolder) << "the completion line names the run folder";
     EXPECT_EQ(settings.DestinationPath, m_dir.Path() + "/") << "the run leaves its settings as they were";
-    EXPECT_EQ(result.strDatabasePath, strDatabase);
+    EXPECT_EQ(result.DatabasePath, strDatabase);
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Creating NSF Database."}, kTreeLog),
                      {"Converted 7 messages, 0 failed, 0 could not be read.",
                       "Saving process completed, destination folder path is: " + strRunFolder}));
     ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
-    EXPECT_EQ(m_host.m_vecBoxes[0].strText, "Saving process completed.");
-    EXPECT_EQ(m_host.m_vecBoxes[0].strCaption, "Orvane EML to NSF Converter v2.0");
-    EXPECT_EQ(m_host.m_vecBoxes[0].icon, ConversionMessageIcon::Information);
+    EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Saving process completed.");
+    EXPECT_EQ(m_host.m_vecBoxes[0].Caption, "Orvane EML to NSF Converter v2.0");
+    EXPECT_EQ(m_host.m_vecBoxes[0].Icon, EConversionMessageIcon::Information);
     EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{false})) << "the caller set the flag, the run clears it";
     EXPECT_EQ(m_host.m_vecProgressShown, (std::vector<bool>{true, false}));
     EXPECT_EQ(result.Counts.nConverted, 7);
-    EXPECT_FALSE(result.bStopped);
+    EXPECT_FALSE(result.Stopped);
 
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(strDatabase, content));
@@ -152,13 +152,13 @@ TEST_F(ConversionRun, TopItemIsConvertedFirstWhateverItsCheck)
     EXPECT_EQ(m_host.m_vecLines,
               Concat({"Creating NSF Database.", kTreeLog[0], kTreeLog[1], kTreeLog[9], kTreeLog[10], kTreeLog[11],
                       "Converted 2 messages, 0 failed, 0 could not be read."},
-                     {"Saving process completed, destination folder path is: " + result.strRunFolder}));
+                     {"Saving process completed, destination folder path is: " + result.RunFolder}));
 }
 
 TEST_F(ConversionRun, SecondRunIntoTheExistingDatabaseDoublesItsDocumentsAndKeepsItsTitle)
 {
     CConversionSettings first = NewDatabaseSettings();
-    ASSERT_TRUE(Run(ConversionTreePath(), first).bDatabaseOpened);
+    ASSERT_TRUE(Run(ConversionTreePath(), first).DatabaseOpened);
     const std::string strDatabase = FindNewDatabase(m_dir.Path());
     {
         LNNotesSession session;
@@ -175,9 +175,9 @@ TEST_F(ConversionRun, SecondRunIntoTheExistingDatabaseDoublesItsDocumentsAndKeep
     second.UseExistingDatabase = true;
     second.DestinationPath = strDatabase;
     const CConversionResult result = Run(ConversionTreePath(), second);
-    ASSERT_TRUE(result.bDatabaseOpened);
-    EXPECT_EQ(result.strDatabasePath, strDatabase);
-    EXPECT_TRUE(result.strRunFolder.empty());
+    ASSERT_TRUE(result.DatabaseOpened);
+    EXPECT_EQ(result.DatabasePath, strDatabase);
+    EXPECT_TRUE(result.RunFolder.empty());
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Opening existing NSF Database."}, kTreeLog),
                      {"Converted 7 messages, 0 failed, 0 could not be read.",
@@ -199,13 +199,13 @@ TEST_F(ConversionRun, ExistingFileThatIsNoDatabaseIsNotCreatedAndStaysUnchanged)
     settings.UseExistingDatabase = true;
     settings.DestinationPath = strPath;
     const CConversionResult result = Run(ConversionTreePath(), settings);
-    EXPECT_FALSE(result.bDatabaseOpened);
-    EXPECT_FALSE(result.strFailureReason.empty());
+    EXPECT_FALSE(result.DatabaseOpened);
+    EXPECT_FALSE(result.FailureReason.empty());
     EXPECT_EQ(m_host.m_vecLines, (std::vector<std::string>{"Opening existing NSF Database.", "Database not created."}));
     ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
-    EXPECT_EQ(m_host.m_vecBoxes[0].strText, "Database not created");
-    EXPECT_EQ(m_host.m_vecBoxes[0].strCaption, "Orvane EML to NSF Converter");
-    EXPECT_EQ(m_host.m_vecBoxes[0].icon, ConversionMessageIcon::None);
+    EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Database not created");
+    EXPECT_EQ(m_host.m_vecBoxes[0].Caption, "Orvane EML to NSF Converter");
+    EXPECT_EQ(m_host.m_vecBoxes[0].Icon, EConversionMessageIcon::None);
     EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{false}));
     EXPECT_EQ(ReadFileBytes(strPath), "not a database");
     EXPECT_EQ(m_dir.List(), std::vector<std::string>{"notes.nsf"});
@@ -216,8 +216,8 @@ TEST_F(ConversionRun, MissingDestinationIsNotCreated)
     CConversionSettings settings;
     settings.DestinationPath = m_dir.Join("missing") + "/";
     const CConversionResult result = Run(ConversionTreePath(), settings);
-    EXPECT_FALSE(result.bDatabaseOpened);
-    EXPECT_NE(result.strFailureReason.find("missing"), std::string::npos) << result.strFailureReason;
+    EXPECT_FALSE(result.DatabaseOpened);
+    EXPECT_NE(result.FailureReason.find("missing"), std::string::npos) << result.FailureReason;
     EXPECT_EQ(m_host.m_vecLines, (std::vector<std::string>{"Creating NSF Database.", "Database not created."}));
     EXPECT_TRUE(m_dir.List().empty());
 }
@@ -227,13 +227,13 @@ TEST_F(ConversionRun, StopEndsTheRunAfterTheCurrentMessage)
     m_host.m_nStopAfterMessages = 2;
     CConversionSettings settings = NewDatabaseSettings();
     const CConversionResult result = Run(ConversionTreePath(), settings);
-    EXPECT_TRUE(result.bStopped);
+    EXPECT_TRUE(result.Stopped);
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Creating NSF Database."}, {kTreeLog.begin(), kTreeLog.begin() + 4}),
                      {"Converted 2 messages, 0 failed, 0 could not be read.",
-                      "Saving process completed, destination folder path is: " + result.strRunFolder}));
+                      "Saving process completed, destination folder path is: " + result.RunFolder}));
     ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
-    EXPECT_EQ(m_host.m_vecBoxes[0].strText, "Saving process completed.");
+    EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Saving process completed.");
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(m_dir.Path()), content));
     EXPECT_EQ(content.vecAllUnids.size(), 2u);
@@ -246,14 +246,14 @@ TEST_F(ConversionRun, StopBeforeTheRunBeganIsKept)
     m_bStartRunning = false;
     CConversionSettings settings = NewDatabaseSettings();
     const CConversionResult result = Run(ConversionTreePath(), settings);
-    ASSERT_TRUE(result.bDatabaseOpened);
-    EXPECT_TRUE(result.bStopped);
+    ASSERT_TRUE(result.DatabaseOpened);
+    EXPECT_TRUE(result.Stopped);
     EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{false}));
     EXPECT_EQ(m_host.m_vecLines,
               (std::vector<std::string>{"Creating NSF Database.", "Converted 0 messages, 0 failed, 0 could not be read.",
-                                        "Saving process completed, destination folder path is: " + result.strRunFolder}));
+                                        "Saving process completed, destination folder path is: " + result.RunFolder}));
     CDatabaseContent content;
-    ASSERT_TRUE(ReadDatabaseContent(result.strDatabasePath, content));
+    ASSERT_TRUE(ReadDatabaseContent(result.DatabasePath, content));
     EXPECT_TRUE(content.vecAllUnids.empty());
 }
 
@@ -267,9 +267,9 @@ TEST_F(ConversionRun, BodyFormatFollowsTheSettings)
         settings.DestinationPath = out.Path() + "/";
         settings.SaveAsHtml = bHtml;
         const CConversionResult result = Run(ConversionTreePath(), settings);
-        ASSERT_TRUE(result.bDatabaseOpened) << result.strFailureReason;
+        ASSERT_TRUE(result.DatabaseOpened) << result.FailureReason;
         CDatabaseContent content;
-        ASSERT_TRUE(ReadDatabaseContent(result.strDatabasePath, content));
+        ASSERT_TRUE(ReadDatabaseContent(result.DatabasePath, content));
         ASSERT_EQ(content.mapFolders["tree-conversion\\Inbox\\2015"].size(), 1u);
         const LNItem* pBody = FindItem(content.mapFolders["tree-conversion\\Inbox\\2015"][0], "Body");
         ASSERT_NE(pBody, nullptr) << "html " << bHtml;
@@ -307,7 +307,7 @@ TEST_F(ConversionRun, AttachmentsNeedNoTempFolder)
     const CScopedEnv tmpdir("TMPDIR", strNotAFolder.c_str());
     CConversionSettings settings = NewDatabaseSettings();
     const CConversionResult result = Run(ConversionTreePath(), settings);
-    ASSERT_TRUE(result.bDatabaseOpened);
+    ASSERT_TRUE(result.DatabaseOpened);
     EXPECT_EQ(m_host.m_vecLines[m_host.m_vecLines.size() - 2], "Converted 7 messages, 0 failed, 0 could not be read.");
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(m_dir.Path()), content));
@@ -424,7 +424,7 @@ TEST_P(ConversionRunOutOfMemory, FailsThatMessageOnly)
         const CAllocationLimit limit(kLimit);
         result = Run(strSource, settings);
     }
-    ASSERT_TRUE(result.bDatabaseOpened);
+    ASSERT_TRUE(result.DatabaseOpened);
     ASSERT_EQ(m_host.m_vecLines.size(), 7u);
     EXPECT_EQ(m_host.m_vecLines[2], "one[]  is saving....");
     const std::string strFailure = GetParam().strLineStart

@@ -23,13 +23,13 @@ void CRecordingHost::AppendLogEntry(const CConversionLogEntry& entry)
     m_vecEntries.push_back(entry);
     m_vecLines.push_back(Utf16ToUtf8(FormatLogLine(entry)));
     if (m_nStopAfterMessages >= 0
-        && (entry.Kind == ConversionLogKind::MessageSaved || entry.Kind == ConversionLogKind::MessageNotSaved)
+        && (entry.Kind == EConversionLogKind::MessageSaved || entry.Kind == EConversionLogKind::MessageNotSaved)
         && --m_nStopAfterMessages == 0)
         m_bRunning = false;
 }
 
 void CRecordingHost::ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                                    ConversionMessageIcon icon)
+                                    EConversionMessageIcon icon)
 {
     m_vecBoxes.push_back({Utf16ToUtf8(strText), Utf16ToUtf8(strCaption), icon});
 }

@@ -21,9 +21,9 @@
 class CRecordingHost : public CConversionHost {
 public:
     struct CMessageBox {
-        std::string strText;
-        std::string strCaption;
-        ConversionMessageIcon icon;
+        std::string Text;
+        std::string Caption;
+        EConversionMessageIcon Icon;
     };
 
     bool IsRunning() const override { return m_bRunning; }
@@ -32,7 +32,7 @@ public:
     void ShowProgress(bool bShow) override { m_vecProgressShown.push_back(bShow); }
     void ReportProgress(const CConversionProgress& progress) override { m_lastProgress = progress; }
     void ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                        ConversionMessageIcon icon) override;
+                        EConversionMessageIcon icon) override;
 
     int64_t m_nStopAfterMessages = -1;
     bool m_bRunning = false;
