@@ -182,12 +182,12 @@ std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message)
     return parts;
 }
 
-std::string GetPartMediaTypeText(const CMimeBody& part)
+std::string_view GetPartMediaTypeText(const CMimeBody& part)
 {
     if (part.IsDigestMessage())
         return "message/rfc822";
     const char* pszType = part.GetContentType();
-    return pszType ? pszType : "";
+    return pszType ? std::string_view(pszType) : std::string_view();
 }
 
 bool IsBodyTextPart(const CMimeBody& part)

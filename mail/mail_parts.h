@@ -29,7 +29,7 @@ struct CMailPartNeeds {
 struct CMailAttachment {
     const CMimeBody* Part = nullptr;  // inside the message the walk read
     std::u16string Name;              // DecodeAttachmentName: may be empty, may hold U+0000
-    std::string MediaType;            // GetPartMediaTypeText
+    std::string_view MediaType;       // GetPartMediaTypeText
     std::string_view Bytes;           // the decoded content, inside the message
     bool Listed = false;              // a named part that is no body text: the preview lists it
 };
@@ -75,8 +75,9 @@ enum class EBodyTextKind { None, Plain, Html };
 [[nodiscard]] std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message);
 
 // The media type a kept part is stored as: its Content-Type value, "message/rfc822"
-// for an embedded message of a digest, empty when it has no Content-Type.
-[[nodiscard]] std::string GetPartMediaTypeText(const CMimeBody& part);
+// for an embedded message of a digest, empty when it has no Content-Type. The view
+// points into the part's field (or is a constant), so it lives as long as the part.
+[[nodiscard]] std::string_view GetPartMediaTypeText(const CMimeBody& part);
 
 // A part that is read as body text: IsText (its first Content-Type is text, or it has
 // none and is no embedded message of a digest) and its Content-Disposition is not
