@@ -118,8 +118,8 @@ std::u16string DecodeAttachmentName(const CMimeBody& part)
 {
     std::string strCharset;
     const std::string strName = UnfoldHeaderText(part.GetAttachmentName(&strCharset));
-    const CharsetKind kind = strCharset.empty() ? CharsetKind::Unknown : ResolveCharset(strCharset).Kind;
-    if (kind == CharsetKind::Utf16 || kind == CharsetKind::Utf16LE || kind == CharsetKind::Utf16BE)
+    const ECharsetKind kind = strCharset.empty() ? ECharsetKind::Unknown : ResolveCharset(strCharset).Kind;
+    if (kind == ECharsetKind::Utf16 || kind == ECharsetKind::Utf16LE || kind == ECharsetKind::Utf16BE)
         return DecodeMailText(strName, strCharset);
     // the text decoder reads up to a NUL; a name goes on after it
     std::u16string strDecoded;

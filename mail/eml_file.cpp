@@ -1,30 +1,11 @@
 #include "mail/eml_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/read_file.h"
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 
 namespace {
-
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_nFd(fd) {}
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    ~CFileDescriptor()
-    {
-        if (m_nFd >= 0)
-            close(m_nFd);
-    }
-    int Get() const { return m_nFd; }
-
-private:
-    int m_nFd;
-};
 
 // Allocation that reports failure instead of throwing: a huge message must not end the
 // program.
@@ -100,6 +81,26 @@ EmlReadStatus ApplyLineEndRule(std::unique_ptr<char[]> pOwned, const char* pByte
     return EmlReadStatus::Ok;
 }
 
+EmlReadStatus ToEmlReadStatus(EReadFileStatus eStatus)
+{
+    switch (eStatus) {
+    case EReadFileStatus::Ok:
+        return EmlReadStatus::Ok;
+    case EReadFileStatus::NotFound:
+        return EmlReadStatus::NotFound;
+    case EReadFileStatus::IsDirectory:
+        return EmlReadStatus::IsDirectory;
+    case EReadFileStatus::IsLink:
+    case EReadFileStatus::NotRegularFile:
+        return EmlReadStatus::NotRegularFile;
+    case EReadFileStatus::Unreadable:
+        return EmlReadStatus::Unreadable;
+    case EReadFileStatus::TooLarge:
+        return EmlReadStatus::TooLarge;
+    }
+    return EmlReadStatus::Unreadable;
+}
+
 } // namespace
 
 const char* DescribeEmlReadStatus(EmlReadStatus status)
@@ -130,54 +131,17 @@ EmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out)
 EmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string* pError)
 {
     out = CEmlBuffer();
-    // O_NONBLOCK: opening a FIFO without a writer must not wait; we refuse it below.
-    const CFileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.Get() < 0) {
-        const int nError = errno;
-        switch (nError) {
-        case ENOENT:
-        case ENOTDIR:
-            return Fail(EmlReadStatus::NotFound, pError);
-        case ENXIO:  // a socket, or a device without its driver
-            return Fail(EmlReadStatus::NotRegularFile, pError);
-        case EISDIR:
-            return Fail(EmlReadStatus::IsDirectory, pError);
-        default:
-            return Fail(EmlReadStatus::Unreadable, pError, std::strerror(nError));
-        }
+    // Links are read through: the folder tree counts a link to a message as a message.
+    CFileBytes file;
+    int nErrno = 0;
+    const EReadFileStatus eRead =
+        ReadWholeFile(path, {.MaxSize = kMaxEmlFileSize, .FollowLinks = true, .SpareBytes = 1}, file, &nErrno);
+    if (eRead != EReadFileStatus::Ok) {
+        const EmlReadStatus status = ToEmlReadStatus(eRead);
+        return Fail(status, pError, status == EmlReadStatus::Unreadable && nErrno != 0 ? std::strerror(nErrno) : nullptr);
     }
-
-    struct stat info {};
-    if (fstat(file.Get(), &info) != 0)
-        return Fail(EmlReadStatus::Unreadable, pError, std::strerror(errno));
-    if (S_ISDIR(info.st_mode))
-        return Fail(EmlReadStatus::IsDirectory, pError);
-    if (!S_ISREG(info.st_mode))
-        return Fail(EmlReadStatus::NotRegularFile, pError);
-    const int64_t nSize = info.st_size;
-    if (nSize < 0 || nSize > kMaxEmlFileSize)
-        return Fail(EmlReadStatus::TooLarge, pError);
-
-    std::unique_ptr<char[]> pData = AllocateBuffer(nSize + 1);
-    if (!pData)
-        return Fail(EmlReadStatus::TooLarge, pError);
-    // A file that shrinks while we read it is taken as far as it goes; growth after
-    // the size was taken is ignored.
-    int64_t nRead = 0;
-    while (nRead < nSize) {
-        const ssize_t n = read(file.Get(), pData.get() + nRead, static_cast<size_t>(nSize - nRead));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail(EmlReadStatus::Unreadable, pError, std::strerror(errno));
-        }
-        if (n == 0)
-            break;
-        nRead += n;
-    }
-
-    const char* pBytes = pData.get();
-    const EmlReadStatus status = ApplyLineEndRule(std::move(pData), pBytes, nRead, out);
+    const char* pBytes = file.Data.get();
+    const EmlReadStatus status = ApplyLineEndRule(std::move(file.Data), pBytes, file.Length, out);
     if (status != EmlReadStatus::Ok)
         return Fail(status, pError);
     return status;

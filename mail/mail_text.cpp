@@ -8,8 +8,8 @@ std::u16string DecodeMailText(std::string_view bytes, std::string_view declaredC
 {
     const CResolvedCharset charset =
         declaredCharset.empty() ? CResolvedCharset() : ResolveCharset(declaredCharset);
-    const bool bUtf16 = charset.Kind == CharsetKind::Utf16 || charset.Kind == CharsetKind::Utf16LE ||
-                        charset.Kind == CharsetKind::Utf16BE;
+    const bool bUtf16 = charset.Kind == ECharsetKind::Utf16 || charset.Kind == ECharsetKind::Utf16LE ||
+                        charset.Kind == ECharsetKind::Utf16BE;
     if (!bUtf16) {
         const size_t nNul = bytes.find('\0');
         if (nNul != std::string_view::npos)
@@ -20,8 +20,8 @@ std::u16string DecodeMailText(std::string_view bytes, std::string_view declaredC
     if (scan.Valid && scan.HasMultiByte)
         return Utf8ToUtf16(bytes);
 
-    if (charset.Kind != CharsetKind::Unknown && charset.Kind != CharsetKind::Utf8 &&
-        charset.Kind != CharsetKind::UsAscii) {
+    if (charset.Kind != ECharsetKind::Unknown && charset.Kind != ECharsetKind::Utf8 &&
+        charset.Kind != ECharsetKind::UsAscii) {
         std::u16string text;
         if (DecodeCharset(bytes, charset, text))
             return text;

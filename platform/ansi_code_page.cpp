@@ -16,7 +16,7 @@ struct CAnsiSetting {
     // The default is read without locking; another code page is looked up under the lock.
     std::atomic<bool> IsWindows1252{true};
     std::mutex Mutex;
-    CResolvedCharset Charset{CharsetKind::Windows1252, {}};
+    CResolvedCharset Charset{ECharsetKind::Windows1252, {}};
     bool MultiByte = false;
     bool AsciiCompatible = true;  // bytes below 0x80 are ASCII, so ASCII text needs no lookup
     std::string Label{kDefaultAnsiCodePage};
@@ -25,10 +25,10 @@ struct CAnsiSetting {
 bool IsAnsiCharset(const CResolvedCharset& charset)
 {
     switch (charset.Kind) {
-    case CharsetKind::Unknown:
-    case CharsetKind::Utf16:
-    case CharsetKind::Utf16LE:
-    case CharsetKind::Utf16BE:
+    case ECharsetKind::Unknown:
+    case ECharsetKind::Utf16:
+    case ECharsetKind::Utf16LE:
+    case ECharsetKind::Utf16BE:
         return false;
     default:
         return true;
@@ -40,7 +40,7 @@ bool IsAnsiCharset(const CResolvedCharset& charset)
 // 932, 936 and 949 characters, 0xB0 those of 950 as well).
 bool IsMultiByte(const CResolvedCharset& charset)
 {
-    if (charset.Kind != CharsetKind::Iconv)
+    if (charset.Kind != ECharsetKind::Iconv)
         return false;
     for (const std::string_view probe : {std::string_view("\x81\xA1"), std::string_view("\xB0\xA1")}) {
         std::u16string out;
@@ -72,7 +72,7 @@ void Apply(CAnsiSetting& setting, CResolvedCharset charset, std::string strLabel
     const std::lock_guard lock(setting.Mutex);
     setting.MultiByte = bMultiByte;
     setting.AsciiCompatible = bAsciiCompatible;
-    setting.IsWindows1252 = charset.Kind == CharsetKind::Windows1252;
+    setting.IsWindows1252 = charset.Kind == ECharsetKind::Windows1252;
     setting.Charset = std::move(charset);
     setting.Label = std::move(strLabel);
 }
@@ -208,7 +208,7 @@ void SetAnsiCodePageFromEnvironment()
     std::string strLabel = GetEnvironmentAnsiCodePage();
     CResolvedCharset charset = ResolveCharset(strLabel);
     if (!IsAnsiCharset(charset)) {  // a C library without that code page
-        charset = {CharsetKind::Windows1252, {}};
+        charset = {ECharsetKind::Windows1252, {}};
         strLabel = kDefaultAnsiCodePage;
     }
     Apply(RawSetting(), std::move(charset), std::move(strLabel));

@@ -30,93 +30,93 @@ CIconvHandle OpenDecoder(const std::string& name)
 
 struct CLabelAlias {
     std::string_view Label;
-    CharsetKind Kind;
+    ECharsetKind Kind;
     std::string_view IconvName;
 };
 
 // Labels whose browser meaning differs from the C library's, or that the C library
 // does not know. Everything else is handed to iconv under its own name.
 constexpr std::array kAliases = {
-    CLabelAlias{"ansi_x3.4-1968", CharsetKind::UsAscii, {}},
-    CLabelAlias{"ascii", CharsetKind::UsAscii, {}},
-    CLabelAlias{"cp1252", CharsetKind::Windows1252, {}},
-    CLabelAlias{"cp367", CharsetKind::UsAscii, {}},
-    CLabelAlias{"cp819", CharsetKind::Windows1252, {}},
-    CLabelAlias{"csascii", CharsetKind::UsAscii, {}},
-    CLabelAlias{"csisolatin1", CharsetKind::Windows1252, {}},
-    CLabelAlias{"ibm367", CharsetKind::UsAscii, {}},
-    CLabelAlias{"ibm819", CharsetKind::Windows1252, {}},
-    CLabelAlias{"iso-8859-1", CharsetKind::Windows1252, {}},
-    CLabelAlias{"iso-ir-100", CharsetKind::Windows1252, {}},
-    CLabelAlias{"iso-ir-6", CharsetKind::UsAscii, {}},
-    CLabelAlias{"iso646-us", CharsetKind::UsAscii, {}},
-    CLabelAlias{"iso8859-1", CharsetKind::Windows1252, {}},
-    CLabelAlias{"iso88591", CharsetKind::Windows1252, {}},
-    CLabelAlias{"iso_8859-1", CharsetKind::Windows1252, {}},
-    CLabelAlias{"iso_8859-1:1987", CharsetKind::Windows1252, {}},
-    CLabelAlias{"l1", CharsetKind::Windows1252, {}},
-    CLabelAlias{"latin1", CharsetKind::Windows1252, {}},
-    CLabelAlias{"us", CharsetKind::UsAscii, {}},
-    CLabelAlias{"us-ascii", CharsetKind::UsAscii, {}},
-    CLabelAlias{"windows-1252", CharsetKind::Windows1252, {}},
-    CLabelAlias{"x-cp1252", CharsetKind::Windows1252, {}},
-    CLabelAlias{"unicode-1-1-utf-8", CharsetKind::Utf8, {}},
-    CLabelAlias{"utf-8", CharsetKind::Utf8, {}},
-    CLabelAlias{"utf8", CharsetKind::Utf8, {}},
-    CLabelAlias{"x-unicode20utf8", CharsetKind::Utf8, {}},
-    CLabelAlias{"ucs-2", CharsetKind::Utf16LE, {}},
-    CLabelAlias{"unicode", CharsetKind::Utf16, {}},
-    CLabelAlias{"utf-16", CharsetKind::Utf16, {}},
-    CLabelAlias{"utf-16be", CharsetKind::Utf16BE, {}},
-    CLabelAlias{"utf-16le", CharsetKind::Utf16LE, {}},
-    CLabelAlias{"utf16", CharsetKind::Utf16, {}},
+    CLabelAlias{"ansi_x3.4-1968", ECharsetKind::UsAscii, {}},
+    CLabelAlias{"ascii", ECharsetKind::UsAscii, {}},
+    CLabelAlias{"cp1252", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"cp367", ECharsetKind::UsAscii, {}},
+    CLabelAlias{"cp819", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"csascii", ECharsetKind::UsAscii, {}},
+    CLabelAlias{"csisolatin1", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"ibm367", ECharsetKind::UsAscii, {}},
+    CLabelAlias{"ibm819", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"iso-8859-1", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"iso-ir-100", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"iso-ir-6", ECharsetKind::UsAscii, {}},
+    CLabelAlias{"iso646-us", ECharsetKind::UsAscii, {}},
+    CLabelAlias{"iso8859-1", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"iso88591", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"iso_8859-1", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"iso_8859-1:1987", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"l1", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"latin1", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"us", ECharsetKind::UsAscii, {}},
+    CLabelAlias{"us-ascii", ECharsetKind::UsAscii, {}},
+    CLabelAlias{"windows-1252", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"x-cp1252", ECharsetKind::Windows1252, {}},
+    CLabelAlias{"unicode-1-1-utf-8", ECharsetKind::Utf8, {}},
+    CLabelAlias{"utf-8", ECharsetKind::Utf8, {}},
+    CLabelAlias{"utf8", ECharsetKind::Utf8, {}},
+    CLabelAlias{"x-unicode20utf8", ECharsetKind::Utf8, {}},
+    CLabelAlias{"ucs-2", ECharsetKind::Utf16LE, {}},
+    CLabelAlias{"unicode", ECharsetKind::Utf16, {}},
+    CLabelAlias{"utf-16", ECharsetKind::Utf16, {}},
+    CLabelAlias{"utf-16be", ECharsetKind::Utf16BE, {}},
+    CLabelAlias{"utf-16le", ECharsetKind::Utf16LE, {}},
+    CLabelAlias{"utf16", ECharsetKind::Utf16, {}},
     // Supersets that mailers use under the older names: every label of a row of the
     // browsers' encoding table decodes as that row's charset, whichever spelling a
     // mailer chose.
-    CLabelAlias{"cseuckr", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"csksc56011987", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"euc-kr", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"iso-ir-149", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"korean", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"ks_c_5601-1987", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"ks_c_5601-1989", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"ksc5601", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"ksc_5601", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"windows-949", CharsetKind::Iconv, "CP949"},
-    CLabelAlias{"chinese", CharsetKind::Iconv, "GB18030"},
-    CLabelAlias{"csgb2312", CharsetKind::Iconv, "GB18030"},
-    CLabelAlias{"csiso58gb231280", CharsetKind::Iconv, "GB18030"},
-    CLabelAlias{"gb2312", CharsetKind::Iconv, "GB18030"},
-    CLabelAlias{"gb_2312", CharsetKind::Iconv, "GB18030"},
-    CLabelAlias{"gb_2312-80", CharsetKind::Iconv, "GB18030"},
-    CLabelAlias{"gbk", CharsetKind::Iconv, "GB18030"},
-    CLabelAlias{"iso-ir-58", CharsetKind::Iconv, "GB18030"},
-    CLabelAlias{"x-gbk", CharsetKind::Iconv, "GB18030"},
-    CLabelAlias{"big5", CharsetKind::Iconv, "BIG5-HKSCS"},
-    CLabelAlias{"cn-big5", CharsetKind::Iconv, "BIG5-HKSCS"},
-    CLabelAlias{"csbig5", CharsetKind::Iconv, "BIG5-HKSCS"},
-    CLabelAlias{"x-x-big5", CharsetKind::Iconv, "BIG5-HKSCS"},
-    CLabelAlias{"csisolatin5", CharsetKind::Iconv, "CP1254"},
-    CLabelAlias{"iso-8859-9", CharsetKind::Iconv, "CP1254"},
-    CLabelAlias{"iso-ir-148", CharsetKind::Iconv, "CP1254"},
-    CLabelAlias{"iso8859-9", CharsetKind::Iconv, "CP1254"},
-    CLabelAlias{"iso88599", CharsetKind::Iconv, "CP1254"},
-    CLabelAlias{"iso_8859-9", CharsetKind::Iconv, "CP1254"},
-    CLabelAlias{"iso_8859-9:1989", CharsetKind::Iconv, "CP1254"},
-    CLabelAlias{"l5", CharsetKind::Iconv, "CP1254"},
-    CLabelAlias{"latin5", CharsetKind::Iconv, "CP1254"},
-    CLabelAlias{"dos-874", CharsetKind::Iconv, "WINDOWS-874"},
-    CLabelAlias{"iso-8859-11", CharsetKind::Iconv, "WINDOWS-874"},
-    CLabelAlias{"iso8859-11", CharsetKind::Iconv, "WINDOWS-874"},
-    CLabelAlias{"iso885911", CharsetKind::Iconv, "WINDOWS-874"},
-    CLabelAlias{"tis-620", CharsetKind::Iconv, "WINDOWS-874"},
-    CLabelAlias{"csshiftjis", CharsetKind::Iconv, "WINDOWS-31J"},
-    CLabelAlias{"ms932", CharsetKind::Iconv, "WINDOWS-31J"},
-    CLabelAlias{"ms_kanji", CharsetKind::Iconv, "WINDOWS-31J"},
-    CLabelAlias{"shift-jis", CharsetKind::Iconv, "WINDOWS-31J"},
-    CLabelAlias{"shift_jis", CharsetKind::Iconv, "WINDOWS-31J"},
-    CLabelAlias{"sjis", CharsetKind::Iconv, "WINDOWS-31J"},
-    CLabelAlias{"x-sjis", CharsetKind::Iconv, "WINDOWS-31J"},
+    CLabelAlias{"cseuckr", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"csksc56011987", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"euc-kr", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"iso-ir-149", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"korean", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"ks_c_5601-1987", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"ks_c_5601-1989", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"ksc5601", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"ksc_5601", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"windows-949", ECharsetKind::Iconv, "CP949"},
+    CLabelAlias{"chinese", ECharsetKind::Iconv, "GB18030"},
+    CLabelAlias{"csgb2312", ECharsetKind::Iconv, "GB18030"},
+    CLabelAlias{"csiso58gb231280", ECharsetKind::Iconv, "GB18030"},
+    CLabelAlias{"gb2312", ECharsetKind::Iconv, "GB18030"},
+    CLabelAlias{"gb_2312", ECharsetKind::Iconv, "GB18030"},
+    CLabelAlias{"gb_2312-80", ECharsetKind::Iconv, "GB18030"},
+    CLabelAlias{"gbk", ECharsetKind::Iconv, "GB18030"},
+    CLabelAlias{"iso-ir-58", ECharsetKind::Iconv, "GB18030"},
+    CLabelAlias{"x-gbk", ECharsetKind::Iconv, "GB18030"},
+    CLabelAlias{"big5", ECharsetKind::Iconv, "BIG5-HKSCS"},
+    CLabelAlias{"cn-big5", ECharsetKind::Iconv, "BIG5-HKSCS"},
+    CLabelAlias{"csbig5", ECharsetKind::Iconv, "BIG5-HKSCS"},
+    CLabelAlias{"x-x-big5", ECharsetKind::Iconv, "BIG5-HKSCS"},
+    CLabelAlias{"csisolatin5", ECharsetKind::Iconv, "CP1254"},
+    CLabelAlias{"iso-8859-9", ECharsetKind::Iconv, "CP1254"},
+    CLabelAlias{"iso-ir-148", ECharsetKind::Iconv, "CP1254"},
+    CLabelAlias{"iso8859-9", ECharsetKind::Iconv, "CP1254"},
+    CLabelAlias{"iso88599", ECharsetKind::Iconv, "CP1254"},
+    CLabelAlias{"iso_8859-9", ECharsetKind::Iconv, "CP1254"},
+    CLabelAlias{"iso_8859-9:1989", ECharsetKind::Iconv, "CP1254"},
+    CLabelAlias{"l5", ECharsetKind::Iconv, "CP1254"},
+    CLabelAlias{"latin5", ECharsetKind::Iconv, "CP1254"},
+    CLabelAlias{"dos-874", ECharsetKind::Iconv, "WINDOWS-874"},
+    CLabelAlias{"iso-8859-11", ECharsetKind::Iconv, "WINDOWS-874"},
+    CLabelAlias{"iso8859-11", ECharsetKind::Iconv, "WINDOWS-874"},
+    CLabelAlias{"iso885911", ECharsetKind::Iconv, "WINDOWS-874"},
+    CLabelAlias{"tis-620", ECharsetKind::Iconv, "WINDOWS-874"},
+    CLabelAlias{"csshiftjis", ECharsetKind::Iconv, "WINDOWS-31J"},
+    CLabelAlias{"ms932", ECharsetKind::Iconv, "WINDOWS-31J"},
+    CLabelAlias{"ms_kanji", ECharsetKind::Iconv, "WINDOWS-31J"},
+    CLabelAlias{"shift-jis", ECharsetKind::Iconv, "WINDOWS-31J"},
+    CLabelAlias{"shift_jis", ECharsetKind::Iconv, "WINDOWS-31J"},
+    CLabelAlias{"sjis", ECharsetKind::Iconv, "WINDOWS-31J"},
+    CLabelAlias{"x-sjis", ECharsetKind::Iconv, "WINDOWS-31J"},
 };
 
 bool IsMimeWhiteSpace(char c)
@@ -165,16 +165,16 @@ void ReplaceUnpairedSurrogates(std::u16string& text)
     }
 }
 
-void DecodeUtf16(std::string_view bytes, CharsetKind kind, std::u16string& out)
+void DecodeUtf16(std::string_view bytes, ECharsetKind kind, std::u16string& out)
 {
-    bool bBigEndian = kind == CharsetKind::Utf16BE;
+    bool bBigEndian = kind == ECharsetKind::Utf16BE;
     const bool bLeMark = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
     const bool bBeMark = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
-    if (kind == CharsetKind::Utf16 && (bLeMark || bBeMark)) {
+    if (kind == ECharsetKind::Utf16 && (bLeMark || bBeMark)) {
         bBigEndian = bBeMark;
         bytes.remove_prefix(2);
-    } else if ((kind == CharsetKind::Utf16LE && bLeMark) ||
-               (kind == CharsetKind::Utf16BE && bBeMark)) {
+    } else if ((kind == ECharsetKind::Utf16LE && bLeMark) ||
+               (kind == ECharsetKind::Utf16BE && bBeMark)) {
         bytes.remove_prefix(2);
     }
     AppendUtf16(bytes, bBigEndian, out);
@@ -254,7 +254,7 @@ CResolvedCharset ResolveNormalizedName(const std::string& name)
     }
     if (!IsPlainCharsetName(name) || !OpenDecoder(name))
         return {};
-    return {CharsetKind::Iconv, name};
+    return {ECharsetKind::Iconv, name};
 }
 
 } // namespace
@@ -264,7 +264,7 @@ CResolvedCharset ResolveCharset(std::string_view label)
     std::string name = NormalizeCharsetLabel(label);
     CResolvedCharset charset = ResolveNormalizedName(name);
     // Mailers write "koi8_r" or "iso_8859_2" where the registered name has hyphens.
-    if (charset.Kind == CharsetKind::Unknown && name.find('_') != std::string::npos) {
+    if (charset.Kind == ECharsetKind::Unknown && name.find('_') != std::string::npos) {
         std::replace(name.begin(), name.end(), '_', '-');
         charset = ResolveNormalizedName(name);
     }
@@ -275,21 +275,21 @@ bool DecodeCharset(std::string_view bytes, const CResolvedCharset& charset, std:
 {
     out.clear();
     switch (charset.Kind) {
-    case CharsetKind::Unknown:
+    case ECharsetKind::Unknown:
         return false;
-    case CharsetKind::Windows1252:
-    case CharsetKind::UsAscii:
+    case ECharsetKind::Windows1252:
+    case ECharsetKind::UsAscii:
         AppendWindows1252AsUtf16(bytes, out);
         return true;
-    case CharsetKind::Utf8:
+    case ECharsetKind::Utf8:
         AppendUtf8AsUtf16(bytes, out);
         return true;
-    case CharsetKind::Utf16:
-    case CharsetKind::Utf16LE:
-    case CharsetKind::Utf16BE:
+    case ECharsetKind::Utf16:
+    case ECharsetKind::Utf16LE:
+    case ECharsetKind::Utf16BE:
         DecodeUtf16(bytes, charset.Kind, out);
         return true;
-    case CharsetKind::Iconv:
+    case ECharsetKind::Iconv:
         if (DecodeWithIconv(bytes, charset.IconvName, out))
             return true;
         out.clear();

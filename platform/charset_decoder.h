@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-enum class CharsetKind {
+enum class ECharsetKind {
     Unknown,      // empty, malformed, or a charset the C library does not have
     Windows1252,  // windows-1252 and the labels decoded as it (iso-8859-1, latin1...)
     UsAscii,      // the labels of US-ASCII; decoded as Windows-1252 too
@@ -23,14 +23,14 @@ enum class CharsetKind {
 };
 
 struct CResolvedCharset {
-    CharsetKind Kind = CharsetKind::Unknown;
-    std::string IconvName;  // set for CharsetKind::Iconv only
+    ECharsetKind Kind = ECharsetKind::Unknown;
+    std::string IconvName;  // set for ECharsetKind::Iconv only
 };
 
 // Trimmed, lower-cased label without an RFC 2231 "*language" suffix.
 [[nodiscard]] std::string NormalizeCharsetLabel(std::string_view label);
 
-// Resolves a label; CharsetKind::Iconv is returned only after the C library accepted
+// Resolves a label; ECharsetKind::Iconv is returned only after the C library accepted
 // the name.
 [[nodiscard]] CResolvedCharset ResolveCharset(std::string_view label);
 

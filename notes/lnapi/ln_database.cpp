@@ -110,10 +110,10 @@ LNSTATUS LNDatabase::CreateDocument(LNDocument* pDocument)
     if (!m_pStore || !m_pStore->IsOpen()) return LNERR_DATABASE_NOT_OPEN;
     return ReturningStatus([&] {
         auto pNote = std::make_shared<CNoteData>();
-        pNote->pStore = m_pStore;
-        pNote->strUnid = MakeRandomHexId(kUnidBytes);
-        (void)pNote->created.SetText(CurrentUtcTimeText());
-        pNote->modified = pNote->created;
+        pNote->Store = m_pStore;
+        pNote->Unid = MakeRandomHexId(kUnidBytes);
+        (void)pNote->Created.SetText(CurrentUtcTimeText());
+        pNote->Modified = pNote->Created;
         pDocument->m_pNote = std::move(pNote);
         return LNNOERROR;
     });

@@ -54,13 +54,13 @@ LNSTATUS LNNote::AddItem(LNItem item, LNITEMOPTION nOptions, LNItem* pItem)
     CNoteData& note = *m_pNote;
     if ((nOptions & LNITEMOPTION_REPLACE) != 0) {
         const std::string& strName = item.GetName().GetBytes();
-        std::erase_if(note.vItems, [&](const LNItem& existing) {
+        std::erase_if(note.Items, [&](const LNItem& existing) {
             return EqualIgnoringAsciiCase(existing.GetName().GetBytes(), strName);
         });
     }
-    item.SetPosition(note.nNextPosition++);
+    item.SetPosition(note.NextPosition++);
     if (pItem != nullptr) *pItem = item;
-    note.vItems.push_back(std::move(item));
+    note.Items.push_back(std::move(item));
     return LNNOERROR;
 }
 
@@ -115,11 +115,11 @@ LNSTATUS LNNote::CreateAttachment(const LNString& strName, std::string_view byte
     if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
     return ThrowingOnlyStatuses([&] {
         if (strName.IsEmpty()) {
-            ThrowLnStatus(m_pNote->pStore->Fail(LNERR_INVALID_ATTACHMENT_NAME, "Cannot attach the bytes",
+            ThrowLnStatus(m_pNote->Store->Fail(LNERR_INVALID_ATTACHMENT_NAME, "Cannot attach the bytes",
                                                 "the attachment has no name"));
         }
         if (bytes.size() > static_cast<size_t>(kMaxStoredValueBytes)) {
-            ThrowLnStatus(m_pNote->pStore->Fail(LNERR_VALUE_TOO_LARGE, "Cannot attach the bytes",
+            ThrowLnStatus(m_pNote->Store->Fail(LNERR_VALUE_TOO_LARGE, "Cannot attach the bytes",
                                                 strName.GetBytes() + ": the attachment is too large"));
         }
         const LNDatetime now = CurrentUtcTime();
@@ -131,15 +131,15 @@ LNSTATUS LNNote::CreateAttachment(const LNString& strName, std::string_view byte
 
 void LNNote::KeepAttachment(LNAttachment attachment, LNAttachment* pAttachment)
 {
-    attachment.SetPosition(m_pNote->nNextPosition++);
+    attachment.SetPosition(m_pNote->NextPosition++);
     if (pAttachment != nullptr) *pAttachment = attachment;
-    m_pNote->vAttachments.push_back(CNoteAttachment{std::move(attachment), 0});
+    m_pNote->Attachments.push_back(CNoteAttachment{std::move(attachment), 0});
 }
 
 LNSTATUS LNNote::AttachFile(const LNString& strPath, const LNString& strName, LNBOOL bUseFileTimes,
                             LNAttachment* pAttachment)
 {
-    CNotesStore& store = *m_pNote->pStore;
+    CNotesStore& store = *m_pNote->Store;
     constexpr std::string_view kWhat = "Cannot attach the file";
     const std::string& strFile = strPath.GetBytes();
 
@@ -219,7 +219,7 @@ LNSTATUS LNNote::Save(LNINT nFlags)
     if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
     if (nFlags != 0) ThrowLnStatus(LNERR_INVALID_ARGUMENT);
     return ThrowingOnlyStatuses([&] {
-        if (const LNSTATUS nStatus = m_pNote->pStore->SaveNote(m_pNote.get())) ThrowLnStatus(nStatus);
+        if (const LNSTATUS nStatus = m_pNote->Store->SaveNote(m_pNote.get())) ThrowLnStatus(nStatus);
         return LNNOERROR;
     });
 }
@@ -228,7 +228,7 @@ LNSTATUS LNNote::Close()
 {
     LNSTATUS nStatus = LNNOERROR;
     if (m_pNote) {
-        nStatus = ReturningStatus([&] { return m_pNote->pStore->CommitPendingSave(m_pNote.get()); });
+        nStatus = ReturningStatus([&] { return m_pNote->Store->CommitPendingSave(m_pNote.get()); });
     }
     m_pNote.reset();
     return nStatus;
@@ -236,35 +236,35 @@ LNSTATUS LNNote::Close()
 
 LNString LNNote::GetUniversalID() const
 {
-    return m_pNote ? LNString(m_pNote->strUnid) : LNString();
+    return m_pNote ? LNString(m_pNote->Unid) : LNString();
 }
 
 bool LNNote::IsNewNote() const
 {
-    return m_pNote && m_pNote->nNoteId == 0 && !m_pNote->pStore->IsSavePending(m_pNote.get());
+    return m_pNote && m_pNote->NoteId == 0 && !m_pNote->Store->IsSavePending(m_pNote.get());
 }
 
 LNDatetime LNNote::GetCreated() const
 {
-    return m_pNote ? m_pNote->created : LNDatetime();
+    return m_pNote ? m_pNote->Created : LNDatetime();
 }
 
 LNDatetime LNNote::GetLastModified() const
 {
-    return m_pNote ? m_pNote->modified : LNDatetime();
+    return m_pNote ? m_pNote->Modified : LNDatetime();
 }
 
 std::vector<LNItem> LNNote::GetItems() const
 {
-    return m_pNote ? m_pNote->vItems : std::vector<LNItem>();
+    return m_pNote ? m_pNote->Items : std::vector<LNItem>();
 }
 
 std::vector<LNAttachment> LNNote::GetAttachments() const
 {
     std::vector<LNAttachment> vAttachments;
     if (m_pNote) {
-        for (const CNoteAttachment& entry : m_pNote->vAttachments) {
-            vAttachments.push_back(entry.attachment);
+        for (const CNoteAttachment& entry : m_pNote->Attachments) {
+            vAttachments.push_back(entry.Attachment);
         }
     }
     return vAttachments;

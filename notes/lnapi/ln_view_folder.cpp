@@ -12,11 +12,11 @@ LNSTATUS LNViewFolder::FolderAddDocument(const LNDocument& document)
         CNoteData* pNote = document.m_pNote.get();
         // a document whose save waits for this entry is not kept without it
         auto Refuse = [pNote](LNSTATUS nStatus) {
-            pNote->pStore->DropPendingSave(pNote);
+            pNote->Store->DropPendingSave(pNote);
             ThrowLnStatus(nStatus);
         };
         if (!m_pStore) Refuse(LNERR_FOLDER_NOT_OPEN);
-        if (pNote->pStore != m_pStore) Refuse(LNERR_OTHER_DATABASE);
+        if (pNote->Store != m_pStore) Refuse(LNERR_OTHER_DATABASE);
         if (const LNSTATUS nStatus = m_pStore->AddToFolder(m_nFolderId, pNote)) ThrowLnStatus(nStatus);
         return LNNOERROR;
     });

@@ -76,7 +76,7 @@ TEST_P(UnknownCharset, IsRefused)
     std::u16string out = u"stale";
     EXPECT_FALSE(DecodeCharset("abc", GetParam().label, out));
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(ResolveCharset(GetParam().label).Kind, CharsetKind::Unknown);
+    EXPECT_EQ(ResolveCharset(GetParam().label).Kind, ECharsetKind::Unknown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,11 +96,11 @@ TEST(CharsetLabel, IsNormalised)
 
 TEST(CharsetLabel, ResolvesBrowserAliases)
 {
-    EXPECT_EQ(ResolveCharset("ISO-8859-1").Kind, CharsetKind::Windows1252);
-    EXPECT_EQ(ResolveCharset("US-ASCII").Kind, CharsetKind::UsAscii);
-    EXPECT_EQ(ResolveCharset("utf8").Kind, CharsetKind::Utf8);
+    EXPECT_EQ(ResolveCharset("ISO-8859-1").Kind, ECharsetKind::Windows1252);
+    EXPECT_EQ(ResolveCharset("US-ASCII").Kind, ECharsetKind::UsAscii);
+    EXPECT_EQ(ResolveCharset("utf8").Kind, ECharsetKind::Utf8);
     const CResolvedCharset koi = ResolveCharset("KOI8-R");
-    EXPECT_EQ(koi.Kind, CharsetKind::Iconv);
+    EXPECT_EQ(koi.Kind, ECharsetKind::Iconv);
     EXPECT_EQ(koi.IconvName, "koi8-r");
 }
 

@@ -109,7 +109,7 @@ TEST(CodePageLabel, EveryCodePageOfTheMapDecodes)
 {
     for (const int nCodePage : {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
         const std::string strLabel = GetCodePageLabel(nCodePage);
-        EXPECT_NE(ResolveCharset(strLabel).Kind, CharsetKind::Unknown) << nCodePage;
+        EXPECT_NE(ResolveCharset(strLabel).Kind, ECharsetKind::Unknown) << nCodePage;
     }
     EXPECT_EQ(GetCodePageLabel(437), "");
     EXPECT_EQ(GetCodePageLabel(65001), "");

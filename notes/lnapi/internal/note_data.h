@@ -14,8 +14,8 @@
 class CNotesStore;
 
 struct CNoteAttachment {
-    LNAttachment attachment;
-    int64_t nStoredId = 0;  // 0 until a save wrote it; its bytes are dropped then
+    LNAttachment Attachment;
+    int64_t StoredId = 0;  // 0 until a save wrote it; its bytes are dropped then
 };
 
 struct CNoteData {
@@ -25,12 +25,12 @@ struct CNoteData {
     // A save still waiting for its folder entry is committed when the note goes.
     ~CNoteData();
 
-    std::shared_ptr<CNotesStore> pStore;
-    int64_t nNoteId = 0;  // 0: never saved
-    std::string strUnid;
-    LNDatetime created;
-    LNDatetime modified;
-    std::vector<LNItem> vItems;
-    std::vector<CNoteAttachment> vAttachments;
-    int64_t nNextPosition = 1;
+    std::shared_ptr<CNotesStore> Store;
+    int64_t NoteId = 0;  // 0: never saved
+    std::string Unid;
+    LNDatetime Created;
+    LNDatetime Modified;
+    std::vector<LNItem> Items;
+    std::vector<CNoteAttachment> Attachments;
+    int64_t NextPosition = 1;
 };

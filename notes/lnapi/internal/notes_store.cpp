@@ -270,7 +270,7 @@ std::string FileUri(const std::string& strPath)
 
 CNoteData::~CNoteData()
 {
-    if (pStore) (void)pStore->CommitPendingSave(this);
+    if (Store) (void)Store->CommitPendingSave(this);
 }
 
 std::string CurrentUtcTimeText()
@@ -829,9 +829,9 @@ LNSTATUS CNotesStore::AddToFolder(int64_t nFolderId, CNoteData* pNote)
     const bool bWithSave = m_savePending.Note == pNote && pNote != nullptr;
     if (!bWithSave) {
         if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
-        if (pNote->nNoteId == 0) return Fail(LNERR_NOTE_NOT_SAVED, kWhat, "the document has not been saved");
+        if (pNote->NoteId == 0) return Fail(LNERR_NOTE_NOT_SAVED, kWhat, "the document has not been saved");
     }
-    const int64_t nNoteId = bWithSave ? m_savePending.NoteId : pNote->nNoteId;
+    const int64_t nNoteId = bWithSave ? m_savePending.NoteId : pNote->NoteId;
     CSqliteStatement* pInsert = nullptr;
     LNSTATUS nStatus = Prepared(kAddToFolder, &pInsert);
     if (nStatus == LNNOERROR) {
@@ -884,15 +884,15 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
     // the items go into the document's own row: a save writes one row of one b-tree
     // (and the pages its bytes need), not a row per value
     std::string items;
-    if (!PackItems(pNote->vItems, kMaxStoredValueBytes, &items)) {
+    if (!PackItems(pNote->Items, kMaxStoredValueBytes, &items)) {
         return Fail(LNERR_VALUE_TOO_LARGE, kWhat, "the document's items together are too large");
     }
     CSqliteStatement* pStatement = nullptr;
     int nResult = SQLITE_DONE;
-    if (pNote->nNoteId == 0) {
+    if (pNote->NoteId == 0) {
         if (const LNSTATUS nStatus = Prepared(kInsertNote, &pStatement)) return nStatus;
-        const std::string strCreated = pNote->created.GetText();
-        pStatement->BindText(1, pNote->strUnid);
+        const std::string strCreated = pNote->Created.GetText();
+        pStatement->BindText(1, pNote->Unid);
         pStatement->BindText(2, strCreated);
         pStatement->BindText(3, strNow);
         pStatement->BindBlob(4, items);
@@ -901,7 +901,7 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
         if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
         *pnNoteId = sqlite3_last_insert_rowid(m_pDb.get());
     } else {
-        *pnNoteId = pNote->nNoteId;
+        *pnNoteId = pNote->NoteId;
         if (const LNSTATUS nStatus = Prepared(kUpdateNote, &pStatement)) return nStatus;
         pStatement->BindInt64(1, *pnNoteId);
         pStatement->BindText(2, strNow);
@@ -911,12 +911,12 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
         if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
     }
 
-    for (const CNoteAttachment& entry : pNote->vAttachments) {
-        if (entry.nStoredId != 0) {
-            pvNewIds->push_back(entry.nStoredId);
+    for (const CNoteAttachment& entry : pNote->Attachments) {
+        if (entry.StoredId != 0) {
+            pvNewIds->push_back(entry.StoredId);
             continue;
         }
-        const LNAttachment& attachment = entry.attachment;
+        const LNAttachment& attachment = entry.Attachment;
         if (const LNSTATUS nStatus = Prepared(kInsertAttachment, &pStatement)) return nStatus;
         const std::string strCreated = attachment.GetCreated().GetText();
         const std::string strModified = attachment.GetLastModified().GetText();
@@ -959,19 +959,19 @@ LNSTATUS CNotesStore::SaveNote(CNoteData* pNote)
 void CNotesStore::RecordSaved(CNoteData* pNote, int64_t nNoteId, const std::string& strNow,
                               const std::vector<int64_t>& vAttachmentIds)
 {
-    pNote->nNoteId = nNoteId;
-    (void)pNote->modified.SetText(strNow);
-    for (size_t i = 0; i < pNote->vAttachments.size(); ++i) {
-        CNoteAttachment& entry = pNote->vAttachments[i];
-        if (entry.nStoredId == 0) {
+    pNote->NoteId = nNoteId;
+    (void)pNote->Modified.SetText(strNow);
+    for (size_t i = 0; i < pNote->Attachments.size(); ++i) {
+        CNoteAttachment& entry = pNote->Attachments[i];
+        if (entry.StoredId == 0) {
             // the bytes are in the database now; keep only what describes them
-            const LNAttachment& old = entry.attachment;
+            const LNAttachment& old = entry.Attachment;
             LNAttachment described(old.GetAttachmentName(), old.GetSize(), old.GetCreated(),
                                    old.GetLastModified(), nullptr);
             described.SetPosition(old.GetPosition());
-            entry.attachment = described;
+            entry.Attachment = described;
         }
-        entry.nStoredId = vAttachmentIds[i];
+        entry.StoredId = vAttachmentIds[i];
     }
 }
 
@@ -982,7 +982,7 @@ LNSTATUS CNotesStore::ListFolders(std::vector<CStoredFolder>* pvFolders)
     CSqliteStatement query;
     int nResult = query.Prepare(
         m_pDb.get(),
-        "SELECT f.name, f.name_key, f.columns, f.created, f.modified, "
+        "SELECT f.name, f.name_key, f.columns, f.Created, f.Modified, "
         "(SELECT count(*) FROM folder_entries e WHERE e.folder_id = f.folder_id) FROM folders f");
     if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
     std::vector<std::pair<std::string, CStoredFolder>> vKeyed;
