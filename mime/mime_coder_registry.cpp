@@ -12,7 +12,7 @@ namespace {
 template <class Row, class Factory>
 void RegisterRow(std::vector<Row>& table, std::string_view name, Factory factory)
 {
-    std::erase_if(table, [name](const Row& row) { return EqualsNoCase(row.strName, name); });
+    std::erase_if(table, [name](const Row& row) { return EqualsNoCase(row.Name, name); });
     if (factory) table.insert(table.begin(), Row{std::string(name), factory});
 }
 
@@ -20,7 +20,7 @@ template <class Row>
 const Row* FindRow(const std::vector<Row>& table, std::string_view name)
 {
     for (const Row& row : table)
-        if (EqualsNoCase(row.strName, name)) return &row;
+        if (EqualsNoCase(row.Name, name)) return &row;
     return nullptr;
 }
 
@@ -58,17 +58,17 @@ void CMimeCoderRegistry::RegisterStandardCoders()
 
 void CMimeCoderRegistry::RegisterTransferCoder(std::string_view name, TransferCoderFactory factory)
 {
-    RegisterRow(m_TransferCoders, name, factory);
+    RegisterRow(m_vecTransferCoders, name, factory);
 }
 
 void CMimeCoderRegistry::RegisterFieldCoder(std::string_view name, FieldCoderFactory factory)
 {
-    RegisterRow(m_FieldCoders, name, factory);
+    RegisterRow(m_vecFieldCoders, name, factory);
 }
 
 void CMimeCoderRegistry::RegisterBodyPart(std::string_view mainType, BodyPartFactory factory)
 {
-    RegisterRow(m_BodyParts, mainType, factory);
+    RegisterRow(m_vecBodyParts, mainType, factory);
 }
 
 std::unique_ptr<CMimeCodeBase> CMimeCoderRegistry::CreateTransferCoder(const char* pEncoding) const
@@ -81,15 +81,15 @@ std::unique_ptr<CMimeCodeBase> CMimeCoderRegistry::CreateTransferCoder(std::stri
     // "base64 " or a value folded onto its own line would otherwise lose its coder
     encoding = TrimMimeSpace(encoding);
     if (encoding.empty()) encoding = "7bit";
-    if (const auto* row = FindRow(m_TransferCoders, encoding))
-        if (auto pCoder = row->pFactory()) return pCoder;
+    if (const auto* row = FindRow(m_vecTransferCoders, encoding))
+        if (auto pCoder = row->Create()) return pCoder;
     return std::make_unique<CMimeCodeBase>();
 }
 
 std::unique_ptr<CFieldCodeBase> CMimeCoderRegistry::CreateFieldCoder(std::string_view fieldName) const
 {
-    const auto* row = FindRow(m_FieldCoders, fieldName);
-    std::unique_ptr<CFieldCodeBase> pCoder = row ? row->pFactory() : nullptr;
+    const auto* row = FindRow(m_vecFieldCoders, fieldName);
+    std::unique_ptr<CFieldCodeBase> pCoder = row ? row->Create() : nullptr;
     if (!pCoder) pCoder = std::make_unique<CFieldCodeBase>();
     pCoder->SetAutoFolding(m_bAutoFolding);
     pCoder->SetDefaultCharset(m_strDefaultCharset);
@@ -99,7 +99,7 @@ std::unique_ptr<CFieldCodeBase> CMimeCoderRegistry::CreateFieldCoder(std::string
 std::unique_ptr<CMimeBody> CMimeCoderRegistry::CreateBodyPart(std::string_view mainType) const
 {
     if (mainType.empty()) mainType = "text";
-    if (const auto* row = FindRow(m_BodyParts, mainType))
-        if (auto pPart = row->pFactory()) return pPart;
+    if (const auto* row = FindRow(m_vecBodyParts, mainType))
+        if (auto pPart = row->Create()) return pPart;
     return std::make_unique<CMimeBody>();
 }

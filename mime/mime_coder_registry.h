@@ -39,7 +39,7 @@ public:
     std::unique_ptr<CFieldCodeBase> CreateFieldCoder(std::string_view fieldName) const;
     // Body part by main media type (empty is "text"), a plain CMimeBody when none matches.
     std::unique_ptr<CMimeBody> CreateBodyPart(std::string_view mainType) const;
-    bool HasBodyPartClasses() const { return !m_BodyParts.empty(); }
+    bool HasBodyPartClasses() const { return !m_vecBodyParts.empty(); }
 
     bool GetAutoFolding() const { return m_bAutoFolding; }
     void SetAutoFolding(bool bAutoFolding) { m_bAutoFolding = bAutoFolding; }
@@ -49,12 +49,12 @@ public:
 private:
     template <class Factory>
     struct CRow {
-        std::string strName;
-        Factory pFactory;
+        std::string Name;
+        Factory Create;
     };
-    std::vector<CRow<TransferCoderFactory>> m_TransferCoders;
-    std::vector<CRow<FieldCoderFactory>> m_FieldCoders;
-    std::vector<CRow<BodyPartFactory>> m_BodyParts;
+    std::vector<CRow<TransferCoderFactory>> m_vecTransferCoders;
+    std::vector<CRow<FieldCoderFactory>> m_vecFieldCoders;
+    std::vector<CRow<BodyPartFactory>> m_vecBodyParts;
     bool m_bAutoFolding = false;
     std::string m_strDefaultCharset;
 };

@@ -4,8 +4,8 @@ LNAttachment::LNAttachment(LNString strName, int64_t nSize, LNDatetime created,
                            LNDatetime modified, std::shared_ptr<const std::string> pContent)
     : m_strName(std::move(strName)),
       m_nSize(nSize),
-      m_created(created),
-      m_modified(modified),
+      m_dtCreated(created),
+      m_dtModified(modified),
       m_pContent(std::move(pContent))
 {
 }

@@ -19,8 +19,8 @@ public:
     [[nodiscard]] bool IsNull() const { return m_strName.IsEmpty(); }
     [[nodiscard]] const LNString& GetAttachmentName() const { return m_strName; }
     [[nodiscard]] int64_t GetSize() const { return m_nSize; }
-    [[nodiscard]] const LNDatetime& GetCreated() const { return m_created; }
-    [[nodiscard]] const LNDatetime& GetLastModified() const { return m_modified; }
+    [[nodiscard]] const LNDatetime& GetCreated() const { return m_dtCreated; }
+    [[nodiscard]] const LNDatetime& GetLastModified() const { return m_dtModified; }
     // False when the attachment was read without its bytes (see CNotesStoreReader).
     [[nodiscard]] bool HasContent() const { return m_pContent != nullptr; }
     // The bytes; empty when HasContent() is false.
@@ -36,8 +36,8 @@ public:
 private:
     LNString m_strName;
     int64_t m_nSize = 0;
-    LNDatetime m_created;
-    LNDatetime m_modified;
+    LNDatetime m_dtCreated;
+    LNDatetime m_dtModified;
     std::shared_ptr<const std::string> m_pContent;
     int64_t m_nPosition = 0;
 };

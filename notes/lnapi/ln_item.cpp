@@ -6,7 +6,7 @@ LNItem LNItem::MakeText(const LNString& strName, const LNText& value, LNITEMFLAG
     item.m_strName = strName;
     item.m_nKind = value.GetCount() > 1 ? LNITEMKIND_TEXT_LIST : LNITEMKIND_TEXT;
     item.m_nFlags = nFlags;
-    item.m_text = value;
+    item.m_txtValue = value;
     return item;
 }
 
@@ -17,7 +17,7 @@ LNItem LNItem::MakeDatetimes(const LNString& strName, const LNDatetimes& value,
     item.m_strName = strName;
     item.m_nKind = LNITEMKIND_DATETIMES;
     item.m_nFlags = nFlags;
-    item.m_datetimes = value;
+    item.m_dtsValue = value;
     return item;
 }
 
@@ -39,12 +39,12 @@ int64_t LNItem::GetValueByteLength() const
     case LNITEMKIND_TEXT:
     case LNITEMKIND_TEXT_LIST: {
         int64_t nBytes = 0;
-        for (const LNString& strValue : m_text.GetValues()) nBytes += strValue.GetByteLength();
+        for (const LNString& strValue : m_txtValue.GetValues()) nBytes += strValue.GetByteLength();
         return nBytes;
     }
     case LNITEMKIND_DATETIMES: {
         int64_t nBytes = 0;
-        for (const LNDatetime& value : m_datetimes.GetValues()) {
+        for (const LNDatetime& value : m_dtsValue.GetValues()) {
             nBytes += static_cast<int64_t>(value.GetText().size());
         }
         return nBytes;

@@ -60,8 +60,8 @@ public:
     void SetPosition(int64_t nPosition) { m_nPosition = nPosition; }
 
     // The value; only the one that matches GetKind() is filled.
-    [[nodiscard]] const LNText& GetText() const { return m_text; }
-    [[nodiscard]] const LNDatetimes& GetDatetimes() const { return m_datetimes; }
+    [[nodiscard]] const LNText& GetText() const { return m_txtValue; }
+    [[nodiscard]] const LNDatetimes& GetDatetimes() const { return m_dtsValue; }
     [[nodiscard]] const std::string& GetRawBytes() const { return m_rawBytes; }
     // Size of the value in bytes (text: the UTF-8 bytes of all values).
     [[nodiscard]] int64_t GetValueByteLength() const;
@@ -74,7 +74,7 @@ private:
     LNITEMTYPE m_nRawType = 0;
     LNITEMFLAGS m_nFlags = 0;
     int64_t m_nPosition = 0;
-    LNText m_text;
-    LNDatetimes m_datetimes;
+    LNText m_txtValue;
+    LNDatetimes m_dtsValue;
     std::string m_rawBytes;
 };
