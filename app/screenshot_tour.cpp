@@ -96,7 +96,7 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
             return;
         }
         frame.m_pFolderTree->SelectItem(pChosen);
-        frame.SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pChosen));
+        frame.SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pChosen));
         WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
             CMessageListModel& model = frame.m_pMessageGrid->GetModel();
             std::int64_t nRow = 0;

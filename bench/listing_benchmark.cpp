@@ -101,7 +101,7 @@ CWindowRun RunWindowList(CMainFrame& frame, CFolderTreeItem* pItem)
     timer.start();
     sinceTick.start();
     ticker.start();
-    frame.SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pItem));
+    frame.SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem));
     while (frame.GetWorkers().IsWorkerAlive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.dSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;

@@ -9,6 +9,7 @@
 
 #include "platform/utf_convert.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -24,44 +25,75 @@ void AppendHexEscape(std::string& out, unsigned char c)
     out += kDigits[c & 0xF];
 }
 
+
+// Bytes that stand for themselves in a field: neither a control, nor the backslash,
+// nor the first byte of a C1 control or of U+2028/U+2029 in UTF-8.
+constexpr std::array<bool, 256> kPlainListBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x100; ++c)
+        table[c] = c != 0x7F && c != '\\' && c != 0xC2 && c != 0xE2;
+    return table;
+}();
+
+bool IsPlainListByte(unsigned char c)
+{
+    return kPlainListBytes[c];
+}
+
+void AppendListField(std::string& out, std::string_view utf8)
+{
+    size_t i = 0;
+    while (i < utf8.size()) {
+        // Most text is plain: it is copied a run at a time.
+        const size_t nRunStart = i;
+        while (i < utf8.size() && IsPlainListByte(static_cast<unsigned char>(utf8[i])))
+            ++i;
+        out.append(utf8.substr(nRunStart, i - nRunStart));
+        if (i == utf8.size())
+            break;
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const auto next = [&](size_t n) { return i + n < utf8.size() ? static_cast<unsigned char>(utf8[i + n]) : 0; };
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                AppendHexEscape(out, c);
+            } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+                AppendHexEscape(out, next(1));  // a C1 control, U+0080 to U+009F
+                ++i;
+            } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+                out += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+        ++i;
+    }
+}
+
 } // namespace
 
 std::string EscapeListField(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        const auto next = [&](size_t n) { return i + n < utf8.size() ? static_cast<unsigned char>(utf8[i + n]) : 0; };
-        switch (c) {
-        case '\\': out += "\\\\"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\n': out += "\\n"; continue;
-        default: break;
-        }
-        if (c < 0x20 || c == 0x7F) {
-            AppendHexEscape(out, c);
-        } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
-            AppendHexEscape(out, next(1));  // a C1 control, U+0080 to U+009F
-            ++i;
-        } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
-            out += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
+    AppendListField(out, utf8);
     return out;
 }
 
 std::string FormatListLine(std::string_view fileName, const CMailSummary& summary)
 {
-    std::string line = EscapeListField(fileName);
+    std::string line;
+    line.reserve(fileName.size() + 128);
+    AppendListField(line, fileName);
     for (const std::u16string* pText :
          {&summary.ToText, &summary.FromText, &summary.SubjectText, &summary.DateText}) {
         line += '\t';
-        line += EscapeListField(Utf16ToUtf8(*pText));
+        AppendListField(line, Utf16ToUtf8(*pText));
     }
     line += '\t';
     if (summary.HasAttachment)

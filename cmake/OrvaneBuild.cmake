@@ -6,8 +6,18 @@ if(ORVANE_WERROR)
 endif()
 
 if(ORVANE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # -O1 keeps the checked code fast enough to test while compiling in half the time
+  # -O2 takes with the sanitizers.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all -O1)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Test code itself is compiled for build speed: each test's assertions expand to much
+# code that optimising only slows down, while the code under test keeps the build's level.
+if(ORVANE_SANITIZE)
+  set(ORVANE_TEST_CODE_OPTIONS -O0)
+else()
+  set(ORVANE_TEST_CODE_OPTIONS -O1)
 endif()
 
 # Where tests find their fixtures and the shared corpus of real messages
@@ -27,6 +37,7 @@ function(orvane_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${ORVANE_TEST_CODE_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     ORVANE_TEST_DATA_DIR="${ORVANE_TEST_DATA_DIR}"
     ORVANE_CORPUS_DIR="${ORVANE_CORPUS_DIR}"

@@ -1,5 +1,6 @@
 #include "mail/eml_file.h"
 
+#include "mime/mime_char.h"
 #include "platform/read_file.h"
 
 #include <cstring>
@@ -25,32 +26,38 @@ EmlReadStatus Fail(EmlReadStatus status, std::string* pError, const char* pReaso
     return status;
 }
 
+const char* FindLineFeed(const char* pFrom, const char* pEnd)
+{
+    return static_cast<const char*>(std::memchr(pFrom, '\n', static_cast<size_t>(pEnd - pFrom)));
+}
+
+bool IsBareLineFeed(const char* pStart, const char* pLf)
+{
+    return pLf == pStart || pLf[-1] != '\r';
+}
+
+int64_t CountBareLineFeeds(const char* pStart, const char* pEnd)
+{
+    int64_t nCount = 0;
+    for (const char* pLf = pStart; (pLf = FindLineFeed(pLf, pEnd)) != nullptr; ++pLf)
+        nCount += IsBareLineFeed(pStart, pLf) ? 1 : 0;
+    return nCount;
+}
+
 // The line-end rule on the first nLength bytes of pBytes; out takes pOwned when the
 // bytes stay as they are.
 EmlReadStatus ApplyLineEndRule(std::unique_ptr<char[]> pOwned, const char* pBytes, int64_t nLength,
                                CEmlBuffer& out)
 {
     const char* pEnd = pBytes + nLength;
-    const char* pNul = static_cast<const char*>(std::memchr(pBytes, '\0', static_cast<size_t>(nLength)));
-    const char* pScanEnd = pNul ? pNul : pEnd;
-    bool bHasCrLf = false;
-    for (const char* p = pBytes; p + 1 < pScanEnd; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(pScanEnd - p - 1)));
-        if (!p)
-            break;
-        if (p[1] == '\n') {
-            bHasCrLf = true;
-            break;
-        }
-    }
+    // The text counts as having CR LF when one comes before its first NUL byte, as a
+    // search of the text as a C string finds it. Only the bytes before the first CR LF
+    // need checking for a NUL: a file is not scanned twice to learn it has none.
+    const char* pFirstCrLf = FindMimeCrLf(pBytes, pEnd);
+    const bool bHasCrLf =
+        pFirstCrLf != nullptr && std::memchr(pBytes, '\0', static_cast<size_t>(pFirstCrLf - pBytes)) == nullptr;
 
-    int64_t nBareLf = 0;
-    if (!bHasCrLf) {
-        for (const char* p = pBytes; p < pEnd; ++p) {
-            if (*p == '\n' && (p == pBytes || p[-1] != '\r'))
-                ++nBareLf;
-        }
-    }
+    const int64_t nBareLf = bHasCrLf ? 0 : CountBareLineFeeds(pBytes, pEnd);
 
     if (nBareLf == 0) {
         if (!pOwned) {
@@ -70,12 +77,16 @@ EmlReadStatus ApplyLineEndRule(std::unique_ptr<char[]> pOwned, const char* pByte
     if (!pNew)
         return EmlReadStatus::TooLarge;
     char* pOut = pNew.get();
-    for (const char* p = pBytes; p < pEnd; ++p) {
-        if (*p == '\n' && (p == pBytes || p[-1] != '\r'))
+    const char* pFrom = pBytes;
+    for (const char* pLf; (pLf = FindLineFeed(pFrom, pEnd)) != nullptr; pFrom = pLf + 1) {
+        std::memcpy(pOut, pFrom, static_cast<size_t>(pLf - pFrom));
+        pOut += pLf - pFrom;
+        if (IsBareLineFeed(pBytes, pLf))
             *pOut++ = '\r';
-        *pOut++ = *p;
+        *pOut++ = '\n';
     }
-    *pOut = '\0';
+    std::memcpy(pOut, pFrom, static_cast<size_t>(pEnd - pFrom));
+    pOut[pEnd - pFrom] = '\0';
     out.pData = std::move(pNew);
     out.nLength = nNewLength;
     return EmlReadStatus::Ok;

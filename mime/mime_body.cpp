@@ -8,6 +8,28 @@
 #include "mime_code.h"
 #include "mime_coder_registry.h"
 
+namespace {
+
+// The first delimiter line start ("\r\n--" + boundary) wholly inside [from, end).
+// Found by its dashes: a base64 body has none, so the search passes over it in one
+// vector scan instead of matching the whole delimiter at every byte.
+const char* FindDelimiter(const char* from, const char* end, std::string_view strDelimiter)
+{
+    const auto nSize = static_cast<std::ptrdiff_t>(strDelimiter.size());
+    if (end - from < nSize) return nullptr;
+    const char* const pLastDash = end - nSize + 2;  // the first dash of the last place it fits
+    for (const char* pDash = from + 2; pDash <= pLastDash; ++pDash) {
+        pDash = static_cast<const char*>(std::memchr(pDash, '-', static_cast<size_t>(pLastDash - pDash + 1)));
+        if (!pDash) return nullptr;
+        const char* pStart = pDash - 2;
+        if (pStart[1] == '\n' && std::memcmp(pStart, strDelimiter.data(), strDelimiter.size()) == 0)
+            return pStart;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 CMimeBody::~CMimeBody()
 {
     CMimeBody::Clear();
@@ -140,7 +162,7 @@ int64_t CMimeBody::LoadAtDepth(const char* pData, int64_t nLength, int nDepth, b
         if (!strBoundary.empty()) {
             strDelimiter = "\r\n--" + strBoundary;
             // the blank line's CR LF may start the first delimiter, so search from two bytes back
-            const char* pFirst = FindMimeBytes(pData + std::max<int64_t>(0, nHeader - 2), pEnd, strDelimiter);
+            const char* pFirst = FindDelimiter(pData + std::max<int64_t>(0, nHeader - 2), pEnd, strDelimiter);
             if (pFirst) pContentEnd = pFirst + 2;
         }
     }
@@ -167,7 +189,7 @@ int64_t CMimeBody::LoadAtDepth(const char* pData, int64_t nLength, int nDepth, b
         const char* pAfter = pDelimiter + strDelimiter.size();
         if (pEnd - pAfter >= 2 && pAfter[0] == '-' && pAfter[1] == '-') return pPart - pData;
 
-        const char* pNext = FindMimeBytes(pPart, pEnd, strDelimiter);
+        const char* pNext = FindDelimiter(pPart, pEnd, strDelimiter);
         const char* pPartEnd = pNext ? pNext : pEnd;
         std::string strMainType;
         if (registry.HasBodyPartClasses()) {

@@ -25,7 +25,16 @@ std::string_view TrimMimeSpace(std::string_view text)
 const char* FindMimeBytes(const char* from, const char* end, std::string_view text)
 {
     if (!from || end - from < static_cast<std::ptrdiff_t>(text.size())) return nullptr;
-    return static_cast<const char*>(memmem(from, static_cast<size_t>(end - from), text.data(), text.size()));
+    if (text.empty()) return from;
+    // The texts searched are short (a field's "=?") and so are the needles: finding the
+    // first byte with memchr costs less than the set-up of a general substring search.
+    const char* const pLast = end - text.size();
+    for (const char* p = from; p <= pLast; ++p) {
+        p = static_cast<const char*>(std::memchr(p, text.front(), static_cast<size_t>(pLast - p + 1)));
+        if (!p) return nullptr;
+        if (std::memcmp(p + 1, text.data() + 1, text.size() - 1) == 0) return p;
+    }
+    return nullptr;
 }
 
 const char* FindMimeCrLf(const char* from, const char* end)

@@ -6,42 +6,41 @@
 #include <cstdint>
 #include <string_view>
 
-enum MimeCharClass : std::uint8_t {
-    MimeCharSpace = 1,     // SP, HT, LF, VT, FF, CR
-    MimeCharSpecial = 2,   // " ( ) , . : ; < = > [ \ ] @
-    MimeCharToken = 4,     // 0x21-0x7F that is not a special, and every byte 0x80-0xFF
-    MimeCharHexDigit = 8,  // 0-9 and upper-case A-F only
-    MimeCharAlnum = 16     // A-Z a-z 0-9
-};
+// The classes are bits of one table entry: a byte may be in several.
+constexpr std::uint8_t kMimeCharSpace = 1;     // SP, HT, LF, VT, FF, CR
+constexpr std::uint8_t kMimeCharSpecial = 2;   // " ( ) , . : ; < = > [ \ ] @
+constexpr std::uint8_t kMimeCharToken = 4;     // 0x21-0x7F that is not a special, and every byte 0x80-0xFF
+constexpr std::uint8_t kMimeCharHexDigit = 8;  // 0-9 and upper-case A-F only
+constexpr std::uint8_t kMimeCharAlnum = 16;    // A-Z a-z 0-9
 
 constexpr std::array<std::uint8_t, 256> BuildMimeCharTable()
 {
     std::array<std::uint8_t, 256> table{};
-    for (int c = 0x09; c <= 0x0D; ++c) table[c] |= MimeCharSpace;
-    table[0x20] |= MimeCharSpace;
+    for (int c = 0x09; c <= 0x0D; ++c) table[c] |= kMimeCharSpace;
+    table[0x20] |= kMimeCharSpace;
     for (char c : {'"', '(', ')', ',', '.', ':', ';', '<', '=', '>', '[', '\\', ']', '@'})
-        table[static_cast<unsigned char>(c)] |= MimeCharSpecial;
+        table[static_cast<unsigned char>(c)] |= kMimeCharSpecial;
     for (int c = 0x21; c <= 0x7F; ++c)
-        if (!(table[c] & MimeCharSpecial)) table[c] |= MimeCharToken;
-    for (int c = 0x80; c <= 0xFF; ++c) table[c] |= MimeCharToken;
-    for (int c = '0'; c <= '9'; ++c) table[c] |= MimeCharHexDigit | MimeCharAlnum;
-    for (int c = 'A'; c <= 'F'; ++c) table[c] |= MimeCharHexDigit;
-    for (int c = 'A'; c <= 'Z'; ++c) table[c] |= MimeCharAlnum;
-    for (int c = 'a'; c <= 'z'; ++c) table[c] |= MimeCharAlnum;
+        if (!(table[c] & kMimeCharSpecial)) table[c] |= kMimeCharToken;
+    for (int c = 0x80; c <= 0xFF; ++c) table[c] |= kMimeCharToken;
+    for (int c = '0'; c <= '9'; ++c) table[c] |= kMimeCharHexDigit | kMimeCharAlnum;
+    for (int c = 'A'; c <= 'F'; ++c) table[c] |= kMimeCharHexDigit;
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] |= kMimeCharAlnum;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] |= kMimeCharAlnum;
     return table;
 }
 
 inline constexpr std::array<std::uint8_t, 256> kMimeCharTable = BuildMimeCharTable();
 
-inline constexpr bool IsMimeClass(char c, MimeCharClass cls)
+inline constexpr bool IsMimeClass(char c, std::uint8_t nClass)
 {
-    return (kMimeCharTable[static_cast<unsigned char>(c)] & cls) != 0;
+    return (kMimeCharTable[static_cast<unsigned char>(c)] & nClass) != 0;
 }
-inline constexpr bool IsMimeSpace(char c) { return IsMimeClass(c, MimeCharSpace); }
-inline constexpr bool IsMimeSpecial(char c) { return IsMimeClass(c, MimeCharSpecial); }
-inline constexpr bool IsMimeToken(char c) { return IsMimeClass(c, MimeCharToken); }
-inline constexpr bool IsMimeHexDigit(char c) { return IsMimeClass(c, MimeCharHexDigit); }
-inline constexpr bool IsMimeAlnum(char c) { return IsMimeClass(c, MimeCharAlnum); }
+inline constexpr bool IsMimeSpace(char c) { return IsMimeClass(c, kMimeCharSpace); }
+inline constexpr bool IsMimeSpecial(char c) { return IsMimeClass(c, kMimeCharSpecial); }
+inline constexpr bool IsMimeToken(char c) { return IsMimeClass(c, kMimeCharToken); }
+inline constexpr bool IsMimeHexDigit(char c) { return IsMimeClass(c, kMimeCharHexDigit); }
+inline constexpr bool IsMimeAlnum(char c) { return IsMimeClass(c, kMimeCharAlnum); }
 
 // ASCII-only helpers shared by the parsers; no locale is consulted.
 inline constexpr char ToMimeLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }

@@ -47,6 +47,29 @@ int DecodeUtf8Sequence(const unsigned char* p, const unsigned char* pEnd, char32
     return 0;
 }
 
+// Writes cp (a surrogate or a value past U+10FFFF as U+FFFD) at p; returns the end.
+char* WriteCodePointAsUtf8(char32_t cp, char* p)
+{
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        cp = kReplacement;
+    if (cp < 0x80) {
+        *p++ = char(cp);
+    } else if (cp < 0x800) {
+        *p++ = char(0xC0 | (cp >> 6));
+        *p++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *p++ = char(0xE0 | (cp >> 12));
+        *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *p++ = char(0xF0 | (cp >> 18));
+        *p++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = char(0x80 | (cp & 0x3F));
+    }
+    return p;
+}
+
 } // namespace
 
 CUtf8Scan ScanUtf8(std::string_view bytes)
@@ -112,29 +135,15 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
 
 void AppendCodePointAsUtf8(char32_t cp, std::string& out)
 {
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-        cp = kReplacement;
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
+    char bytes[4];
+    out.append(bytes, WriteCodePointAsUtf8(cp, bytes));
 }
 
 std::string Utf16ToUtf8(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
+    // Three bytes at most for each unit: a pair's four bytes come from two units.
+    std::string out(text.size() * 3, '\0');
+    char* p = out.data();
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -142,7 +151,8 @@ std::string Utf16ToUtf8(std::u16string_view text)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
-        AppendCodePointAsUtf8(cp, out);
+        p = WriteCodePointAsUtf8(cp, p);
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }

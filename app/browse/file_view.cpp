@@ -75,26 +75,27 @@ QStyleOptionViewItem CFolderTreeCtrl::ItemOption(const QModelIndex& index) const
     return option;
 }
 
-CFolderTreeItem* CFolderTreeCtrl::HitTest(const QPoint& pos, unsigned& nFlags) const
+CFolderTreeItem* CFolderTreeCtrl::HitTest(const QPoint& pos, EFolderTreeHit& nHit) const
 {
     const QModelIndex index = indexAt(pos);
     if (!index.isValid()) {
-        nFlags = kHitNowhere;
+        nHit = EFolderTreeHit::Nowhere;
         return nullptr;
     }
     const QStyleOptionViewItem option = ItemOption(index);
     if (m_pDelegate->CheckBoxRect(option, index).contains(pos))
-        nFlags = kHitOnCheckBox;
+        nHit = EFolderTreeHit::OnCheckBox;
     else if (pos.x() < option.rect.left()) {
         // Left of the row's cell: the expand arrow, when there is one, else indent.
         const int nArrowLeft = option.rect.left() - indentation();
-        nFlags = (m_modelTree.rowCount(index) > 0 && pos.x() >= nArrowLeft) ? kHitOnButton : kHitOnIndent;
+        const bool bOnArrow = m_modelTree.rowCount(index) > 0 && pos.x() >= nArrowLeft;
+        nHit = bOnArrow ? EFolderTreeHit::OnButton : EFolderTreeHit::OnIndent;
     } else if (m_pDelegate->IconRect(option, index).contains(pos))
-        nFlags = kHitOnIcon;
+        nHit = EFolderTreeHit::OnIcon;
     else if (m_pDelegate->TextRect(option, index).contains(pos))
-        nFlags = kHitOnLabel;
+        nHit = EFolderTreeHit::OnLabel;
     else
-        nFlags = kHitOnRight;
+        nHit = EFolderTreeHit::OnRight;
     return CFolderTreeModel::ItemOf(index);
 }
 
@@ -124,10 +125,10 @@ void CFolderTreeCtrl::ToggleCheck(CFolderTreeItem* pItem)
 void CFolderTreeCtrl::mousePressEvent(QMouseEvent* pEvent)
 {
     const QPoint pos = pEvent->position().toPoint();
-    unsigned nFlags = 0;
-    CFolderTreeItem* pItem = HitTest(pos, nFlags);
+    EFolderTreeHit nHit = EFolderTreeHit::Nowhere;
+    CFolderTreeItem* pItem = HitTest(pos, nHit);
     if (pEvent->button() == Qt::LeftButton) {
-        if (nFlags == kHitOnCheckBox) {
+        if (nHit == EFolderTreeHit::OnCheckBox) {
             ToggleCheck(pItem);
             SelectItem(pItem);
             m_bSwallowRelease = true;
@@ -140,7 +141,7 @@ void CFolderTreeCtrl::mousePressEvent(QMouseEvent* pEvent)
             return;
         SelectItem(pItem);
         if (m_fnSend)
-            m_fnSend(WM_FOLDER_SELECTED, nFlags, pItem);
+            m_fnSend(WM_FOLDER_SELECTED, HitParam(nHit), pItem);
         return;
     }
     if (pEvent->button() == Qt::RightButton) {
@@ -148,7 +149,7 @@ void CFolderTreeCtrl::mousePressEvent(QMouseEvent* pEvent)
             return;
         SelectItem(pItem);
         if (m_fnSend)
-            m_fnSend(WM_FOLDER_CONTEXT, nFlags, pItem);
+            m_fnSend(WM_FOLDER_CONTEXT, HitParam(nHit), pItem);
         return;
     }
     QTreeView::mousePressEvent(pEvent);

@@ -4,6 +4,7 @@
 // pixel. A left click on a row outside its check box asks the main window to list
 // that folder (message 1174) and waits until it has; check boxes never do.
 
+#include "window_messages.h"
 #include "foldertree/folder_tree.h"
 
 #include <QFrame>
@@ -18,15 +19,17 @@
 class CFolderTreeModel;
 
 // Where a click hit a row, as message 1174 and 1176 carry it in wParam.
-enum EFolderTreeHit : unsigned {
-    kHitNowhere = 0x0001,
-    kHitOnIcon = 0x0002,
-    kHitOnLabel = 0x0004,
-    kHitOnIndent = 0x0008,
-    kHitOnButton = 0x0010,
-    kHitOnRight = 0x0020,
-    kHitOnCheckBox = 0x0040,
+enum class EFolderTreeHit : unsigned {
+    Nowhere = 0x0001,
+    OnIcon = 0x0002,
+    OnLabel = 0x0004,
+    OnIndent = 0x0008,
+    OnButton = 0x0010,
+    OnRight = 0x0020,
+    OnCheckBox = 0x0040,
 };
+
+constexpr WPARAM HitParam(EFolderTreeHit nHit) { return static_cast<WPARAM>(nHit); }
 
 // Draws the rows; it never toggles a check box itself (the tree control does,
 // through the model) and tells where a row's check box and icon are.
@@ -59,7 +62,7 @@ public:
     // The drawing options of a row, as the delegate gets them.
     [[nodiscard]] QStyleOptionViewItem ItemOption(const QModelIndex& index) const;
     // Where pos (viewport coordinates) falls: the item and the hit flags.
-    [[nodiscard]] CFolderTreeItem* HitTest(const QPoint& pos, unsigned& nFlags) const;
+    [[nodiscard]] CFolderTreeItem* HitTest(const QPoint& pos, EFolderTreeHit& nHit) const;
     // Makes pItem the selected and highlighted item (nullptr: none).
     void SelectItem(CFolderTreeItem* pItem);
     [[nodiscard]] CFolderTreeItem* GetSelectedItem() const;

@@ -34,7 +34,14 @@ struct CMessageRow {
 class CMessageListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum EColumn { kSerialNo, kAttachment, kTo, kFrom, kSubject, kDateTime, kColumnCount };
+    // Column numbers, as Qt's model calls take them.
+    static constexpr int kSerialNo = 0;
+    static constexpr int kAttachment = 1;
+    static constexpr int kTo = 2;
+    static constexpr int kFrom = 3;
+    static constexpr int kSubject = 4;
+    static constexpr int kDateTime = 5;
+    static constexpr int kColumnCount = 6;
     static constexpr int kFirstFilterColumn = kTo;
     // The id of a row (Qt::UserRole).
     static constexpr int kRowIdRole = Qt::UserRole;

@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kAreaInset = 6;
 constexpr int kDateFromRight = 130;
+constexpr int kDateGap = 12;  // between the To text and a date that had to move left
 
 struct CHeaderTextPlace {
     int X;  // from the area's left edge, or from its right edge for the date
@@ -124,13 +127,44 @@ void COrvaneStaticViewer::PlaceChildren()
     m_pBrowser->update();
 }
 
+QRect COrvaneStaticViewer::HeaderArea() const
+{
+    return rect().adjusted(kAreaInset, 0, -kAreaInset, 0);
+}
+
+CHeaderStripLayout COrvaneStaticViewer::LayOutHeaderStrip() const
+{
+    const QRect area = HeaderArea();
+    const QFontMetrics boldMetrics(m_fontBold);
+    const QFontMetrics normalMetrics(m_fontNormal);
+    const auto lineFrom = [&](int nX, int nY, const QFontMetrics& metrics) {
+        return QRect(nX, area.top() + nY, area.right() + 1 - nX, metrics.height());
+    };
+    CHeaderStripLayout layout;
+    layout.SubjectRect = lineFrom(area.left() + kSubjectPlace.X, kSubjectPlace.Y, boldMetrics);
+    layout.FromRect = lineFrom(area.left() + kFromPlace.X, kFromPlace.Y, boldMetrics);
+    // A date wider than its place would be cut at the right edge: it moves left to
+    // end as far from the edge as the To text begins from the other one, and the To
+    // text gives way to it.
+    const int nToLeft = area.left() + kToPlace.X;
+    const int nDateWidth = normalMetrics.horizontalAdvance(m_strDate);
+    const int nDateFromRight = std::max(kDatePlace.X, nDateWidth + kToPlace.X);
+    const int nDateLeft = std::max(nToLeft, area.right() + 1 - nDateFromRight);
+    layout.DateRect = lineFrom(nDateLeft, kDatePlace.Y, normalMetrics);
+    layout.ToRect = lineFrom(nToLeft, kToPlace.Y, normalMetrics);
+    if (!m_strDate.isEmpty())
+        layout.ToRect.setRight(std::max(nToLeft, nDateLeft - kDateGap) - 1);
+    layout.ToText = normalMetrics.elidedText(m_strTo, Qt::ElideRight, layout.ToRect.width());
+    return layout;
+}
+
 void COrvaneStaticViewer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor window = palette().color(QPalette::Base);
     painter.fillRect(rect(), window);
 
-    const QRect area = rect().adjusted(kAreaInset, 0, -kAreaInset, 0);
+    const QRect area = HeaderArea();
     painter.fillRect(area, window);
     painter.setPen(palette().color(QPalette::Light));
     painter.drawLine(area.topLeft(), area.topRight());
@@ -142,16 +176,15 @@ void COrvaneStaticViewer::paintEvent(QPaintEvent*)
     painter.save();
     painter.setClipRect(area);
     painter.setPen(palette().color(QPalette::Text));
-    const auto drawText = [&](const QFont& font, int nX, int nY, const QString& strText) {
-        painter.setFont(font);
-        // One line, as the strip has room for: folded header text shows unfolded.
-        painter.drawText(QRect(nX, area.top() + nY, area.right() - nX, QFontMetrics(font).height()),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, strText);
-    };
-    drawText(m_fontBold, area.left() + kSubjectPlace.X, kSubjectPlace.Y, m_strSubject);
-    drawText(m_fontBold, area.left() + kFromPlace.X, kFromPlace.Y, m_strFrom);
-    drawText(m_fontNormal, area.left() + kToPlace.X, kToPlace.Y, m_strTo);
-    drawText(m_fontNormal, area.right() + 1 - kDatePlace.X, kDatePlace.Y, m_strDate);
+    const CHeaderStripLayout layout = LayOutHeaderStrip();
+    // One line each, as the strip has room for: folded header text shows unfolded.
+    constexpr int nFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    painter.setFont(m_fontBold);
+    painter.drawText(layout.SubjectRect, nFlags, m_strSubject);
+    painter.drawText(layout.FromRect, nFlags, m_strFrom);
+    painter.setFont(m_fontNormal);
+    painter.drawText(layout.ToRect, nFlags, layout.ToText);
+    painter.drawText(layout.DateRect, nFlags, m_strDate);
     painter.restore();
 
     for (int nDepth = 0; nDepth < kBorderDepth; ++nDepth) {

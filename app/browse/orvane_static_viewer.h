@@ -5,6 +5,7 @@
 // message itself. Until the first reset the browser fills the panel alone.
 
 #include <QListWidget>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,15 @@ class CAttachmentListCtrl : public QListWidget {
 public:
     static constexpr int kControlId = 335;
     explicit CAttachmentListCtrl(QWidget* pParent = nullptr);
+};
+
+// Where the header strip's four texts are drawn, and the To text as it fits.
+struct CHeaderStripLayout {
+    QRect SubjectRect;
+    QRect FromRect;
+    QRect ToRect;
+    QRect DateRect;
+    QString ToText;  // elided when a long date leaves it less room
 };
 
 class COrvaneStaticViewer : public QWidget {
@@ -49,6 +59,9 @@ public:
     [[nodiscard]] const QString& GetDate() const { return m_strDate; }
     [[nodiscard]] CAttachmentListCtrl* GetAttachmentList() const { return m_pAttachmentList; }
     [[nodiscard]] COrvaneWebBrowser* GetBrowser() const { return m_pBrowser; }
+    [[nodiscard]] CHeaderStripLayout LayOutHeaderStrip() const;
+    // The strip's drawing area: the panel narrowed by 6 pixels at each side.
+    [[nodiscard]] QRect HeaderArea() const;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

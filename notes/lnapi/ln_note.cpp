@@ -3,7 +3,7 @@
 #include "notes/lnapi/internal/note_data.h"
 #include "notes/lnapi/internal/notes_store.h"
 #include "notes/lnapi/internal/throw_status.h"
-#include "notes/lnapi/internal/unique_fd.h"
+#include "platform/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,7 +153,7 @@ LNSTATUS LNNote::AttachFile(const LNString& strPath, const LNString& strName, LN
     }
 
     // O_NOFOLLOW: the bytes stored are those of the file named, never of a link's target
-    const CUniqueFd file(::open(strFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const CFileDescriptor file(::open(strFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.IsValid()) {
         const int nErrno = errno;
         const LNSTATUS nStatus = nErrno == ENOENT ? LNERR_FILE_NOT_FOUND : LNERR_FILE_READ_FAILED;

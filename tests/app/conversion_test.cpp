@@ -279,7 +279,7 @@ void TestConversion::ListFolder(const QString& strRelative)
 {
     CFolderTreeItem* pItem = FindItem(strRelative);
     QVERIFY(pItem != nullptr);
-    m_pFrame->SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pItem));
+    m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem));
     WaitForWorkers();
     m_pFrame->DrainMessages();
 }

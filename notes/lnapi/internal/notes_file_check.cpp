@@ -1,6 +1,6 @@
 #include "notes/lnapi/internal/notes_file_check.h"
 
-#include "notes/lnapi/internal/unique_fd.h"
+#include "platform/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,7 +87,7 @@ struct CCommittedLog {
 CCommittedLog ReadCommittedLog(const std::string& strWalPath, uint32_t nPageSize)
 {
     CCommittedLog log;
-    const CUniqueFd fd(::open(strWalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const CFileDescriptor fd(::open(strWalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat info {};
     if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return log;
     unsigned char walHeader[kWalHeaderSize];
@@ -182,7 +182,7 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
         return LNERR_NOT_REGULAR_FILE;
     }
     // O_NONBLOCK: should the path have become a FIFO since stat, open must not hang
-    const CUniqueFd fd(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const CFileDescriptor fd(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.IsValid()) return StatusOfErrno(errno, pstrReason);
     if (::fstat(fd.Get(), &info) != 0) return StatusOfErrno(errno, pstrReason);
     if (!S_ISREG(info.st_mode)) {

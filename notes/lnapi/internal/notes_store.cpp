@@ -5,7 +5,7 @@
 #include "notes/lnapi/internal/notes_file_check.h"
 #include "notes/lnapi/internal/packed_items.h"
 #include "notes/lnapi/internal/random_id.h"
-#include "notes/lnapi/internal/unique_fd.h"
+#include "platform/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -330,9 +331,10 @@ LNSTATUS CNotesStore::RequireWritable(std::string_view strWhat)
 
 LNSTATUS CNotesStore::Prepared(EStatement nWhich, CSqliteStatement** ppStatement)
 {
-    CSqliteStatement& statement = m_arrStatements[nWhich];
+    static_assert(std::size(kStatementSql) == kStatementCount, "one text per statement");
+    CSqliteStatement& statement = m_arrStatements[StatementIndex(nWhich)];
     if (!statement.IsPrepared()) {
-        const int nResult = statement.Prepare(m_pDb.get(), kStatementSql[nWhich]);
+        const int nResult = statement.Prepare(m_pDb.get(), kStatementSql[StatementIndex(nWhich)]);
         if (nResult != SQLITE_OK) return FailSqlite(nResult, "Cannot prepare a database query");
     } else {
         statement.Reset();
@@ -343,8 +345,9 @@ LNSTATUS CNotesStore::Prepared(EStatement nWhich, CSqliteStatement** ppStatement
 
 int CNotesStore::RunWithoutValues(EStatement nWhich)
 {
-    CSqliteStatement& statement = m_arrStatements[nWhich];
-    int nResult = statement.IsPrepared() ? SQLITE_OK : statement.Prepare(m_pDb.get(), kStatementSql[nWhich]);
+    CSqliteStatement& statement = m_arrStatements[StatementIndex(nWhich)];
+    int nResult = SQLITE_OK;
+    if (!statement.IsPrepared()) nResult = statement.Prepare(m_pDb.get(), kStatementSql[StatementIndex(nWhich)]);
     if (nResult != SQLITE_OK) return nResult;
     nResult = statement.Run();
     statement.Reset();
@@ -517,7 +520,7 @@ void CNotesStore::RollBackIfOpen()
 
 LNSTATUS CNotesStore::EndTransaction(int nResult, std::string_view strWhat)
 {
-    if (nResult == SQLITE_OK) nResult = RunWithoutValues(kCommit);
+    if (nResult == SQLITE_OK) nResult = RunWithoutValues(EStatement::Commit);
     if (nResult == SQLITE_OK) return LNNOERROR;
     const LNSTATUS nStatus = FailSqlite(nResult, strWhat);
     RollBackIfOpen();
@@ -527,7 +530,7 @@ LNSTATUS CNotesStore::EndTransaction(int nResult, std::string_view strWhat)
 LNSTATUS CNotesStore::BuildEmptyDatabase()
 {
     constexpr std::string_view kWhat = "Cannot create the database";
-    int nResult = RunWithoutValues(kBegin);
+    int nResult = RunWithoutValues(EStatement::Begin);
     if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), kSchemaSql);
     if (nResult == SQLITE_OK) {
         const std::string strPragmas =
@@ -562,7 +565,7 @@ LNSTATUS CNotesStore::CopyFromTemplate(CNotesStore* pTemplate, bool bDesignOnly,
     if (nStep != SQLITE_DONE) return FailSqlite(nStep, kWhat);
     if (nFinish != SQLITE_OK) return FailSqlite(nFinish, kWhat);
 
-    int nResult = RunWithoutValues(kBegin);
+    int nResult = RunWithoutValues(EStatement::Begin);
     if (nResult == SQLITE_OK && bDesignOnly) {
         // children first: the copy is made with foreign keys off (the default), and no
         // document, item, attachment or folder entry of the template may stay behind
@@ -602,7 +605,7 @@ LNSTATUS CNotesStore::CreateExclusive(CNotesStore* pTemplate, bool bDesignOnly,
     constexpr std::string_view kWhat = "Cannot create the database";
     if (m_pDb) return Fail(LNERR_INVALID_ARGUMENT, kWhat, "the database is already open");
     // O_EXCL also refuses a symlink at the path, dangling or not
-    const CUniqueFd fd(::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    const CFileDescriptor fd(::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               0666));
     if (!fd.IsValid()) {
         const int nErrno = errno;
@@ -710,7 +713,7 @@ LNSTATUS CNotesStore::GetInfo(std::string* pstrTitle, std::string* pstrReplicaId
     constexpr std::string_view kWhat = "Cannot read the database title";
     if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
     CSqliteStatement* pQuery = nullptr;
-    if (const LNSTATUS nStatus = Prepared(kGetInfo, &pQuery)) return nStatus;
+    if (const LNSTATUS nStatus = Prepared(EStatement::GetInfo, &pQuery)) return nStatus;
     const int nResult = pQuery->Step();
     if (nResult != SQLITE_ROW) return FailSqlite(nResult, kWhat);
     if (pstrTitle != nullptr) *pstrTitle = pQuery->ColumnText(0);
@@ -724,7 +727,7 @@ LNSTATUS CNotesStore::SetTitle(std::string_view strTitle)
     constexpr std::string_view kWhat = "Cannot set the database title";
     if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
     CSqliteStatement* pUpdate = nullptr;
-    if (const LNSTATUS nStatus = Prepared(kSetTitle, &pUpdate)) return nStatus;
+    if (const LNSTATUS nStatus = Prepared(EStatement::SetTitle, &pUpdate)) return nStatus;
     pUpdate->BindText(1, strTitle);
     const int nResult = pUpdate->Run();
     pUpdate->Reset();
@@ -744,7 +747,7 @@ LNSTATUS CNotesStore::AddDesign(std::string_view strClass, std::string_view strN
     }
     const std::string strDefinition = JoinLines(vDefinition);
     CSqliteStatement* pInsert = nullptr;
-    if (const LNSTATUS nStatus = Prepared(kAddDesign, &pInsert)) return nStatus;
+    if (const LNSTATUS nStatus = Prepared(EStatement::AddDesign, &pInsert)) return nStatus;
     pInsert->BindText(1, strClass);
     pInsert->BindText(2, strName);
     pInsert->BindText(3, strDefinition);
@@ -761,7 +764,7 @@ LNSTATUS CNotesStore::FindFolder(std::string_view strName, int64_t* pnFolderId,
     if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
     const std::string strKey = MakeFolderNameKey(strName);
     CSqliteStatement* pQuery = nullptr;
-    if (const LNSTATUS nStatus = Prepared(kFindFolder, &pQuery)) return nStatus;
+    if (const LNSTATUS nStatus = Prepared(EStatement::FindFolder, &pQuery)) return nStatus;
     pQuery->BindText(1, strKey);
     const int nResult = pQuery->Step();
     if (nResult == SQLITE_DONE) {
@@ -780,7 +783,7 @@ LNSTATUS CNotesStore::CreateFolder(std::string_view strName, int64_t* pnFolderId
     constexpr std::string_view kWhat = "Cannot create a folder";
     if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
     CSqliteStatement* pQuery = nullptr;
-    if (const LNSTATUS nStatus = Prepared(kFirstFolderDesign, &pQuery)) return nStatus;
+    if (const LNSTATUS nStatus = Prepared(EStatement::FirstFolderDesign, &pQuery)) return nStatus;
     int nResult = pQuery->Step();
     if (nResult != SQLITE_ROW && nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
     const std::string strColumns = nResult == SQLITE_ROW ? pQuery->ColumnText(0) : std::string();
@@ -789,7 +792,7 @@ LNSTATUS CNotesStore::CreateFolder(std::string_view strName, int64_t* pnFolderId
     const std::string strKey = MakeFolderNameKey(strName);
     const std::string strNow = CurrentUtcTimeText();
     CSqliteStatement* pInsert = nullptr;
-    if (const LNSTATUS nStatus = Prepared(kCreateFolder, &pInsert)) return nStatus;
+    if (const LNSTATUS nStatus = Prepared(EStatement::CreateFolder, &pInsert)) return nStatus;
     pInsert->BindText(1, strName);
     pInsert->BindText(2, strKey);
     pInsert->BindText(3, strColumns);
@@ -811,7 +814,7 @@ LNSTATUS CNotesStore::TouchFolder(int64_t nFolderId)
     if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
     const std::string strNow = CurrentUtcTimeText();
     CSqliteStatement* pUpdate = nullptr;
-    if (const LNSTATUS nStatus = Prepared(kTouchFolder, &pUpdate)) return nStatus;
+    if (const LNSTATUS nStatus = Prepared(EStatement::TouchFolder, &pUpdate)) return nStatus;
     pUpdate->BindInt64(1, nFolderId);
     pUpdate->BindText(2, strNow);
     const int nResult = pUpdate->Run();
@@ -833,7 +836,7 @@ LNSTATUS CNotesStore::AddToFolder(int64_t nFolderId, CNoteData* pNote)
     }
     const int64_t nNoteId = bWithSave ? m_savePending.NoteId : pNote->NoteId;
     CSqliteStatement* pInsert = nullptr;
-    LNSTATUS nStatus = Prepared(kAddToFolder, &pInsert);
+    LNSTATUS nStatus = Prepared(EStatement::AddToFolder, &pInsert);
     if (nStatus == LNNOERROR) {
         pInsert->BindInt64(1, nFolderId);
         pInsert->BindInt64(2, nNoteId);
@@ -890,7 +893,7 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
     CSqliteStatement* pStatement = nullptr;
     int nResult = SQLITE_DONE;
     if (pNote->NoteId == 0) {
-        if (const LNSTATUS nStatus = Prepared(kInsertNote, &pStatement)) return nStatus;
+        if (const LNSTATUS nStatus = Prepared(EStatement::InsertNote, &pStatement)) return nStatus;
         const std::string strCreated = pNote->Created.GetText();
         pStatement->BindText(1, pNote->Unid);
         pStatement->BindText(2, strCreated);
@@ -902,7 +905,7 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
         *pnNoteId = sqlite3_last_insert_rowid(m_pDb.get());
     } else {
         *pnNoteId = pNote->NoteId;
-        if (const LNSTATUS nStatus = Prepared(kUpdateNote, &pStatement)) return nStatus;
+        if (const LNSTATUS nStatus = Prepared(EStatement::UpdateNote, &pStatement)) return nStatus;
         pStatement->BindInt64(1, *pnNoteId);
         pStatement->BindText(2, strNow);
         pStatement->BindBlob(3, items);
@@ -917,7 +920,7 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
             continue;
         }
         const LNAttachment& attachment = entry.Attachment;
-        if (const LNSTATUS nStatus = Prepared(kInsertAttachment, &pStatement)) return nStatus;
+        if (const LNSTATUS nStatus = Prepared(EStatement::InsertAttachment, &pStatement)) return nStatus;
         const std::string strCreated = attachment.GetCreated().GetText();
         const std::string strModified = attachment.GetLastModified().GetText();
         pStatement->BindInt64(1, *pnNoteId);
@@ -939,7 +942,7 @@ LNSTATUS CNotesStore::SaveNote(CNoteData* pNote)
 {
     constexpr std::string_view kWhat = "Cannot save the document";
     if (const LNSTATUS nStatus = RequireWritable(kWhat)) return nStatus;
-    int nResult = RunWithoutValues(kBegin);
+    int nResult = RunWithoutValues(EStatement::Begin);
     if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
 
     const std::string strNow = CurrentUtcTimeText();

@@ -11,6 +11,7 @@
 #include "notes/lnapi/notes_store_records.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -96,22 +97,24 @@ public:
     LNSTATUS Fail(LNSTATUS nStatus, std::string_view strWhat, std::string_view strReason);
 
 private:
-    enum EStatement {
-        kBegin,
-        kCommit,
-        kGetInfo,
-        kSetTitle,
-        kAddDesign,
-        kFindFolder,
-        kFirstFolderDesign,
-        kCreateFolder,
-        kTouchFolder,
-        kAddToFolder,
-        kInsertNote,
-        kUpdateNote,
-        kInsertAttachment,
-        kStatementCount
+    // The statements each connection prepares once; kStatementSql lists their text in this order.
+    enum class EStatement {
+        Begin,
+        Commit,
+        GetInfo,
+        SetTitle,
+        AddDesign,
+        FindFolder,
+        FirstFolderDesign,
+        CreateFolder,
+        TouchFolder,
+        AddToFolder,
+        InsertNote,
+        UpdateNote,
+        InsertAttachment,
     };
+    static constexpr std::size_t StatementIndex(EStatement nWhich) { return static_cast<std::size_t>(nWhich); }
+    static constexpr std::size_t kStatementCount = static_cast<std::size_t>(EStatement::InsertAttachment) + 1;
 
     [[nodiscard]] LNSTATUS Prepared(EStatement nWhich, CSqliteStatement** ppStatement);
     // Runs a statement that takes no values (BEGIN IMMEDIATE, COMMIT), prepared once:

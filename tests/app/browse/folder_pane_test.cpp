@@ -126,11 +126,11 @@ void TestFolderPane::clickAreas_data()
 {
     QTest::addColumn<QString>("area");
     QTest::addColumn<unsigned>("flags");  // 0: no 1174
-    QTest::newRow("label") << "label" << unsigned(kHitOnLabel);
-    QTest::newRow("icon") << "icon" << unsigned(kHitOnIcon);
-    QTest::newRow("right of the label") << "right" << unsigned(kHitOnRight);
-    QTest::newRow("expand arrow") << "button" << unsigned(kHitOnButton);
-    QTest::newRow("indent") << "indent" << unsigned(kHitOnIndent);
+    QTest::newRow("label") << "label" << unsigned(HitParam(EFolderTreeHit::OnLabel));
+    QTest::newRow("icon") << "icon" << unsigned(HitParam(EFolderTreeHit::OnIcon));
+    QTest::newRow("right of the label") << "right" << unsigned(HitParam(EFolderTreeHit::OnRight));
+    QTest::newRow("expand arrow") << "button" << unsigned(HitParam(EFolderTreeHit::OnButton));
+    QTest::newRow("indent") << "indent" << unsigned(HitParam(EFolderTreeHit::OnIndent));
     QTest::newRow("check box") << "check" << 0u;
 }
 

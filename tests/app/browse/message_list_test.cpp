@@ -109,7 +109,7 @@ CFolderTreeItem* TestMessageList::FillTree(const QString& strName)
 void TestMessageList::Scan(CFolderTreeItem* pItem)
 {
     QVERIFY(pItem != nullptr);
-    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pItem)), LRESULT{1});
+    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem)), LRESULT{1});
     m_pFrame->GetWorkers().WaitForWorker();
 }
 
@@ -192,7 +192,7 @@ void TestMessageList::folderClickIsRefusedWhileAScanRuns()
     CFolderTreeItem* pRoot = m_pFrame->GetFileView()->GetFolderTree().GetRootItem();
     m_pFrame->m_pFolderTree->SelectItem(pRoot);
 
-    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, kHitOnLabel, reinterpret_cast<LPARAM>(pRoot)), LRESULT{0});
+    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pRoot)), LRESULT{0});
     QCOMPARE(m_Boxes.m_Shown.size(), nBoxes + 1);
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Please stop the running process to continue the process."));
     QCOMPARE(m_pFrame->m_pFolderTree->GetSelectedItem(), pB);

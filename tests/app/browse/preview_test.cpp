@@ -13,6 +13,7 @@
 #include "preview_files.h"
 #include "preview_files_p.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -81,6 +82,7 @@ private slots:
     void blankPagesAreNewPrivateFiles();
     void pageFilesAreNeverWrittenThroughALink();
     void layoutOfBothModes();
+    void headerStripKeepsTheWholeDateInView();
     void messagePageIsItsBodyNeverItsSource_data();
     void messagePageIsItsBodyNeverItsSource();
     void messagePartsByContentId();
@@ -335,6 +337,42 @@ void TestPreview::layoutOfBothModes()
     viewer.resize(500, 300);
     QCOMPARE(edges(viewer.GetBrowser()), (QList<int>{10, 125, 490, 280}));
     QCOMPARE(edges(viewer.GetAttachmentList()), (QList<int>{120, 75, 490, 115}));
+}
+
+void TestPreview::headerStripKeepsTheWholeDateInView()
+{
+    COrvaneStaticViewer viewer;
+    viewer.resize(600, 300);
+    viewer.ResetPreview();
+    const QRect area = viewer.HeaderArea();
+    const QString strTo = QStringLiteral("Dana Whitfield <dana@example.org>, ").repeated(4);
+
+    // A short date keeps its place 130 pixels from the right edge.
+    viewer.SetHeaderTexts(QStringLiteral("S"), QStringLiteral("F"), strTo, QStringLiteral("3 Mar"));
+    CHeaderStripLayout layout = viewer.LayOutHeaderStrip();
+    QCOMPARE(layout.DateRect.left(), area.right() + 1 - 130);
+    QVERIFY(layout.ToRect.right() < layout.DateRect.left());
+    QVERIFY(layout.ToText.endsWith(QChar(0x2026)));
+
+    // A long one moves left until all of it is inside the strip.
+    const QString strDate = QStringLiteral("Tue, 7 Jul 2015 16:45:00 -0500 (Central Daylight Time)");
+    viewer.SetHeaderTexts(QStringLiteral("S"), QStringLiteral("F"), strTo, strDate);
+    layout = viewer.LayOutHeaderStrip();
+    QFont fontNormal = QApplication::font("QMessageBox");
+    fontNormal.setWeight(QFont::Normal);
+    const int nDateWidth = QFontMetrics(fontNormal).horizontalAdvance(strDate);
+    QVERIFY(layout.DateRect.left() < area.right() + 1 - 130);
+    QVERIFY2(layout.DateRect.left() + nDateWidth <= area.right(), "the date ends inside the strip");
+    QVERIFY(layout.ToRect.right() < layout.DateRect.left());
+    QCOMPARE(layout.SubjectRect.topLeft(), area.topLeft() + QPoint(9, 4));
+    QCOMPARE(layout.FromRect.topLeft(), area.topLeft() + QPoint(9, 23));
+    QCOMPARE(layout.ToRect.topLeft(), area.topLeft() + QPoint(10, 45));
+
+    // Without a date the To text has the whole line.
+    viewer.SetHeaderTexts(QStringLiteral("S"), QStringLiteral("F"), QStringLiteral("ann@example.org"), {});
+    layout = viewer.LayOutHeaderStrip();
+    QCOMPARE(layout.ToText, QStringLiteral("ann@example.org"));
+    QCOMPARE(layout.ToRect.right(), area.right());
 }
 
 void TestPreview::messagePageIsItsBodyNeverItsSource_data()
