@@ -73,7 +73,7 @@ private:
     uint64_t m_nState;
 };
 
-enum class TextCharset { Ascii, Utf8, Latin1 };
+enum class ETextCharset { Ascii, Utf8, Latin1 };
 
 struct CPerson {
     std::string strDisplay;  // UTF-8
@@ -241,21 +241,21 @@ bool IsAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-const char* CharsetLabel(TextCharset charset)
+const char* CharsetLabel(ETextCharset charset)
 {
     switch (charset) {
-    case TextCharset::Utf8: return "utf-8";
-    case TextCharset::Latin1: return "iso-8859-1";
-    case TextCharset::Ascii: break;
+    case ETextCharset::Utf8: return "utf-8";
+    case ETextCharset::Latin1: return "iso-8859-1";
+    case ETextCharset::Ascii: break;
     }
     return "us-ascii";
 }
 
 // Encoded words for a header text (UTF-8 in), each at most 75 characters, separated by a
 // space so that folding may break between them; never splits a UTF-8 sequence.
-std::string EncodeWords(std::string_view utf8, TextCharset charset, bool bBase64)
+std::string EncodeWords(std::string_view utf8, ETextCharset charset, bool bBase64)
 {
-    const std::string bytes = charset == TextCharset::Latin1 ? Utf8ToLatin1(utf8) : std::string(utf8);
+    const std::string bytes = charset == ETextCharset::Latin1 ? Utf8ToLatin1(utf8) : std::string(utf8);
     const std::string strPrefix = std::string("=?") + CharsetLabel(charset) + (bBase64 ? "?B?" : "?Q?");
     const size_t nMaxPayload = 75 - strPrefix.size() - 2;
     std::string strOut;
@@ -266,7 +266,7 @@ std::string EncodeWords(std::string_view utf8, TextCharset charset, bool bBase64
         std::string strPayload;
         while (nEnd < bytes.size()) {
             size_t nNext = nEnd + 1;
-            while (charset == TextCharset::Utf8 && nNext < bytes.size() && (static_cast<unsigned char>(bytes[nNext]) & 0xC0) == 0x80)
+            while (charset == ETextCharset::Utf8 && nNext < bytes.size() && (static_cast<unsigned char>(bytes[nNext]) & 0xC0) == 0x80)
                 ++nNext;
             std::string strCandidate;
             const std::string_view chunk(bytes.data() + nStart, nNext - nStart);
@@ -372,7 +372,7 @@ public:
             strEntity = Multipart("mixed", {TextPart("plain", m_charset, false, false), TextAttachment()});
         } else if (nRoll < 962) {
             result.pszKind = "list-footer";
-            strEntity = Multipart("mixed", {AlternativePart(), TextPart("plain", TextCharset::Ascii, false, false)});
+            strEntity = Multipart("mixed", {AlternativePart(), TextPart("plain", ETextCharset::Ascii, false, false)});
         } else if (nRoll < 985) {
             result.pszKind = "nested";
             result.nAttachments = 1;
@@ -395,20 +395,20 @@ public:
     }
 
 private:
-    TextCharset PickCharset()
+    ETextCharset PickCharset()
     {
         const uint64_t n = m_random.Below(10);
-        return n < 5 ? TextCharset::Ascii : (n < 8 ? TextCharset::Utf8 : TextCharset::Latin1);
+        return n < 5 ? ETextCharset::Ascii : (n < 8 ? ETextCharset::Utf8 : ETextCharset::Latin1);
     }
 
-    std::string Word(TextCharset charset)
+    std::string Word(ETextCharset charset)
     {
-        if (charset != TextCharset::Ascii && m_random.Percent(6))
-            return std::string(charset == TextCharset::Utf8 && m_random.Percent(50) ? m_random.Pick(kUtf8Words) : m_random.Pick(kLatin1Words));
+        if (charset != ETextCharset::Ascii && m_random.Percent(6))
+            return std::string(charset == ETextCharset::Utf8 && m_random.Percent(50) ? m_random.Pick(kUtf8Words) : m_random.Pick(kLatin1Words));
         return std::string(m_random.Pick(kAsciiWords));
     }
 
-    std::string Sentence(TextCharset charset)
+    std::string Sentence(ETextCharset charset)
     {
         std::string str = Word(charset);
         if (!str.empty() && str[0] >= 'a' && str[0] <= 'z')
@@ -420,7 +420,7 @@ private:
         return str;
     }
 
-    std::string Paragraph(TextCharset charset)
+    std::string Paragraph(ETextCharset charset)
     {
         std::string str;
         const int64_t nSentences = m_random.Between(1, 6);
@@ -487,7 +487,7 @@ private:
         bool bLatin1 = true;
         for (const auto& name : kUtf8FirstNames)
             bLatin1 = bLatin1 && person.strDisplay.find(name) == std::string::npos;
-        const TextCharset charset = bLatin1 && m_random.Percent(50) ? TextCharset::Latin1 : TextCharset::Utf8;
+        const ETextCharset charset = bLatin1 && m_random.Percent(50) ? ETextCharset::Latin1 : ETextCharset::Utf8;
         return EncodeWords(person.strDisplay, charset, m_random.Percent(50)) + " <" + person.strAddress + ">";
     }
 
@@ -523,7 +523,7 @@ private:
     {
         std::string str(m_random.Pick(kSubjectPrefixes));
         const int64_t nWords = m_random.Percent(15) ? m_random.Between(14, 28) : m_random.Between(2, 9);
-        const TextCharset charset = m_random.Percent(25) ? (m_random.Percent(60) ? TextCharset::Utf8 : TextCharset::Latin1) : TextCharset::Ascii;
+        const ETextCharset charset = m_random.Percent(25) ? (m_random.Percent(60) ? ETextCharset::Utf8 : ETextCharset::Latin1) : ETextCharset::Ascii;
         std::string strText;
         for (int64_t i = 0; i < nWords; ++i)
         {
@@ -603,7 +603,7 @@ private:
     }
 
     // A text body part (headers, blank line, encoded body) of plain text or HTML.
-    std::string TextPart(std::string_view subtype, TextCharset charset, bool bSameTextAsBefore, bool bMayQuote)
+    std::string TextPart(std::string_view subtype, ETextCharset charset, bool bSameTextAsBefore, bool bMayQuote)
     {
         if (!bSameTextAsBefore) {
             m_paragraphs.clear();
@@ -630,18 +630,18 @@ private:
             }
             strText += "-- \r\nThe Team\r\nExample Corp., 1 Main Street\r\n";
         }
-        if (charset == TextCharset::Latin1)
+        if (charset == ETextCharset::Latin1)
             strText = Utf8ToLatin1(strText);
 
         std::string str = "Content-Type: text/" + std::string(subtype) + "; charset=" + (m_random.Percent(50) ? "\"" + std::string(CharsetLabel(charset)) + "\"" : std::string(CharsetLabel(charset))) +
                           (m_random.Percent(20) && !bHtml ? "; format=flowed" : "") + "\r\n";
         const uint64_t nEncoding = m_random.Below(10);
-        if (charset == TextCharset::Ascii && !bHtml && nEncoding < 8) {
+        if (charset == ETextCharset::Ascii && !bHtml && nEncoding < 8) {
             str += "Content-Transfer-Encoding: 7bit\r\n\r\n" + strText;
-        } else if (charset == TextCharset::Utf8 && nEncoding == 9) {
+        } else if (charset == ETextCharset::Utf8 && nEncoding == 9) {
             str += "Content-Transfer-Encoding: base64\r\n\r\n";
             AppendBase64(str, strText, 76);
-        } else if (charset != TextCharset::Ascii && !bHtml && nEncoding >= 7) {
+        } else if (charset != ETextCharset::Ascii && !bHtml && nEncoding >= 7) {
             str += "Content-Transfer-Encoding: 8bit\r\n\r\n" + strText;
         } else {
             str += "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + ToQuotedPrintable(strText);
@@ -675,7 +675,7 @@ private:
             strDisposition += "; filename=\"" + strPlain + "\"";
             break;
         case 3: case 4: { // encoded words inside a quoted name (not standard, very common)
-            const std::string strWords = EncodeWords(strUnicode, TextCharset::Utf8, true);
+            const std::string strWords = EncodeWords(strUnicode, ETextCharset::Utf8, true);
             strCtName = "; name=\"" + strWords + "\"";
             strDisposition += "; filename=\"" + strWords + "\"";
             break;
@@ -724,7 +724,7 @@ private:
         std::string strText;
         const int64_t nLines = m_random.Between(5, 400);
         for (int64_t i = 0; i < nLines; ++i)
-            strText += std::to_string(i) + ";" + Word(TextCharset::Ascii) + ";" + std::to_string(m_random.Between(0, 99999)) + ";" + Word(TextCharset::Ascii) + "\r\n";
+            strText += std::to_string(i) + ";" + Word(ETextCharset::Ascii) + ";" + std::to_string(m_random.Between(0, 99999)) + ";" + Word(ETextCharset::Ascii) + "\r\n";
         std::string str = NameFields(std::string(kind[0]) + "; charset=us-ascii", "attachment", "export-" + std::to_string(m_nIndex), kind[1]);
         if (m_random.Percent(50)) {
             str += "Content-Transfer-Encoding: base64\r\n\r\n";
@@ -743,7 +743,7 @@ private:
         const std::string strRelated = Multipart("related", {strHtml, BinaryAttachment(m_random.Between(4096, 65536), true)}, "type=\"text/html\"; ");
         std::string strMixed = Multipart("mixed", {Multipart("alternative", {strPlain, strRelated}), BinaryAttachment(AttachmentSize(kMaxExtraAttachmentBytes))});
         if (m_random.Percent(30))
-            strMixed = Multipart("mixed", {strMixed, TextPart("plain", TextCharset::Ascii, false, false)});
+            strMixed = Multipart("mixed", {strMixed, TextPart("plain", ETextCharset::Ascii, false, false)});
         return strMixed;
     }
 
@@ -760,7 +760,7 @@ private:
 
     std::string ForwardedPart(std::string_view folder)
     {
-        const TextCharset charset = m_charset;
+        const ETextCharset charset = m_charset;
         std::string strInner = TopHeader(folder) + "MIME-Version: 1.0\r\n" + (m_random.Percent(50) ? AlternativePart() : TextPart("plain", charset, false, false));
         std::string strAttached = "Content-Type: message/rfc822\r\nContent-Disposition: attachment; filename=\"forwarded.eml\"\r\n\r\n" + strInner;
         return Multipart("mixed", {TextPart("plain", charset, false, false), strAttached});
@@ -768,7 +768,7 @@ private:
 
     CCorpusRandom m_random;
     int64_t m_nIndex = 0;
-    TextCharset m_charset = TextCharset::Ascii;
+    ETextCharset m_charset = ETextCharset::Ascii;
     std::vector<std::string> m_paragraphs;
 };
 

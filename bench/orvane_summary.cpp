@@ -9,9 +9,9 @@ bool SummarizeWithOrvane(const std::string& path, CBenchSummary& out)
 {
     out = CBenchSummary{};
     CEmlBuffer buffer;
-    if (ReadEmlFile(path, buffer) != EmlReadStatus::Ok)
+    if (ReadEmlFile(path, buffer) != EEmlReadStatus::Ok)
         return false;
-    CMailSummary summary = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+    CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
     // moves, not copies: the comparison record costs ours nothing measurable
     out.ToText = std::move(summary.ToText);
     out.FromText = std::move(summary.FromText);

@@ -103,16 +103,16 @@ std::string BuildInspectJson(const CMimeMessage& message)
     return out;
 }
 
-EmlReadStatus InspectEmlFile(const std::string& path, std::string& json, std::string* pError)
+EEmlReadStatus InspectEmlFile(const std::string& path, std::string& json, std::string* pError)
 {
     json.clear();
     CEmlBuffer buffer;
-    const EmlReadStatus status = ReadEmlFile(path, buffer, pError);
-    if (status != EmlReadStatus::Ok)
+    const EEmlReadStatus status = ReadEmlFile(path, buffer, pError);
+    if (status != EEmlReadStatus::Ok)
         return status;
     CMimeMessage message;
     // What does not parse is shown as far as it was loaded, as the message list does.
-    (void)message.Load(buffer.pData.get(), buffer.nLength);
+    (void)message.Load(buffer.Data.get(), buffer.Length);
     json = BuildInspectJson(message);
     return status;
 }
@@ -127,7 +127,7 @@ int RunInspectCommand(std::span<const std::string> args, std::ostream& out, std:
     std::string json;
     for (const std::string& path : args) {
         std::string strError;
-        if (InspectEmlFile(path, json, &strError) != EmlReadStatus::Ok) {
+        if (InspectEmlFile(path, json, &strError) != EEmlReadStatus::Ok) {
             PrintCliError(err, path, strError);
             bAnyFailed = true;
             continue;

@@ -122,7 +122,7 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
         const std::string path = JoinFolderPath(args[0], name);
         CEmlBuffer buffer;
         std::string strError;
-        if (ReadEmlFile(path, buffer, &strError) != EmlReadStatus::Ok) {
+        if (ReadEmlFile(path, buffer, &strError) != EEmlReadStatus::Ok) {
             PrintCliError(err, path, strError);
             ++skippedByReason[strError];
             continue;

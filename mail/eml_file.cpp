@@ -19,7 +19,7 @@ std::unique_ptr<char[]> AllocateBuffer(int64_t nSize)
     }
 }
 
-EmlReadStatus Fail(EmlReadStatus status, std::string* pError, const char* pReason = nullptr)
+EEmlReadStatus Fail(EEmlReadStatus status, std::string* pError, const char* pReason = nullptr)
 {
     if (pError)
         *pError = pReason ? pReason : DescribeEmlReadStatus(status);
@@ -46,7 +46,7 @@ int64_t CountBareLineFeeds(const char* pStart, const char* pEnd)
 
 // The line-end rule on the first nLength bytes of pBytes; out takes pOwned when the
 // bytes stay as they are.
-EmlReadStatus ApplyLineEndRule(std::unique_ptr<char[]> pOwned, const char* pBytes, int64_t nLength,
+EEmlReadStatus ApplyLineEndRule(std::unique_ptr<char[]> pOwned, const char* pBytes, int64_t nLength,
                                CEmlBuffer& out)
 {
     const char* pEnd = pBytes + nLength;
@@ -63,19 +63,19 @@ EmlReadStatus ApplyLineEndRule(std::unique_ptr<char[]> pOwned, const char* pByte
         if (!pOwned) {
             pOwned = AllocateBuffer(nLength + 1);
             if (!pOwned)
-                return EmlReadStatus::TooLarge;
+                return EEmlReadStatus::TooLarge;
             std::memcpy(pOwned.get(), pBytes, static_cast<size_t>(nLength));
         }
         pOwned[nLength] = '\0';
-        out.pData = std::move(pOwned);
-        out.nLength = nLength;
-        return EmlReadStatus::Ok;
+        out.Data = std::move(pOwned);
+        out.Length = nLength;
+        return EEmlReadStatus::Ok;
     }
 
     const int64_t nNewLength = nLength + nBareLf;
     std::unique_ptr<char[]> pNew = AllocateBuffer(nNewLength + 1);
     if (!pNew)
-        return EmlReadStatus::TooLarge;
+        return EEmlReadStatus::TooLarge;
     char* pOut = pNew.get();
     const char* pFrom = pBytes;
     for (const char* pLf; (pLf = FindLineFeed(pFrom, pEnd)) != nullptr; pFrom = pLf + 1) {
@@ -87,59 +87,59 @@ EmlReadStatus ApplyLineEndRule(std::unique_ptr<char[]> pOwned, const char* pByte
     }
     std::memcpy(pOut, pFrom, static_cast<size_t>(pEnd - pFrom));
     pOut[pEnd - pFrom] = '\0';
-    out.pData = std::move(pNew);
-    out.nLength = nNewLength;
-    return EmlReadStatus::Ok;
+    out.Data = std::move(pNew);
+    out.Length = nNewLength;
+    return EEmlReadStatus::Ok;
 }
 
-EmlReadStatus ToEmlReadStatus(EReadFileStatus eStatus)
+EEmlReadStatus ToEmlReadStatus(EReadFileStatus eStatus)
 {
     switch (eStatus) {
     case EReadFileStatus::Ok:
-        return EmlReadStatus::Ok;
+        return EEmlReadStatus::Ok;
     case EReadFileStatus::NotFound:
-        return EmlReadStatus::NotFound;
+        return EEmlReadStatus::NotFound;
     case EReadFileStatus::IsDirectory:
-        return EmlReadStatus::IsDirectory;
+        return EEmlReadStatus::IsDirectory;
     case EReadFileStatus::IsLink:
     case EReadFileStatus::NotRegularFile:
-        return EmlReadStatus::NotRegularFile;
+        return EEmlReadStatus::NotRegularFile;
     case EReadFileStatus::Unreadable:
-        return EmlReadStatus::Unreadable;
+        return EEmlReadStatus::Unreadable;
     case EReadFileStatus::TooLarge:
-        return EmlReadStatus::TooLarge;
+        return EEmlReadStatus::TooLarge;
     }
-    return EmlReadStatus::Unreadable;
+    return EEmlReadStatus::Unreadable;
 }
 
 } // namespace
 
-const char* DescribeEmlReadStatus(EmlReadStatus status)
+const char* DescribeEmlReadStatus(EEmlReadStatus status)
 {
     switch (status) {
-    case EmlReadStatus::Ok:
+    case EEmlReadStatus::Ok:
         return "read";
-    case EmlReadStatus::NotFound:
+    case EEmlReadStatus::NotFound:
         return "no such file";
-    case EmlReadStatus::IsDirectory:
+    case EEmlReadStatus::IsDirectory:
         return "is a directory";
-    case EmlReadStatus::NotRegularFile:
+    case EEmlReadStatus::NotRegularFile:
         return "not a regular file";
-    case EmlReadStatus::Unreadable:
+    case EEmlReadStatus::Unreadable:
         return "cannot be read";
-    case EmlReadStatus::TooLarge:
+    case EEmlReadStatus::TooLarge:
         return "too large to read";
     }
     return "cannot be read";
 }
 
-EmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out)
+EEmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out)
 {
     out = CEmlBuffer();
     return ApplyLineEndRule(nullptr, bytes.data(), static_cast<int64_t>(bytes.size()), out);
 }
 
-EmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string* pError)
+EEmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string* pError)
 {
     out = CEmlBuffer();
     // Links are read through: the folder tree counts a link to a message as a message.
@@ -148,12 +148,12 @@ EmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string*
     const EReadFileStatus eRead =
         ReadWholeFile(path, {.MaxSize = kMaxEmlFileSize, .FollowLinks = true, .SpareBytes = 1}, file, &nErrno);
     if (eRead != EReadFileStatus::Ok) {
-        const EmlReadStatus status = ToEmlReadStatus(eRead);
-        return Fail(status, pError, status == EmlReadStatus::Unreadable && nErrno != 0 ? std::strerror(nErrno) : nullptr);
+        const EEmlReadStatus status = ToEmlReadStatus(eRead);
+        return Fail(status, pError, status == EEmlReadStatus::Unreadable && nErrno != 0 ? std::strerror(nErrno) : nullptr);
     }
     const char* pBytes = file.Data.get();
-    const EmlReadStatus status = ApplyLineEndRule(std::move(file.Data), pBytes, file.Length, out);
-    if (status != EmlReadStatus::Ok)
+    const EEmlReadStatus status = ApplyLineEndRule(std::move(file.Data), pBytes, file.Length, out);
+    if (status != EEmlReadStatus::Ok)
         return Fail(status, pError);
     return status;
 }

@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
-// A message in memory: nLength bytes followed by one NUL byte (pData is null only
+// A message in memory: Length bytes followed by one NUL byte (Data is null only
 // in a buffer that was never filled).
 struct CEmlBuffer {
-    std::unique_ptr<char[]> pData;
-    int64_t nLength = 0;
+    std::unique_ptr<char[]> Data;
+    int64_t Length = 0;
 
-    std::string_view View() const { return {pData.get(), static_cast<size_t>(nLength)}; }
+    std::string_view View() const { return {Data.get(), static_cast<size_t>(Length)}; }
 };
 
-enum class EmlReadStatus {
+enum class EEmlReadStatus {
     Ok,
     NotFound,        // no such file (or a path component is missing)
     IsDirectory,
@@ -33,12 +33,12 @@ inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;
 // used unchanged, even if some lines end in a bare LF. No temp file is written.
 // On failure out is left empty and *pError (when given) receives a short reason
 // without the path, for a message that names the file.
-[[nodiscard]] EmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out,
+[[nodiscard]] EEmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out,
                                         std::string* pError = nullptr);
 
 // The same line-end rule on bytes already in memory. Fails (TooLarge) only when the
 // memory cannot be had.
-[[nodiscard]] EmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out);
+[[nodiscard]] EEmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out);
 
 // A short English reason for a status ("is a directory", ...).
-[[nodiscard]] const char* DescribeEmlReadStatus(EmlReadStatus status);
+[[nodiscard]] const char* DescribeEmlReadStatus(EEmlReadStatus status);

@@ -183,7 +183,7 @@ void CConversionRun::LogFileFailure(const std::string& strPath, const std::u16st
 void CConversionRun::ConvertReadableFile(const std::string& strPath, LNViewFolder& folder)
 {
     CEmlBuffer buffer;
-    if (ReadEmlFile(strPath, buffer) != EmlReadStatus::Ok) {
+    if (ReadEmlFile(strPath, buffer) != EEmlReadStatus::Ok) {
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FileNotRead);
         entry.Path = Utf8ToUtf16(strPath);
         Log(entry);

@@ -208,9 +208,9 @@ void CMainFrame::FolderScanWorker()
             if (App().GetProcessRunning() == 0)
                 break;
             CEmlBuffer buffer;
-            if (ReadEmlFile(JoinFolderPath(strFolder, strName), buffer) != EmlReadStatus::Ok)
+            if (ReadEmlFile(JoinFolderPath(strFolder, strName), buffer) != EEmlReadStatus::Ok)
                 continue;  // an unreadable file gets no row; the caption shows the gap
-            CMailSummary summary = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+            CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
             buffer = {};
             summary.FileName = CFolderTreeModel::DisplayName(strName).toStdU16String();
             CMessageRow row = MakeMessageRow(summary, n, n + 1);

@@ -153,8 +153,8 @@ CPreviewDocument LoadPreviewDocument(const QString& strPath)
     // refuses anything but a regular file, so a FIFO never blocks the window.
     CEmlBuffer buffer;
     if (strPath.isEmpty()
-        || ReadEmlFile(QFile::encodeName(strPath).toStdString(), buffer) != EmlReadStatus::Ok)
+        || ReadEmlFile(QFile::encodeName(strPath).toStdString(), buffer) != EEmlReadStatus::Ok)
         return BuildTextDocument(QStringLiteral("This page could not be read."));
-    const QByteArray bytes = QByteArray::fromRawData(buffer.pData.get(), static_cast<qsizetype>(buffer.nLength));
+    const QByteArray bytes = QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length));
     return IsMessageCopy(strPath) ? BuildMessageDocument(bytes) : BuildHtmlDocument(bytes);
 }

@@ -32,15 +32,15 @@ CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& s
         strPath += '/';
     strPath += request.FileName;
     CEmlBuffer buffer;
-    if (ReadEmlFile(strPath, buffer) != EmlReadStatus::Ok)
+    if (ReadEmlFile(strPath, buffer) != EEmlReadStatus::Ok)
         return prepared;
     prepared.Read = true;
 
-    const CMailPreview preview = BuildMailPreview(buffer.pData.get(), buffer.nLength);
+    const CMailPreview preview = BuildMailPreview(buffer.Data.get(), buffer.Length);
     prepared.AttachmentNames = SplitAttachmentNames(QString::fromStdU16String(preview.AttachmentNames));
     // The buffer holds a NUL after the message: the copy takes it too.
     prepared.PagePath = WriteWorkspaceFile(
         strWorkspace, QStringLiteral(".mht"),
-        QByteArray::fromRawData(buffer.pData.get(), static_cast<qsizetype>(buffer.nLength + 1)));
+        QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length + 1)));
     return prepared;
 }

@@ -40,7 +40,7 @@ TEST(Corpus, EveryMessageInspectsToValidJson)
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         std::string strError;
-        ASSERT_EQ(InspectEmlFile(file.string(), json, &strError), EmlReadStatus::Ok) << strError;
+        ASSERT_EQ(InspectEmlFile(file.string(), json, &strError), EEmlReadStatus::Ok) << strError;
         EXPECT_TRUE(nlohmann::json::accept(json));
     }
 }
@@ -66,9 +66,9 @@ TEST_P(CorpusMessages, ShowAsExpected)
         GTEST_SKIP() << "no corpus at " << ORVANE_CORPUS_DIR;
     const CorpusCase& c = GetParam();
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(std::string(ORVANE_CORPUS_DIR) + "/" + c.file, buffer), EmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(std::string(ORVANE_CORPUS_DIR) + "/" + c.file, buffer), EEmlReadStatus::Ok);
     CMimeMessage message;
-    (void)message.Load(buffer.pData.get(), buffer.nLength);
+    (void)message.Load(buffer.Data.get(), buffer.Length);
     const CMailSummary summary = BuildMailSummary(message);
     EXPECT_EQ(Utf16ToUtf8(summary.ToText), c.to);
     EXPECT_EQ(Utf16ToUtf8(summary.FromText), c.from);

@@ -29,9 +29,9 @@ class EmlLineEnds : public ::testing::TestWithParam<LineEndCase> {};
 TEST_P(EmlLineEnds, GiveBufferAndLength)
 {
     CEmlBuffer buffer;
-    ASSERT_EQ(MakeEmlBuffer(GetParam().in, buffer), EmlReadStatus::Ok);
+    ASSERT_EQ(MakeEmlBuffer(GetParam().in, buffer), EEmlReadStatus::Ok);
     EXPECT_EQ(buffer.View(), GetParam().out);
-    EXPECT_EQ(buffer.pData[buffer.nLength], '\0');
+    EXPECT_EQ(buffer.Data[buffer.Length], '\0');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,9 +63,9 @@ TEST(ReadEmlFile, ReadsRegularFileAndAppliesLineEnds)
     WriteFile(dir.PathOf("a.eml"), std::string("Subject: x\n\nb\0y\n", 16));
     CEmlBuffer buffer;
     std::string strError = "untouched";
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("a.eml"), buffer, &strError), EmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("a.eml"), buffer, &strError), EEmlReadStatus::Ok);
     EXPECT_EQ(buffer.View(), std::string("Subject: x\r\n\r\nb\0y\r\n", 19));
-    EXPECT_EQ(buffer.pData[buffer.nLength], '\0');
+    EXPECT_EQ(buffer.Data[buffer.Length], '\0');
     EXPECT_EQ(strError, "untouched");
 }
 
@@ -74,10 +74,10 @@ TEST(ReadEmlFile, EmptyFileGivesEmptyBuffer)
     CTempFolder dir;
     WriteFile(dir.PathOf("empty.eml"), "");
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("empty.eml"), buffer), EmlReadStatus::Ok);
-    EXPECT_EQ(buffer.nLength, 0);
-    ASSERT_NE(buffer.pData, nullptr);
-    EXPECT_EQ(buffer.pData[0], '\0');
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("empty.eml"), buffer), EEmlReadStatus::Ok);
+    EXPECT_EQ(buffer.Length, 0);
+    ASSERT_NE(buffer.Data, nullptr);
+    EXPECT_EQ(buffer.Data[0], '\0');
 }
 
 // The line ends are rewritten in memory: with TMPDIR a plain file, under which no temp
@@ -90,12 +90,12 @@ TEST(ReadEmlFile, RewritesLineEndsWithoutTempFile)
     const std::string strOldTmpDir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
     setenv("TMPDIR", dir.PathOf("tmp").c_str(), 1);
     CEmlBuffer buffer;
-    const EmlReadStatus status = ReadEmlFile(dir.PathOf("lf.eml"), buffer);
+    const EEmlReadStatus status = ReadEmlFile(dir.PathOf("lf.eml"), buffer);
     if (strOldTmpDir.empty())
         unsetenv("TMPDIR");
     else
         setenv("TMPDIR", strOldTmpDir.c_str(), 1);
-    ASSERT_EQ(status, EmlReadStatus::Ok);
+    ASSERT_EQ(status, EEmlReadStatus::Ok);
     EXPECT_EQ(buffer.View(), "Subject: x\r\n\r\nbody\r\n");
 }
 
@@ -104,7 +104,7 @@ struct RefusalCase {
     std::vector<std::string> specs;  // CTempFolder::Add specs
     std::string path;                // relative to the folder, or absolute
     bool locked;                     // mode 000, read without the capabilities of root
-    EmlReadStatus status;
+    EEmlReadStatus status;
     const char* error;
 };
 
@@ -125,22 +125,22 @@ TEST_P(ReadEmlFileRefuses, WithStatusAndReason)
     const std::string strPath = c.path.starts_with('/') ? c.path : dir.PathOf(c.path);
     CEmlBuffer buffer;
     std::string strError;
-    EmlReadStatus status = EmlReadStatus::Ok;
+    EEmlReadStatus status = EEmlReadStatus::Ok;
     (void)RunWithFilePermissions([&] {
         status = ReadEmlFile(strPath, buffer, &strError);
         return true;
     });
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(buffer.pData, nullptr);
+    EXPECT_EQ(buffer.Data, nullptr);
     EXPECT_EQ(strError, c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReadEmlFileRefuses, ::testing::Values(
-    RefusalCase{"missing", {}, "missing.eml", false, EmlReadStatus::NotFound, "no such file"},
-    RefusalCase{"directory", {"y.eml/"}, "y.eml", false, EmlReadStatus::IsDirectory, "is a directory"},
-    RefusalCase{"fifo", {"x.eml|"}, "x.eml", false, EmlReadStatus::NotRegularFile, "not a regular file"},
-    RefusalCase{"device", {}, "/dev/zero", false, EmlReadStatus::NotRegularFile, "not a regular file"},
-    RefusalCase{"unreadable", {"locked.eml"}, "locked.eml", true, EmlReadStatus::Unreadable, "Permission denied"}),
+    RefusalCase{"missing", {}, "missing.eml", false, EEmlReadStatus::NotFound, "no such file"},
+    RefusalCase{"directory", {"y.eml/"}, "y.eml", false, EEmlReadStatus::IsDirectory, "is a directory"},
+    RefusalCase{"fifo", {"x.eml|"}, "x.eml", false, EEmlReadStatus::NotRegularFile, "not a regular file"},
+    RefusalCase{"device", {}, "/dev/zero", false, EEmlReadStatus::NotRegularFile, "not a regular file"},
+    RefusalCase{"unreadable", {"locked.eml"}, "locked.eml", true, EEmlReadStatus::Unreadable, "Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadEmlFile, SymlinkToRegularFileIsRead)
@@ -149,7 +149,7 @@ TEST(ReadEmlFile, SymlinkToRegularFileIsRead)
     WriteFile(dir.PathOf("real.eml"), "A: b\r\n\r\n");
     fs::create_symlink(dir.PathOf("real.eml"), dir.PathOf("link.eml"));
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("link.eml"), buffer), EmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("link.eml"), buffer), EEmlReadStatus::Ok);
     EXPECT_EQ(buffer.View(), "A: b\r\n\r\n");
 }
 

@@ -20,7 +20,7 @@ CEmlBuffer ReadFixture(const std::string& file)
 {
     CEmlBuffer buffer;
     const std::string path = std::string(ORVANE_TEST_DATA_DIR) + "/" + file;
-    EXPECT_EQ(ReadEmlFile(path, buffer), EmlReadStatus::Ok) << path;
+    EXPECT_EQ(ReadEmlFile(path, buffer), EEmlReadStatus::Ok) << path;
     return buffer;
 }
 
@@ -45,8 +45,8 @@ TEST_P(MailRecords, SummaryAndPreview)
 {
     const FixtureCase& c = GetParam();
     const CEmlBuffer buffer = ReadFixture(c.file);
-    ASSERT_NE(buffer.pData, nullptr);
-    const CMailSummary summary = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+    ASSERT_NE(buffer.Data, nullptr);
+    const CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
     EXPECT_EQ(ToUtf8(summary.ToText), c.to);
     EXPECT_EQ(ToUtf8(summary.FromText), c.from);
     EXPECT_EQ(ToUtf8(summary.SubjectText), c.subject);
@@ -58,7 +58,7 @@ TEST_P(MailRecords, SummaryAndPreview)
     EXPECT_EQ(record.HasAttachment, c.hasAttachment);
     EXPECT_EQ(ToUtf8(record.Subject.value_or(u"")), c.subject);
 
-    const CMailPreview preview = BuildMailPreview(buffer.pData.get(), buffer.nLength);
+    const CMailPreview preview = BuildMailPreview(buffer.Data.get(), buffer.Length);
     EXPECT_EQ(ToUtf8(preview.PlainText), c.plain);
     EXPECT_EQ(ToUtf8(preview.HtmlText), c.html);
     EXPECT_EQ(ToUtf8(preview.AttachmentNames), c.attachments);
@@ -283,14 +283,14 @@ TEST(MailRecordsLocale, RawHeaderBytesFollowTheLocale)
     const char* pszOld = std::getenv("LC_ALL");
     const std::string strOld = pszOld ? pszOld : "";
     const CEmlBuffer buffer = ReadFixture("header-raw-cp949-bytes.eml");
-    ASSERT_NE(buffer.pData, nullptr);
+    ASSERT_NE(buffer.Data, nullptr);
 
     setenv("LC_ALL", "ko_KR.UTF-8", 1);
     SetAnsiCodePageFromEnvironment();
-    const CMailSummary korean = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+    const CMailSummary korean = BuildMailSummary(buffer.Data.get(), buffer.Length);
     setenv("LC_ALL", "C", 1);
     SetAnsiCodePageFromEnvironment();
-    const CMailSummary other = BuildMailSummary(buffer.pData.get(), buffer.nLength);
+    const CMailSummary other = BuildMailSummary(buffer.Data.get(), buffer.Length);
     if (pszOld)
         setenv("LC_ALL", strOld.c_str(), 1);
     else

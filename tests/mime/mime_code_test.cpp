@@ -142,19 +142,19 @@ TEST(PlainCopy, CopiesUpToTheCapacity)
 
 // ---------------------------------------------------------------- the registry's transfer coders
 
-enum class CoderKind { Plain, QuotedPrintable, Base64 };
+enum class ECoderKind { Plain, QuotedPrintable, Base64 };
 
-CoderKind KindOf(const CMimeCodeBase& coder)
+ECoderKind KindOf(const CMimeCodeBase& coder)
 {
-    if (dynamic_cast<const CMimeCodeQP*>(&coder)) return CoderKind::QuotedPrintable;
-    if (dynamic_cast<const CMimeCodeBase64*>(&coder)) return CoderKind::Base64;
-    return CoderKind::Plain;
+    if (dynamic_cast<const CMimeCodeQP*>(&coder)) return ECoderKind::QuotedPrintable;
+    if (dynamic_cast<const CMimeCodeBase64*>(&coder)) return ECoderKind::Base64;
+    return ECoderKind::Plain;
 }
 
 struct TransferCase {
     const char* name;
     const char* encoding;   // null: no Content-Transfer-Encoding field
-    CoderKind kind;
+    ECoderKind kind;
 };
 
 class TransferCoderChoice : public ::testing::TestWithParam<TransferCase> {};
@@ -167,33 +167,33 @@ TEST_P(TransferCoderChoice, MatchesTheWholeTrimmedNameIgnoringCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TransferCoderChoice, ::testing::Values(
-    TransferCase{"base64", "base64", CoderKind::Base64},
-    TransferCase{"base64_mixed_case", "Base64", CoderKind::Base64},
-    TransferCase{"base64_trailing_blank", "base64 ", CoderKind::Base64},
-    TransferCase{"base64_folded_onto_next_line", "\r\n base64\t", CoderKind::Base64},
-    TransferCase{"quoted_printable", "Quoted-Printable", CoderKind::QuotedPrintable},
-    TransferCase{"missing_field", nullptr, CoderKind::Plain},
-    TransferCase{"empty", "", CoderKind::Plain},
-    TransferCase{"seven_bit", "7bit", CoderKind::Plain},
-    TransferCase{"eight_bit", "8bit", CoderKind::Plain},
-    TransferCase{"uuencode", "x-uuencode", CoderKind::Plain},
-    TransferCase{"longer_name", "base64x", CoderKind::Plain},
-    TransferCase{"inner_blank", "base 64", CoderKind::Plain}),
+    TransferCase{"base64", "base64", ECoderKind::Base64},
+    TransferCase{"base64_mixed_case", "Base64", ECoderKind::Base64},
+    TransferCase{"base64_trailing_blank", "base64 ", ECoderKind::Base64},
+    TransferCase{"base64_folded_onto_next_line", "\r\n base64\t", ECoderKind::Base64},
+    TransferCase{"quoted_printable", "Quoted-Printable", ECoderKind::QuotedPrintable},
+    TransferCase{"missing_field", nullptr, ECoderKind::Plain},
+    TransferCase{"empty", "", ECoderKind::Plain},
+    TransferCase{"seven_bit", "7bit", ECoderKind::Plain},
+    TransferCase{"eight_bit", "8bit", ECoderKind::Plain},
+    TransferCase{"uuencode", "x-uuencode", ECoderKind::Plain},
+    TransferCase{"longer_name", "base64x", ECoderKind::Plain},
+    TransferCase{"inner_blank", "base 64", ECoderKind::Plain}),
     CRowName());
 
 TEST(CoderRegistry, RegisteringReplacesOrRemovesRowsOfThatName)
 {
     CMimeCoderRegistry registry;
-    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("base64")), CoderKind::Plain);   // empty tables
+    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("base64")), ECoderKind::Plain);   // empty tables
     registry.RegisterStandardCoders();
-    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("BASE64")), CoderKind::Base64);
+    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("BASE64")), ECoderKind::Base64);
     registry.RegisterTransferCoder("Base64", [] { return std::unique_ptr<CMimeCodeBase>(std::make_unique<CMimeCodeQP>()); });
-    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("base64")), CoderKind::QuotedPrintable);
+    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("base64")), ECoderKind::QuotedPrintable);
     registry.RegisterTransferCoder("BASE64", nullptr);
-    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("base64")), CoderKind::Plain);
-    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("quoted-printable")), CoderKind::QuotedPrintable);
+    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("base64")), ECoderKind::Plain);
+    EXPECT_EQ(KindOf(*registry.CreateTransferCoder("quoted-printable")), ECoderKind::QuotedPrintable);
     // the shared registry is not affected
-    EXPECT_EQ(KindOf(*CMimeCoderRegistry::Instance().CreateTransferCoder("base64")), CoderKind::Base64);
+    EXPECT_EQ(KindOf(*CMimeCoderRegistry::Instance().CreateTransferCoder("base64")), ECoderKind::Base64);
 }
 
 // ---------------------------------------------------------------- encoding (storing only)
