@@ -11,6 +11,7 @@
 #include "message_box_service.h"
 #include "orvane_static_viewer.h"
 #include "preview_worker.h"
+#include "row_hand_over.h"
 #include "product_config.h"
 #include "window_messages.h"
 #include "worker_tracker.h"
@@ -257,16 +258,6 @@ private:
     void CreateCaptionBar();
     void ConnectBrowsing();
     void ClearMessageList();
-    // The row hand-over of SendRowUpdate: one update waits in the slot until the
-    // window's thread has run it.
-    struct CRowHandOver {
-        std::mutex Mutex;
-        std::condition_variable RowHanded;  // the window's thread waits for the next row
-        std::condition_variable RowTaken;   // the worker waits for its row to be run
-        void* Update = nullptr;
-        void (*RunUpdate)(void*) = nullptr;
-        bool TakerPosted = false;  // TakeHandedRows is queued or running
-    };
     void HandRowToWindow(void* pApply, void (*pfnApply)(void*));
     void TakeHandedRows();
     [[nodiscard]] QProgressBar* ProgressBar() const;

@@ -37,7 +37,7 @@ constexpr qint64 kProgressPeriodMs = 50;
 // How long the window's thread, having taken a row, waits for the next one, and
 // how long it goes on taking rows before it lets its event loop run again.
 constexpr std::chrono::milliseconds kNextRowWait{2};
-constexpr qint64 kTakeSliceMs = 12;
+constexpr std::chrono::milliseconds kTakeSlice{12};
 
 // A listing being replaced, released off the window's thread.
 struct CReleasedListing {
@@ -95,45 +95,15 @@ void CMainFrame::ClearMessageList()
 
 void CMainFrame::HandRowToWindow(void* pApply, void (*pfnApply)(void*))
 {
-    std::unique_lock lock(m_rowHandOver.Mutex);
-    m_rowHandOver.RowTaken.wait(lock, [this] { return m_rowHandOver.Update == nullptr; });
-    m_rowHandOver.Update = pApply;
-    m_rowHandOver.RunUpdate = pfnApply;
-    if (m_rowHandOver.TakerPosted) {
-        m_rowHandOver.RowHanded.notify_one();
-    } else {
-        m_rowHandOver.TakerPosted = true;
-        QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection);
-    }
-    m_rowHandOver.RowTaken.wait(lock, [&] { return m_rowHandOver.Update != pApply; });
+    m_rowHandOver.Hand(pApply, pfnApply,
+                       [this] { QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection); });
 }
 
 void CMainFrame::TakeHandedRows()
 {
-    QElapsedTimer slice;
-    slice.start();
-    std::unique_lock lock(m_rowHandOver.Mutex);
-    for (;;) {
-        if (!m_rowHandOver.RowHanded.wait_for(lock, kNextRowWait,
-                                              [this] { return m_rowHandOver.Update != nullptr; })) {
-            // The worker is busy elsewhere; its next row posts a new call.
-            m_rowHandOver.TakerPosted = false;
-            return;
-        }
-        void* const pApply = m_rowHandOver.Update;
-        void (*const pfnApply)(void*) = m_rowHandOver.RunUpdate;
-        // The worker waits, so what pApply refers to stays alive while it runs.
-        lock.unlock();
-        pfnApply(pApply);
-        lock.lock();
-        m_rowHandOver.Update = nullptr;
-        m_rowHandOver.RunUpdate = nullptr;
-        m_rowHandOver.RowTaken.notify_all();
-        if (slice.hasExpired(kTakeSliceMs)) {
-            // Paints, input and timers get their turn before the next slice.
-            QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection);
-            return;
-        }
+    if (m_rowHandOver.TakeRows(kNextRowWait, kTakeSlice) == CRowHandOver::ETakeEnd::SliceSpent) {
+        // Paints, input and timers get their turn before the next slice.
+        QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection);
     }
 }
 
