@@ -45,52 +45,6 @@ COrvaneTarnwickApp& App()
 
 const QString kStrSaveCompleted = QStringLiteral("Saving process completed.");
 
-// Records every box like CRecordingMessageBoxes and answers Yes/No boxes from a
-// queue; a box whose text is m_strHookText first runs m_fnHook (on the window's
-// thread, while whoever asked for the box waits).
-class CHookedMessageBoxes {
-public:
-    std::vector<CShownMessageBox> m_Shown;
-    std::deque<EMessageResult> m_Answers;
-    QString m_strHookText;
-    std::function<void()> m_fnHook;
-
-    std::unique_ptr<CMessageBoxService> MakeService();
-    [[nodiscard]] int Count(const QString& strText) const
-    {
-        return static_cast<int>(std::count_if(m_Shown.begin(), m_Shown.end(),
-                                              [&](const CShownMessageBox& box) { return box.request.Text == strText; }));
-    }
-};
-
-class CHookedService : public CMessageBoxService {
-public:
-    explicit CHookedService(CHookedMessageBoxes& owner) : m_Owner(owner) {}
-    EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
-    {
-        m_Owner.m_Shown.push_back({request, QThread::currentThread()});
-        if (m_Owner.m_fnHook && request.Text == m_Owner.m_strHookText) {
-            const std::function<void()> fnHook = std::exchange(m_Owner.m_fnHook, {});
-            fnHook();
-        }
-        if (request.Buttons == EMessageButtons::Ok)
-            return EMessageResult::Ok;
-        if (m_Owner.m_Answers.empty())
-            return EMessageResult::No;
-        const EMessageResult eAnswer = m_Owner.m_Answers.front();
-        m_Owner.m_Answers.pop_front();
-        return eAnswer;
-    }
-
-private:
-    CHookedMessageBoxes& m_Owner;
-};
-
-std::unique_ptr<CMessageBoxService> CHookedMessageBoxes::MakeService()
-{
-    return std::make_unique<CHookedService>(*this);
-}
-
 // Runs fn on the output options dialog once it is up; a dialog fn left open is
 // cancelled.
 void WhenSaveDialogShows(const std::function<void(COrvaneSaveRecDataDlg&)>& fn)
@@ -188,7 +142,7 @@ private:
     std::optional<QTemporaryDir> m_Folder;
     QString m_strSource;
     QString m_strOut;
-    CHookedMessageBoxes m_Boxes;
+    CRecordingMessageBoxes m_Boxes;
     CAnsweringFileDialogs m_Dialogs;
     std::unique_ptr<CMainFrame> m_pFrame;
     QList<QUrl> m_Opened;

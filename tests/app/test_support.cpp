@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,10 @@ public:
     EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
     {
         m_Owner.m_Shown.push_back({request, QThread::currentThread()});
+        if (m_Owner.m_fnHook && request.Text == m_Owner.m_strHookText) {
+            const std::function<void()> fnHook = std::exchange(m_Owner.m_fnHook, {});
+            fnHook();
+        }
         if (request.Buttons == EMessageButtons::Ok)
             return EMessageResult::Ok;
         if (m_Owner.m_Answers.empty())
@@ -68,6 +73,12 @@ const char* const kUrlSchemes[] = {"file", "https", "http", "mailto"};
 std::unique_ptr<CMessageBoxService> CRecordingMessageBoxes::MakeService()
 {
     return std::make_unique<CRecordingService>(*this);
+}
+
+int CRecordingMessageBoxes::Count(const QString& strText) const
+{
+    return static_cast<int>(std::count_if(m_Shown.begin(), m_Shown.end(),
+                                          [&](const CShownMessageBox& box) { return box.request.Text == strText; }));
 }
 
 std::unique_ptr<CFileDialogService> CAnsweringFileDialogs::MakeService()
