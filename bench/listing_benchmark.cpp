@@ -12,11 +12,11 @@
 
 #include "file_view.h"
 #include "main_frame.h"
-#include "message_box_service.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
 #include "orvane_tarnwick_app.h"
 #include "orvane_web_browser.h"
+#include "window_bench_support.h"
 
 #include "foldertree/folder_tree.h"
 #include "mail/mail_summary.h"
@@ -25,14 +25,8 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <ctime>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,79 +35,27 @@
 
 namespace {
 
-class CSilentBoxes : public CMessageBoxService {
-public:
-    EMessageResult Show(QWidget*, const CMessageBoxRequest&) override { return EMessageResult::Ok; }
-};
-
-double RunCliList(const std::string& strProgram, const std::string& strFolder)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int nNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(nNull, 1);
-        ::dup2(nNull, 2);
-        ::execl(strProgram.c_str(), strProgram.c_str(), "list", strFolder.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int nStatus = 0;
-    ::waitpid(pid, &nStatus, 0);
-    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
-        std::fprintf(stderr, "list failed\n");
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double ThreadCpuMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 struct CWindowRun {
-    double dSeconds = 0;
-    double dLongestBlockMs = 0;
-    double dCpuInLongestMs = 0;  // the window thread's own CPU time within that gap
-    std::int64_t nRows = 0;
+    double Seconds = 0;
+    CEventLoopBlock Block;
+    std::int64_t Rows = 0;
 };
 
 CWindowRun RunWindowList(CMainFrame& frame, CFolderTreeItem* pItem)
 {
     CWindowRun run;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    double dCpuAtTick = ThreadCpuMs();
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double dGap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
-        const double dCpu = ThreadCpuMs();
-        if (dGap > run.dLongestBlockMs) {
-            run.dLongestBlockMs = dGap;
-            run.dCpuInLongestMs = dCpu - dCpuAtTick;
-        }
-        dCpuAtTick = dCpu;
-        sinceTick.restart();
-    });
+    CEventLoopProbe probe;
     QElapsedTimer timer;
     timer.start();
-    sinceTick.start();
-    ticker.start();
+    probe.Start();
     frame.SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem));
     while (frame.GetWorkers().IsWorkerAlive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    run.dSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    ticker.stop();
-    run.nRows = frame.m_pMessageGrid->GetRowCount();
+    run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    probe.Stop();
+    run.Block = probe.GetLongestBlock();
+    run.Rows = frame.m_pMessageGrid->GetRowCount();
     return run;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 template <typename Fn>
@@ -177,16 +119,10 @@ int main(int argc, char** argv)
     int nRuns = 3;
     if (argc >= 5 && std::string(argv[3]) == "--runs")
         nRuns = std::max(1, std::atoi(argv[4]));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    COrvaneTarnwickApp app(argc, argv);
-    const QTemporaryDir scratch;
-    app.TempFolderPath = scratch.path();
-    app.SetMessageBoxService(std::make_unique<CSilentBoxes>());
-    CMainFrame frame(std::make_unique<CSilentBoxes>());
-    if (!frame.Create())
+    CBenchWindow window(argc, argv);
+    if (!window.Show())
         return 1;
-    frame.resize(1280, 800);
-    frame.show();
+    CMainFrame& frame = window.GetFrame();
     CFolderTreeItem* pItem = frame.GetFileView()->FillFolderTree(strFolder);
     // As the program does at start: the preview engine starts before any listing.
     COrvaneWebBrowser* pBrowser = frame.m_pFileViewer->GetBrowser();
@@ -196,27 +132,13 @@ int main(int argc, char** argv)
     pBrowser->ShowBlankPage();
     started.exec();
 
-    std::vector<double> cli;
-    std::vector<double> window;
-    double dLongestBlock = 0;
-    double dLongestBlockCpu = 0;
-    std::int64_t nRows = 0;
+    CSideBySideRuns runs("list");
     for (int i = 0; i < nRuns; ++i) {
-        cli.push_back(RunCliList(strCli, strFolder));
+        const double dCli = RunProgramSeconds(strCli, {"list", strFolder});
         const CWindowRun run = RunWindowList(frame, pItem);
-        window.push_back(run.dSeconds);
-        if (run.dLongestBlockMs > dLongestBlock) {
-            dLongestBlock = run.dLongestBlockMs;
-            dLongestBlockCpu = run.dCpuInLongestMs;
-        }
-        nRows = run.nRows;
-        std::printf("run %d: list %.3f s, window %.3f s (%lld rows), longest event-loop block %.1f ms "
-                    "(window thread on the CPU %.1f ms of it)\n", i + 1, cli.back(), window.back(),
-                    static_cast<long long>(nRows), run.dLongestBlockMs, run.dCpuInLongestMs);
+        runs.Add(dCli, run.Seconds, std::to_string(run.Rows) + " rows", run.Block);
     }
-    std::printf("median: list %.3f s, window %.3f s, ratio %.2f; longest block over all runs %.1f ms "
-                "(window thread on the CPU %.1f ms of it)\n",
-                Median(cli), Median(window), Median(window) / Median(cli), dLongestBlock, dLongestBlockCpu);
+    runs.PrintMedians();
     BenchGrid(100000);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "main_frame.h"
 #include "orvane_tarnwick_app.h"
 #include "orvane_web_browser.h"
+#include "window_bench_support.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -139,41 +138,29 @@ bool WaitUntil(const std::function<bool()>& fnDone, int nTimeoutMs = 60000)
     return loop.exec() == 0;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    COrvaneTarnwickApp app(argc, argv);
+    CBenchWindow window(argc, argv);
     const int nRepetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
-    const QTemporaryDir folder;
-    app.TempFolderPath = folder.path();
+    const QString strFolder = window.GetTempFolderPath();
 
     const QByteArray message = LargeMessage();
-    QFile file(folder.filePath(QStringLiteral("large.eml")));
+    QFile file(strFolder + QStringLiteral("/large.eml"));
     if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size())
         return 1;
     file.close();
     std::printf("message: %.2f MB, %d inline images, one attachment of %.2f MB\n", message.size() / 1e6, kImages,
                 kAttachmentBytes / 1e6);
 
-    CMainFrame frame;
-    if (!frame.Create())
+    if (!window.Show(QSize(1280, 900)))
         return 1;
-    frame.resize(1280, 900);
-    frame.show();
+    CMainFrame& frame = window.GetFrame();
     // The user looks at the preview: its tab is the one shown.
     frame.SendMessage(WM_SHOW_OUTPUT_TAB, 1);
     frame.SetPreviewRequestSource([&](int) {
-        return std::optional<CPreviewRequest>(CPreviewRequest{QFile::encodeName(folder.path()).toStdString(), "large.eml",
+        return std::optional<CPreviewRequest>(CPreviewRequest{QFile::encodeName(strFolder).toStdString(), "large.eml",
                                                               QStringLiteral("r@example.org"),
                                                               QStringLiteral("Sender <s@example.org>"),
                                                               QStringLiteral("Large"), QString()});

@@ -1,0 +1,157 @@
+#include "window_bench_support.h"
+
+#include "main_frame.h"
+#include "orvane_tarnwick_app.h"
+
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+EMessageResult CSilentBoxes::Show(QWidget*, const CMessageBoxRequest&)
+{
+    return EMessageResult::Ok;
+}
+
+namespace {
+
+// Runs before the application object is made, which reads the platform's name once.
+int& ChoosePlatform(int& argc)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+}
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
+CBenchWindow::CBenchWindow(int& argc, char** argv)
+    : m_pApp(std::make_unique<COrvaneTarnwickApp>(ChoosePlatform(argc), argv))
+{
+    m_pApp->TempFolderPath = m_tempFolder.path();
+    m_pApp->SetMessageBoxService(std::make_unique<CSilentBoxes>());
+}
+
+// The window goes before the application object: no widget may outlive it.
+CBenchWindow::~CBenchWindow() = default;
+
+bool CBenchWindow::Show(const QSize& size)
+{
+    m_pFrame = std::make_unique<CMainFrame>(std::make_unique<CSilentBoxes>());
+    if (!m_pFrame->Create())
+        return false;
+    m_pFrame->resize(size);
+    m_pFrame->show();
+    return true;
+}
+
+double RunProgramSeconds(const std::string& strProgram, const std::vector<std::string>& args)
+{
+    // The child of a threaded process may not allocate before exec, so argv is built here.
+    std::vector<std::string> strings{strProgram};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& str : strings)
+        argv.push_back(str.data());
+    argv.push_back(nullptr);
+
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(nNull, STDOUT_FILENO);
+        ::dup2(nNull, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        std::fprintf(stderr, "cannot start %s\n", strProgram.c_str());
+        std::exit(1);
+    }
+    int nStatus = 0;
+    while (::waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+        std::fprintf(stderr, "%s failed (status %d)\n", args.empty() ? strProgram.c_str() : args.front().c_str(),
+                     WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1);
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+CEventLoopBlock LongerBlock(const CEventLoopBlock& a, const CEventLoopBlock& b)
+{
+    return b.LongestMs > a.LongestMs ? b : a;
+}
+
+CEventLoopProbe::CEventLoopProbe()
+{
+    m_timerTick.setTimerType(Qt::PreciseTimer);
+    m_timerTick.setInterval(1);
+    QObject::connect(&m_timerTick, &QTimer::timeout, &m_timerTick, [this] { OnTick(); });
+}
+
+void CEventLoopProbe::Start()
+{
+    m_longest = {};
+    m_dCpuAtTickMs = ThreadCpuMs();
+    m_timerSinceTick.start();
+    m_timerTick.start();
+}
+
+void CEventLoopProbe::Stop()
+{
+    m_timerTick.stop();
+}
+
+void CEventLoopProbe::OnTick()
+{
+    const double dGapMs = static_cast<double>(m_timerSinceTick.nsecsElapsed()) / 1e6;
+    const double dCpuMs = ThreadCpuMs();
+    m_longest = LongerBlock(m_longest, CEventLoopBlock{dGapMs, dCpuMs - m_dCpuAtTickMs});
+    m_dCpuAtTickMs = dCpuMs;
+    m_timerSinceTick.restart();
+}
+
+void CSideBySideRuns::Add(double dCliSeconds, double dWindowSeconds, const std::string& strWindowResult,
+                          const CEventLoopBlock& block)
+{
+    m_vCliSeconds.push_back(dCliSeconds);
+    m_vWindowSeconds.push_back(dWindowSeconds);
+    m_longest = LongerBlock(m_longest, block);
+    std::printf("run %zu: %s %.3f s, window %.3f s (%s), longest event-loop block %.1f ms "
+                "(window thread on the CPU %.1f ms of it)\n",
+                m_vCliSeconds.size(), m_pszCommand, dCliSeconds, dWindowSeconds, strWindowResult.c_str(),
+                block.LongestMs, block.CpuMs);
+    // Runs take minutes; whoever watches a pipe sees each as it ends.
+    std::fflush(stdout);
+}
+
+void CSideBySideRuns::PrintMedians() const
+{
+    const double dCli = Median(m_vCliSeconds);
+    const double dWindow = Median(m_vWindowSeconds);
+    std::printf("median: %s %.3f s, window %.3f s, ratio %.2f; longest block over all runs %.1f ms "
+                "(window thread on the CPU %.1f ms of it)\n",
+                m_pszCommand, dCli, dWindow, dWindow / dCli, m_longest.LongestMs, m_longest.CpuMs);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
