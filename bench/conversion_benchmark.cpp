@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -81,9 +80,7 @@ int main(int argc, char** argv)
     const std::string strSource = argv[1];
     const std::string strCli = argv[2];
     const QString strScratch = QString::fromLocal8Bit(argv[3]);
-    int nRuns = 3;
-    if (argc >= 6 && std::string(argv[4]) == "--runs")
-        nRuns = std::max(1, std::atoi(argv[5]));
+    const int nRuns = ReadRunCount(argc, argv, 4);
     CBenchWindow window(argc, argv);
     if (!window.Show())
         return 1;

@@ -27,9 +27,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -116,9 +114,7 @@ int main(int argc, char** argv)
     }
     const std::string strFolder = argv[1];
     const std::string strCli = argv[2];
-    int nRuns = 3;
-    if (argc >= 5 && std::string(argv[3]) == "--runs")
-        nRuns = std::max(1, std::atoi(argv[4]));
+    const int nRuns = ReadRunCount(argc, argv, 3);
     CBenchWindow window(argc, argv);
     if (!window.Show())
         return 1;

@@ -60,6 +60,13 @@ bool CBenchWindow::Show(const QSize& size)
     return true;
 }
 
+int ReadRunCount(int argc, char** argv, int nAt)
+{
+    if (argc >= nAt + 2 && std::string(argv[nAt]) == "--runs")
+        return std::max(1, std::atoi(argv[nAt + 1]));
+    return 3;
+}
+
 double RunProgramSeconds(const std::string& strProgram, const std::vector<std::string>& args)
 {
     // The child of a threaded process may not allocate before exec, so argv is built here.

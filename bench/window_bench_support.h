@@ -49,6 +49,9 @@ private:
     std::unique_ptr<CMainFrame> m_pFrame;
 };
 
+// The N of "--runs N" when argv[nAt] is "--runs", else 3; never below 1.
+[[nodiscard]] int ReadRunCount(int argc, char** argv, int nAt);
+
 // Wall-clock seconds of one run of strProgram with args (argv[0] is supplied), its
 // output and errors to /dev/null. A run that does not exit with 0 is reported on
 // stderr and still timed; a program that cannot be started at all ends this process.
