@@ -14,11 +14,7 @@ endif()
 
 # Test code itself is compiled for build speed: each test's assertions expand to much
 # code that optimising only slows down, while the code under test keeps the build's level.
-if(ORVANE_SANITIZE)
-  set(ORVANE_TEST_CODE_OPTIONS -O0)
-else()
-  set(ORVANE_TEST_CODE_OPTIONS -O1)
-endif()
+set(ORVANE_TEST_CODE_OPTIONS -O0)
 
 # Where tests find their fixtures and the shared corpus of real messages
 # (the corpus may be absent; tests that read it skip then).

@@ -13,12 +13,12 @@ void RelaxCpu()
 #endif
 }
 
-// Spins until fnDone gives true or the spin limit passes; true when it did.
+// Spins until fnDone gives true or the limit passes; true when it did.
 template <typename Fn>
-bool SpinUntil(Fn&& fnDone)
+bool SpinUntil(std::chrono::microseconds limit, Fn&& fnDone)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + CRowHandOver::kSpinLimit;
+    const Clock::time_point end = Clock::now() + limit;
     for (;;) {
         // The clock is read between short runs of checks: reading it costs more than a check.
         for (int i = 0; i < 32; ++i) {
@@ -67,7 +67,8 @@ void CRowHandOver::Hand(void* pApply, void (*pfnApply)(void*), const std::functi
     }
     if (bTakerRunning && m_spinWorker.ShouldSpin()) {
         lock.unlock();
-        m_spinWorker.Report(SpinUntil([this] { return !m_bSlotFull.load(std::memory_order_acquire); }));
+        const auto isTaken = [this] { return !m_bSlotFull.load(std::memory_order_acquire); };
+        m_spinWorker.Report(SpinUntil(kWorkerSpinLimit, isTaken));
         lock.lock();
     }
     m_cvRowTaken.wait(lock, [&] { return m_pUpdate != pApply; });
@@ -82,7 +83,8 @@ CRowHandOver::ETakeEnd CRowHandOver::TakeRows(std::chrono::milliseconds nextRowW
     for (;;) {
         if (m_pUpdate == nullptr && m_spinTaker.ShouldSpin()) {
             lock.unlock();
-            m_spinTaker.Report(SpinUntil([this] { return m_bSlotFull.load(std::memory_order_acquire); }));
+            const auto isHanded = [this] { return m_bSlotFull.load(std::memory_order_acquire); };
+            m_spinTaker.Report(SpinUntil(kTakerSpinLimit, isHanded));
             lock.lock();
         }
         if (!m_cvRowHanded.wait_for(lock, nextRowWait, [this] { return m_pUpdate != nullptr; })) {

@@ -32,7 +32,10 @@ public:
         int m_nSkipped = 0;
     };
 
-    static constexpr std::chrono::microseconds kSpinLimit{40};
+    // The worker waits only for the window's thread to run one small update; the
+    // window's thread waits for the worker to read and parse a whole message.
+    static constexpr std::chrono::microseconds kWorkerSpinLimit{40};
+    static constexpr std::chrono::microseconds kTakerSpinLimit{250};
 
     enum class ETakeEnd {
         NoRowCame,   // no row within the wait: the worker's next one posts a new taker
