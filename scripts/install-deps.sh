@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev nlohmann-json3-dev
   libsqlite3-dev libxml2-dev
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 libqt6svg6-dev libgl-dev qt6-webengine-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-svg-dev libgl-dev qt6-webengine-dev
   fonts-dejavu-core xvfb xauth desktop-file-utils
   libxml2-utils appstream man-db groff-base dpkg-dev file
 )
