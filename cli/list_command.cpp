@@ -25,7 +25,6 @@ void AppendHexEscape(std::string& out, unsigned char c)
     out += kDigits[c & 0xF];
 }
 
-
 // Bytes that stand for themselves in a field: neither a control, nor the backslash,
 // nor the first byte of a C1 control or of U+2028/U+2029 in UTF-8.
 constexpr std::array<bool, 256> kPlainListBytes = [] {

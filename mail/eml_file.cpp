@@ -47,7 +47,7 @@ int64_t CountBareLineFeeds(const char* pStart, const char* pEnd)
 // The line-end rule on the first nLength bytes of pBytes; out takes pOwned when the
 // bytes stay as they are.
 EEmlReadStatus ApplyLineEndRule(std::unique_ptr<char[]> pOwned, const char* pBytes, int64_t nLength,
-                               CEmlBuffer& out)
+                                CEmlBuffer& out)
 {
     const char* pEnd = pBytes + nLength;
     // The text counts as having CR LF when one comes before its first NUL byte, as a

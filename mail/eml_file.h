@@ -34,7 +34,7 @@ inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;
 // On failure out is left empty and *pError (when given) receives a short reason
 // without the path, for a message that names the file.
 [[nodiscard]] EEmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out,
-                                        std::string* pError = nullptr);
+                                         std::string* pError = nullptr);
 
 // The same line-end rule on bytes already in memory. Fails (TooLarge) only when the
 // memory cannot be had.
