@@ -158,21 +158,15 @@ int64_t CMimeEncodedWord::Decode(char* pOutput, int64_t nCapacity)
 
 // ---------------------------------------------------------------- CFieldCodeBase
 
-bool CFieldCodeBase::IsFoldPoint(char) const
-{
-    return false;
-}
+namespace {
 
-int CFieldCodeBase::GetInitialQuote() const
+// What every field coder's Decode does: the encoded words of the value, then, with
+// bAutoFolding, each CR LF and the white space after it made one space.
+int64_t DecodeFieldBytes(const char* pInput, int64_t nLength, bool bAutoFolding, char* pOutput, int64_t nCapacity,
+                         std::string& strCharset)
 {
-    return 0;
-}
-
-int64_t CFieldCodeBase::Decode(char* pOutput, int64_t nCapacity)
-{
-    if (!pOutput || nCapacity <= 0) return 0;
     CMimeEncodedWord word;
-    word.SetInput(m_pInput, m_nInputLength, false);
+    word.SetInput(pInput, nLength, false);
     int64_t nOut;
     if (nCapacity >= word.GetOutputLength()) {
         nOut = word.GetOutput(pOutput, nCapacity);   // decoding never grows the text
@@ -181,9 +175,8 @@ int64_t CFieldCodeBase::Decode(char* pOutput, int64_t nCapacity)
         temp.resize(static_cast<size_t>(word.GetOutput(temp.data(), static_cast<int64_t>(temp.size()))));
         nOut = CopyOut(temp, pOutput, nCapacity);
     }
-    m_strCharset = word.GetCharset();
-    if (m_bAutoFolding) {
-        // unfold: CR LF and the white space after it become one space
+    strCharset = word.GetCharset();
+    if (bAutoFolding) {
         int64_t w = 0;
         for (int64_t r = 0; r < nOut;) {
             if (pOutput[r] == '\r' && r + 1 < nOut && pOutput[r + 1] == '\n') {
@@ -197,6 +190,34 @@ int64_t CFieldCodeBase::Decode(char* pOutput, int64_t nCapacity)
         nOut = w;
     }
     return nOut;
+}
+
+} // namespace
+
+bool CFieldCodeBase::IsFoldPoint(char) const
+{
+    return false;
+}
+
+int CFieldCodeBase::GetInitialQuote() const
+{
+    return 0;
+}
+
+int64_t CFieldCodeBase::Decode(char* pOutput, int64_t nCapacity)
+{
+    if (!pOutput || nCapacity <= 0) return 0;
+    return DecodeFieldBytes(m_pInput, m_nInputLength, m_bAutoFolding, pOutput, nCapacity, m_strCharset);
+}
+
+void CFieldCodeBase::DecodeValue(std::string_view value, bool bAutoFolding, std::string& strOut,
+                                 std::string& strCharset)
+{
+    strCharset.clear();
+    strOut.resize(value.size());   // decoding never grows the text
+    if (value.empty()) return;
+    const int64_t nSize = static_cast<int64_t>(value.size());
+    strOut.resize(static_cast<size_t>(DecodeFieldBytes(value.data(), nSize, bAutoFolding, strOut.data(), nSize, strCharset)));
 }
 
 std::string CFieldCodeBase::EncodeToString() const

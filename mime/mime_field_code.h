@@ -40,6 +40,10 @@ public:
     int64_t Encode(char* pOutput, int64_t nCapacity) override;
     int64_t Decode(char* pOutput, int64_t nCapacity) override;
 
+    // Decode of a whole value into strOut, without a coder: decoding is the same
+    // for every field coder. strCharset receives the first encoded word's charset.
+    static void DecodeValue(std::string_view value, bool bAutoFolding, std::string& strOut, std::string& strCharset);
+
     virtual bool IsFoldPoint(char c) const;   // base: never
     virtual int GetInitialQuote() const;      // base: 0 (outside quotes)
 

@@ -233,11 +233,10 @@ int64_t CMimeHeaderField::Load(const char* pData, int64_t nLength)
         break;
     }
 
-    std::unique_ptr<CFieldCodeBase> pCoder = CMimeCoderRegistry::Instance().CreateFieldCoder(m_strName);
-    pCoder->SetInput(valueStart, valueEnd - valueStart, false);
-    m_strValue.resize(static_cast<size_t>(pCoder->GetOutputLength()));
-    m_strValue.resize(static_cast<size_t>(pCoder->GetOutput(m_strValue.data(), static_cast<int64_t>(m_strValue.size()))));
-    m_strCharset = pCoder->GetCharset();
+    // The field coders differ only in how they fold when encoding, so no coder is
+    // made for the name here: a message has dozens of fields in every part.
+    CFieldCodeBase::DecodeValue(std::string_view(valueStart, static_cast<size_t>(valueEnd - valueStart)),
+                                CMimeCoderRegistry::Instance().GetAutoFolding(), m_strValue, m_strCharset);
     return search - pData;
 }
 
