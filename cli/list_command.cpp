@@ -7,6 +7,7 @@
 #include "mail/mail_record.h"
 #include "mail/mail_summary.h"
 
+#include "platform/in_order_work.h"
 #include "platform/utf_convert.h"
 
 #include <array>
@@ -115,22 +116,39 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
         return kCliExitFailure;
     }
 
+    // Messages are read and parsed on every processor at once; their lines still
+    // come out in the names' order.
+    struct CListedMessage {
+        bool Read = false;
+        std::string Line;    // when read
+        std::string Error;   // why it could not be read
+    };
+    const std::string& folder = args[0];
     int64_t nListed = 0;
     std::map<std::string, int64_t> skippedByReason;
-    for (const std::string& name : names) {
-        const std::string path = JoinFolderPath(args[0], name);
-        CEmlBuffer buffer;
-        std::string strError;
-        if (ReadEmlFile(path, buffer, &strError) != EEmlReadStatus::Ok) {
-            PrintCliError(err, path, strError);
-            ++skippedByReason[strError];
-            continue;
-        }
-        // the record holds what a line prints: the four headers and the attachment flag
-        const CMailRecord record = BuildMailRecord(buffer.View(), GetSummaryNeeds());
-        out << FormatListLine(name, BuildMailSummary(record)) << '\n';
-        ++nListed;
-    }
+    (void)ProduceInOrder(
+        names.size(), {},
+        [&](size_t nIndex) {
+            CListedMessage message;
+            CEmlBuffer buffer;
+            if (ReadEmlFile(JoinFolderPath(folder, names[nIndex]), buffer, &message.Error) != EEmlReadStatus::Ok)
+                return message;
+            // the record holds what a line prints: the four headers and the attachment flag
+            const CMailRecord record = BuildMailRecord(buffer.View(), GetSummaryNeeds());
+            message.Line = FormatListLine(names[nIndex], BuildMailSummary(record));
+            message.Read = true;
+            return message;
+        },
+        [&](size_t nIndex, CListedMessage&& message) {
+            if (!message.Read) {
+                PrintCliError(err, JoinFolderPath(folder, names[nIndex]), message.Error);
+                ++skippedByReason[message.Error];
+            } else {
+                out << message.Line << '\n';
+                ++nListed;
+            }
+            return true;
+        });
     const bool bWritten = CheckOutputWritten(out, err);
 
     int64_t nSkipped = 0;

@@ -3,10 +3,12 @@
 #include "platform/file_descriptor.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -36,12 +38,34 @@ EReadFileStatus StatusOfOpenError(int nErrno, bool bFollowLinks)
     }
 }
 
+// Buffers from this size on may be new memory, whose pages are worth populating at once.
+constexpr int64_t kPopulateFrom = int64_t{256} << 10;
+
+// Has the kernel provide every page of a buffer in one call. The first touch of a new
+// page otherwise faults once per page, which on a virtual machine costs about ten
+// times as much. Only a buffer larger than any this thread had before can be new
+// memory: freed buffers are reused. Failure (an older kernel) changes nothing.
+void PopulateIfNew(char* pData, int64_t nSize)
+{
+    thread_local int64_t t_nLargest = 0;
+    if (nSize < kPopulateFrom || nSize <= t_nLargest)
+        return;
+    t_nLargest = nSize;
+    const auto nPage = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t nStart = (reinterpret_cast<uintptr_t>(pData) + nPage - 1) & ~(nPage - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(pData) + static_cast<uintptr_t>(nSize)) & ~(nPage - 1);
+    if (nEnd > nStart)
+        (void)::madvise(reinterpret_cast<void*>(nStart), nEnd - nStart, MADV_POPULATE_WRITE);
+}
+
 // Allocation that reports failure instead of throwing: a huge file must not end the
 // program.
 std::unique_ptr<char[]> Allocate(int64_t nSize)
 {
     try {
-        return std::make_unique_for_overwrite<char[]>(static_cast<size_t>(nSize));
+        auto pData = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(nSize));
+        PopulateIfNew(pData.get(), nSize);
+        return pData;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -17,6 +17,7 @@
 
 #include "foldertree/folder_listing.h"
 #include "mail/eml_file.h"
+#include "platform/in_order_work.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -168,38 +169,57 @@ void CMainFrame::FolderScanWorker()
         SetProgressPos(0);
         SendLogLine(QStringLiteral("Processing emails in selected Folder"));
 
+        // The messages are read and parsed on every processor, ahead of the rows
+        // being handed over; the rows still go one at a time, in the names' order.
+        struct CScannedMessage {
+            bool Read = false;
+            CMailSummary Summary;
+            CMessageRow Row;  // numbered when it is handed over
+        };
         std::int64_t n = 0;
         QString strCaption;
         // The caption and the bar follow the rows at a pace a person can read;
         // every row still waits for its hand-over.
         QElapsedTimer sinceShown;
         sinceShown.start();
-        for (const std::string& strName : vecNames) {
-            if (App().GetProcessRunning() == 0)
-                break;
-            CEmlBuffer buffer;
-            if (ReadEmlFile(JoinFolderPath(strFolder, strName), buffer) != EEmlReadStatus::Ok)
-                continue;  // an unreadable file gets no row; the caption shows the gap
-            CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
-            buffer = {};
-            summary.FileName = CFolderTreeModel::DisplayName(strName).toStdU16String();
-            CMessageRow row = MakeMessageRow(summary, n, n + 1);
-            const bool bShowProgress = sinceShown.hasExpired(kProgressPeriodMs);
-            if (bShowProgress)
-                strCaption = FormatScanCaption(strItemText, n + 1, nTotal);
-            SendRowUpdate([&] {
-                m_vecMailSummaries.push_back(std::move(summary));
-                m_vecMailFileNames.push_back(strName);
-                m_pMessageGrid->GetModel().QueueRow(std::move(row));
-                if (bShowProgress) {
-                    m_pCaptionBar->SetText(strCaption);
-                    ProgressBar()->setValue(ClampToInt(n + 1));
-                }
+        (void)ProduceInOrder(
+            vecNames.size(), {.BlockSize = 128, .CallerMakes = false},
+            [&](std::size_t nIndex) {
+                CScannedMessage message;
+                CEmlBuffer buffer;
+                if (ReadEmlFile(JoinFolderPath(strFolder, vecNames[nIndex]), buffer) != EEmlReadStatus::Ok)
+                    return message;
+                message.Summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
+                buffer = {};
+                message.Summary.FileName = CFolderTreeModel::DisplayName(vecNames[nIndex]).toStdU16String();
+                message.Row = MakeMessageRow(message.Summary, 0, 0);
+                message.Read = true;
+                return message;
+            },
+            [&](std::size_t nIndex, CScannedMessage&& message) {
+                if (App().GetProcessRunning() == 0)
+                    return false;
+                if (!message.Read)
+                    return true;  // an unreadable file gets no row; the caption shows the gap
+                message.Row.RowId = n;
+                message.Row.SerialNo = n + 1;
+                const bool bShowProgress = sinceShown.hasExpired(kProgressPeriodMs);
+                if (bShowProgress)
+                    strCaption = FormatScanCaption(strItemText, n + 1, nTotal);
+                SendRowUpdate([&] {
+                    m_vecMailSummaries.push_back(std::move(message.Summary));
+                    m_vecMailFileNames.push_back(vecNames[nIndex]);
+                    m_pMessageGrid->GetModel().QueueRow(std::move(message.Row));
+                    if (bShowProgress) {
+                        m_pCaptionBar->SetText(strCaption);
+                        ProgressBar()->setValue(ClampToInt(n + 1));
+                    }
+                });
+                if (bShowProgress)
+                    sinceShown.restart();
+                ++n;
+                return true;
             });
-            if (bShowProgress)
-                sinceShown.restart();
-            ++n;
-        }
         if (n > 0)
             strCaption = FormatScanCaption(strItemText, n, nTotal);
         SendUpdate([&] {

@@ -1,0 +1,136 @@
+#include "platform/in_order_work.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Makers that finish out of turn: every third item takes longer.
+void DelaySome(std::size_t nIndex)
+{
+    if (nIndex % 3 == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+struct CShape {
+    std::size_t Count;
+    unsigned Threads;
+    std::size_t BlockSize;
+    std::size_t BlocksAhead;
+};
+
+}  // namespace
+
+TEST(InOrderWork, EveryItemIsMadeOnceAndConsumedInOrder)
+{
+    const CShape shapes[] = {
+        {0, 4, 3, 0},     {1, 4, 3, 0},   {3, 4, 3, 0},  // no more than one block: on the calling thread
+        {100, 3, 7, 2},   {1000, 4, 1, 1},               // the last block short; a ring of one slot
+        {257, 2, 32, 0},  {64, 1, 8, 0},                 // the default ring; one thread
+    };
+    for (const CShape& shape : shapes) {
+        SCOPED_TRACE(testing::Message() << shape.Count << " items, " << shape.Threads << " threads, blocks of "
+                                        << shape.BlockSize << ", " << shape.BlocksAhead << " ahead");
+        std::vector<std::atomic<int>> made(shape.Count);
+        std::vector<std::size_t> consumed;
+        const bool bAll = ProduceInOrder(
+            shape.Count, {.Threads = shape.Threads, .BlockSize = shape.BlockSize, .BlocksAhead = shape.BlocksAhead},
+            [&](std::size_t i) {
+                DelaySome(i);
+                made[i].fetch_add(1);
+                return std::make_unique<std::string>(std::to_string(i));  // an item that can only be moved
+            },
+            [&](std::size_t i, std::unique_ptr<std::string>&& pItem) {
+                EXPECT_EQ(*pItem, std::to_string(i));
+                consumed.push_back(i);
+                return true;
+            });
+        EXPECT_TRUE(bAll);
+        ASSERT_EQ(consumed.size(), shape.Count);
+        for (std::size_t i = 0; i < shape.Count; ++i) {
+            EXPECT_EQ(consumed[i], i);
+            EXPECT_EQ(made[i].load(), 1) << "item " << i;
+        }
+    }
+}
+
+TEST(InOrderWork, MakersStayABoundedNumberOfBlocksAhead)
+{
+    constexpr std::size_t kBlock = 4;
+    constexpr std::size_t kAhead = 3;
+    std::atomic<std::size_t> nMade{0};
+    std::size_t nMostAhead = 0;
+    const bool bAll = ProduceInOrder(
+        400, {.Threads = 4, .BlockSize = kBlock, .BlocksAhead = kAhead},
+        [&](std::size_t) { return nMade.fetch_add(1); },
+        [&](std::size_t i, std::size_t) {
+            std::this_thread::sleep_for(std::chrono::microseconds(20));  // a slow consumer
+            nMostAhead = std::max(nMostAhead, nMade.load() - i);
+            return true;
+        });
+    EXPECT_TRUE(bAll);
+    // Besides the block being consumed, at most kAhead others are made or being made.
+    EXPECT_LE(nMostAhead, (kAhead + 1) * kBlock);
+}
+
+TEST(InOrderWork, AConsumerThatStopsEndsTheWorkSoon)
+{
+    std::atomic<std::size_t> nMade{0};
+    std::vector<std::size_t> consumed;
+    const bool bAll = ProduceInOrder(
+        100000, {.Threads = 3, .BlockSize = 8, .BlocksAhead = 4},
+        [&](std::size_t i) {
+            nMade.fetch_add(1);
+            return i;
+        },
+        [&](std::size_t i, std::size_t) {
+            consumed.push_back(i);
+            return i < 50;
+        });
+    EXPECT_FALSE(bAll);
+    ASSERT_EQ(consumed.size(), 51u);  // 0..49 go on, 50 stops
+    EXPECT_EQ(consumed.back(), 50u);
+    EXPECT_LE(nMade.load(), (50u / 8 + 1 + 4) * 8);  // the stopping block and four ahead
+}
+
+TEST(InOrderWork, AFailureWhileMakingReachesTheCallerAfterTheItemsBeforeIt)
+{
+    for (const unsigned nThreads : {1u, 3u}) {
+        SCOPED_TRACE(testing::Message() << nThreads << " threads");
+        std::vector<std::size_t> consumed;
+        EXPECT_THROW(ProduceInOrder(
+                         200, {.Threads = nThreads, .BlockSize = 16},
+                         [](std::size_t i) {
+                             if (i == 70)
+                                 throw std::runtime_error("unreadable");
+                             return i;
+                         },
+                         [&](std::size_t i, std::size_t) {
+                             consumed.push_back(i);
+                             return true;
+                         }),
+                     std::runtime_error);
+        ASSERT_EQ(consumed.size(), 70u);
+        EXPECT_EQ(consumed.back(), 69u);
+    }
+}
+
+TEST(InOrderWork, AFailureWhileConsumingStopsTheMakers)
+{
+    EXPECT_THROW(ProduceInOrder(
+                     100000, {.Threads = 2, .BlockSize = 8},
+                     [](std::size_t i) { return i; },
+                     [](std::size_t i, std::size_t) -> bool {
+                         if (i == 20)
+                             throw std::runtime_error("no room for the output");
+                         return true;
+                     }),
+                 std::runtime_error);
+}
