@@ -98,16 +98,17 @@ public:
     // The same for an update per row of a scan, thousands a second: the worker
     // still waits until the window's thread has run fnApply, but the window's
     // thread, once woken, takes the rows that follow without going back through
-    // its event queue, for a slice short enough to keep the window responsive.
+    // its event queue, as long as the worker says its next row is at hand and for
+    // a slice short enough to keep the window responsive.
     template <typename Fn>
-    void SendRowUpdate(Fn&& fnApply)
+    void SendRowUpdate(Fn&& fnApply, CRowHandOver::ENextRow eNext)
     {
         if (QThread::currentThread() == thread()) {
             fnApply();
             return;
         }
         using Callable = std::remove_reference_t<Fn>;
-        HandRowToWindow(&fnApply, [](void* pApply) { (*static_cast<Callable*>(pApply))(); });
+        HandRowToWindow(&fnApply, [](void* pApply) { (*static_cast<Callable*>(pApply))(); }, eNext);
     }
 
     // Handles every event waiting for the window's thread, then returns.
@@ -258,7 +259,7 @@ private:
     void CreateCaptionBar();
     void ConnectBrowsing();
     void ClearMessageList();
-    void HandRowToWindow(void* pApply, void (*pfnApply)(void*));
+    void HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext);
     void TakeHandedRows();
     [[nodiscard]] QProgressBar* ProgressBar() const;
 

@@ -40,7 +40,9 @@ unsigned CountUsableProcessors();
 // (the calling thread among them, while its next block is not ready), so it must
 // only read what they share. fnConsume(std::size_t index, Item&&) runs on
 // the calling thread and returns false to stop: no item after it is consumed, and
-// the threads stop after the item each is making. Returns false when fnConsume
+// the threads stop after the item each is making. A consumer that also takes a
+// bool, fnConsume(index, Item&&, bNextMade), learns whether the next item is made
+// already: one that hands items on can tell its receiver whether to wait for more. Returns false when fnConsume
 // stopped the work. With one thread, or no more items than one block, everything
 // runs on the calling thread, item by item. An exception from fnProduce reaches the
 // caller after the items made before it in its block were consumed.
@@ -50,9 +52,16 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
     using Item = std::invoke_result_t<Produce&, std::size_t>;
     const unsigned nThreads = options.Threads != 0 ? options.Threads : CountUsableProcessors();
     const std::size_t nBlockSize = std::max<std::size_t>(1, options.BlockSize);
+    auto consume = [&](std::size_t nIndex, Item&& item, bool bNextMade) -> bool {
+        if constexpr (std::is_invocable_v<Consume&, std::size_t, Item&&, bool>)
+            return fnConsume(nIndex, std::move(item), bNextMade);
+        else
+            return fnConsume(nIndex, std::move(item));
+    };
     if (nThreads <= 1 || nCount <= nBlockSize) {
+        // each item is made only when it is wanted
         for (std::size_t i = 0; i < nCount; ++i)
-            if (!fnConsume(i, fnProduce(i)))
+            if (!consume(i, fnProduce(i), false))
                 return false;
         return true;
     }
@@ -169,9 +178,15 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
         if (bRoomWanted)
             cvRoom.notify_all();
         const std::size_t nFirst = nBlock * nBlockSize;
-        for (std::size_t k = 0; k < items.size(); ++k)
-            if (!fnConsume(nFirst + k, std::move(items[k])))
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            bool bNextMade = k + 1 < items.size();
+            if (!bNextMade && !error && nBlock + 1 < nBlocks) {
+                std::lock_guard lock(mtx);
+                bNextMade = vecSlots[(nBlock + 1) % nAhead].bMade;  // no other block can be in that slot now
+            }
+            if (!consume(nFirst + k, std::move(items[k]), bNextMade))
                 return false;
+        }
         if (error)
             std::rethrow_exception(error);
     }

@@ -94,9 +94,9 @@ void CMainFrame::ClearMessageList()
     m_vecMailFileNames.clear();
 }
 
-void CMainFrame::HandRowToWindow(void* pApply, void (*pfnApply)(void*))
+void CMainFrame::HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext)
 {
-    m_rowHandOver.Hand(pApply, pfnApply,
+    m_rowHandOver.Hand(pApply, pfnApply, eNext,
                        [this] { QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection); });
 }
 
@@ -196,7 +196,7 @@ void CMainFrame::FolderScanWorker()
                 message.Read = true;
                 return message;
             },
-            [&](std::size_t nIndex, CScannedMessage&& message) {
+            [&](std::size_t nIndex, CScannedMessage&& message, bool bNextMade) {
                 if (App().GetProcessRunning() == 0)
                     return false;
                 if (!message.Read)
@@ -214,7 +214,7 @@ void CMainFrame::FolderScanWorker()
                         m_pCaptionBar->SetText(strCaption);
                         ProgressBar()->setValue(ClampToInt(n + 1));
                     }
-                });
+                }, bNextMade ? CRowHandOver::ENextRow::AtHand : CRowHandOver::ENextRow::Later);
                 if (bShowProgress)
                     sinceShown.restart();
                 ++n;

@@ -49,12 +49,14 @@ void CRowHandOver::CSpinPolicy::Report(bool bSucceeded)
     m_nCredit = bSucceeded ? std::min(m_nCredit + 1, kMaxCredit) : m_nCredit - 2;
 }
 
-void CRowHandOver::Hand(void* pApply, void (*pfnApply)(void*), const std::function<void()>& fnPostTaker)
+void CRowHandOver::Hand(void* pApply, void (*pfnApply)(void*), ENextRow eNext,
+                        const std::function<void()>& fnPostTaker)
 {
     std::unique_lock lock(m_mtxSlot);
     m_cvRowTaken.wait(lock, [this] { return m_pUpdate == nullptr; });
     m_pUpdate = pApply;
     m_pfnRunUpdate = pfnApply;
+    m_eNextRow = eNext;
     m_bSlotFull.store(true, std::memory_order_release);
     // A taker that is already running may take the row at once; one that first has
     // to come through the window's event queue will not, so no spin waits for it.
@@ -93,6 +95,7 @@ CRowHandOver::ETakeEnd CRowHandOver::TakeRows(std::chrono::milliseconds nextRowW
         }
         void* const pApply = m_pUpdate;
         void (*const pfnApply)(void*) = m_pfnRunUpdate;
+        const bool bNextAtHand = m_eNextRow == ENextRow::AtHand;
         // The worker waits, so what pApply refers to stays alive while it runs.
         lock.unlock();
         pfnApply(pApply);
@@ -100,7 +103,11 @@ CRowHandOver::ETakeEnd CRowHandOver::TakeRows(std::chrono::milliseconds nextRowW
         m_pUpdate = nullptr;
         m_pfnRunUpdate = nullptr;
         m_bSlotFull.store(false, std::memory_order_release);
+        if (!bNextAtHand)
+            m_bTakerPosted = false;  // before the worker can hand its next row
         m_cvRowTaken.notify_all();
+        if (!bNextAtHand)
+            return ETakeEnd::NoRowCame;
         if (Clock::now() >= sliceEnd)
             return ETakeEnd::SliceSpent;
     }

@@ -38,17 +38,23 @@ public:
     static constexpr std::chrono::microseconds kTakerSpinLimit{250};
 
     enum class ETakeEnd {
-        NoRowCame,   // no row within the wait: the worker's next one posts a new taker
+        NoRowCame,   // no row within the wait, or none at hand: the worker's next one posts a new taker
         SliceSpent,  // rows still come: the caller lets its event loop run, then takes again
     };
+
+    // Whether the worker has its next row ready to hand once this one has run. While
+    // it has, the window's thread waits for it; when it has not (it still has to make
+    // it, or wait for it), the window's thread goes back to its events at once
+    // instead of waiting on a processor that the making needs.
+    enum class ENextRow { AtHand, Later };
 
     // Worker side: puts the update in the slot, calls fnPostTaker (to have TakeRows
     // run on the window's thread) unless a taker is running or posted, and returns
     // once the update has run. Only one worker hands rows at a time.
-    void Hand(void* pApply, void (*pfnApply)(void*), const std::function<void()>& fnPostTaker);
+    void Hand(void* pApply, void (*pfnApply)(void*), ENextRow eNext, const std::function<void()>& fnPostTaker);
 
     // Window side: runs each update handed, waiting up to nextRowWait for the next,
-    // until none comes or the slice is spent.
+    // until none comes, the worker has none at hand, or the slice is spent.
     ETakeEnd TakeRows(std::chrono::milliseconds nextRowWait, std::chrono::milliseconds slice);
 
 private:
@@ -57,6 +63,7 @@ private:
     std::condition_variable m_cvRowTaken;   // the worker waits for its row to be run
     void* m_pUpdate = nullptr;
     void (*m_pfnRunUpdate)(void*) = nullptr;
+    ENextRow m_eNextRow = ENextRow::AtHand;  // of the update in the slot
     bool m_bTakerPosted = false;  // TakeRows is posted or running
     // Whether the slot holds an update, read without the lock while spinning; it
     // changes only under the lock, with m_pUpdate.

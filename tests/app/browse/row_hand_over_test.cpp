@@ -1,8 +1,10 @@
 // The hand-over of a scan's rows: every row runs on the taking thread, in the order
-// handed, before its worker goes on; a taker that gives up is posted again.
+// handed, before its worker goes on; a taker that gives up, or is told that no row
+// is at hand, is posted again.
 
 #include "row_hand_over.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
@@ -18,6 +20,7 @@ class TestRowHandOver : public QObject {
     Q_OBJECT
 private slots:
     void everyRowRunsOnTheTakerInOrderBeforeItsWorkerGoesOn();
+    void aRowWithNoneAtHandAfterItEndsTheTakeAtOnce();
 };
 
 void TestRowHandOver::everyRowRunsOnTheTakerInOrderBeforeItsWorkerGoesOn()
@@ -44,7 +47,9 @@ void TestRowHandOver::everyRowRunsOnTheTakerInOrderBeforeItsWorkerGoesOn()
                 bAllOnTaker = bAllOnTaker && std::this_thread::get_id() == takerThread;
                 bRan = true;
             };
-            handOver.Hand(&apply, [](void* p) { (*static_cast<decltype(apply)*>(p))(); }, [&] {
+            // Some pauses are announced, the others the taker has to wait out.
+            const auto eNext = i % 1000 == 999 ? CRowHandOver::ENextRow::Later : CRowHandOver::ENextRow::AtHand;
+            handOver.Hand(&apply, [](void* p) { (*static_cast<decltype(apply)*>(p))(); }, eNext, [&] {
                 std::lock_guard lock(mtxPosts);
                 ++nPending;
                 ++nPosted;
@@ -89,6 +94,28 @@ void TestRowHandOver::everyRowRunsOnTheTakerInOrderBeforeItsWorkerGoesOn()
     QVERIFY(bAllRanBeforeReturn);
     // the first row and the row after each pause but the last
     QVERIFY2(nPosted >= kRows / 500, "the taker was posted again after each pause");
+}
+
+void TestRowHandOver::aRowWithNoneAtHandAfterItEndsTheTakeAtOnce()
+{
+    CRowHandOver handOver;
+    std::atomic<int> nPosted{0};
+    std::atomic<int> nRan{0};
+    auto apply = [&] { ++nRan; };
+    std::thread worker([&] {
+        for (const auto eNext : {CRowHandOver::ENextRow::AtHand, CRowHandOver::ENextRow::Later})
+            handOver.Hand(&apply, [](void* p) { (*static_cast<decltype(apply)*>(p))(); }, eNext, [&] { ++nPosted; });
+    });
+    while (nPosted.load() == 0)
+        std::this_thread::yield();
+    // Waiting a minute for a third row would fail the check below.
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(handOver.TakeRows(60s, 120s), CRowHandOver::ETakeEnd::NoRowCame);
+    QVERIFY2(timer.elapsed() < 30000, "the take ended with the row that had none after it at hand");
+    worker.join();
+    QCOMPARE(nRan.load(), 2);
+    QCOMPARE(nPosted.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRowHandOver)
