@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 EMessageResult CSilentBoxes::Show(QWidget*, const CMessageBoxRequest&)
@@ -69,7 +71,6 @@ int ReadRunCount(int argc, char** argv, int nAt)
 
 double RunProgramSeconds(const std::string& strProgram, const std::vector<std::string>& args)
 {
-    // The child of a threaded process may not allocate before exec, so argv is built here.
     std::vector<std::string> strings{strProgram};
     strings.insert(strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -77,18 +78,20 @@ double RunProgramSeconds(const std::string& strProgram, const std::vector<std::s
         argv.push_back(str.data());
     argv.push_back(nullptr);
 
+    // Spawned rather than forked: a fork would leave every page of this process
+    // copy-on-write, and the window's next run would pay a fault for each page it
+    // writes, which the program never does when a user runs it.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     QElapsedTimer timer;
     timer.start();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int nNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(nNull, STDOUT_FILENO);
-        ::dup2(nNull, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    if (pid < 0) {
-        std::fprintf(stderr, "cannot start %s\n", strProgram.c_str());
+    pid_t pid = 0;
+    const int nError = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (nError != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", strProgram.c_str(), std::strerror(nError));
         std::exit(1);
     }
     int nStatus = 0;
