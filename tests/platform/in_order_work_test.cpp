@@ -61,6 +61,48 @@ TEST(InOrderWork, EveryItemIsMadeOnceAndConsumedInOrder)
     }
 }
 
+TEST(InOrderWork, AConsumerLearnsWhetherTheNextItemIsMadeAlready)
+{
+    const CShape shapes[] = {{10, 1, 4, 0}, {3, 4, 8, 0}, {200, 2, 8, 0}, {200, 3, 5, 2}};
+    for (const bool bCallerMakes : {true, false}) {
+        for (const CShape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << shape.Count << " items, " << shape.Threads << " threads, blocks of "
+                                            << shape.BlockSize << (bCallerMakes ? ", caller makes" : ""));
+            const bool bSpread = shape.Threads > 1 && shape.Count > shape.BlockSize;
+            std::vector<std::atomic<bool>> made(shape.Count);
+            std::size_t nConsumed = 0;
+            (void)ProduceInOrder(
+                shape.Count,
+                {.Threads = shape.Threads, .BlockSize = shape.BlockSize, .BlocksAhead = shape.BlocksAhead,
+                 .CallerMakes = bCallerMakes},
+                [&](std::size_t i) {
+                    DelaySome(i);
+                    made[i] = true;
+                    return i;
+                },
+                [&](std::size_t i, std::size_t&&, bool bNextMade) {
+                    ++nConsumed;
+                    if (i + 1 == shape.Count) {
+                        EXPECT_FALSE(bNextMade) << "the last item";
+                        return true;
+                    }
+                    if (bNextMade) {
+                        EXPECT_TRUE(made[i + 1].load()) << "item " << i;
+                    }
+                    // Spread over threads, a block is made whole before it is consumed.
+                    if (bSpread && (i + 1) % shape.BlockSize != 0) {
+                        EXPECT_TRUE(bNextMade) << "item " << i;
+                    }
+                    if (!bSpread) {
+                        EXPECT_FALSE(bNextMade) << "item " << i << " made only when it is wanted";
+                    }
+                    return true;
+                });
+            EXPECT_EQ(nConsumed, shape.Count);
+        }
+    }
+}
+
 TEST(InOrderWork, MakersStayABoundedNumberOfBlocksAhead)
 {
     constexpr std::size_t kBlock = 4;
