@@ -16,7 +16,6 @@
 #include "window_messages.h"
 #include "worker_tracker.h"
 
-#include "mail/mail_summary.h"
 
 #include <QMainWindow>
 #include <QMetaObject>
@@ -194,8 +193,8 @@ public:
     LRESULT OnFolderSelected(WPARAM wParam, LPARAM lParam);
     // The scan of m_hScanItem's folder; runs on a worker thread.
     void FolderScanWorker();
-    // The message file of record nRecord of m_vecMailSummaries (native bytes); empty
-    // when there is no such record.
+    // The message file of record nRecord, the grid row of that id (native bytes);
+    // empty when there is no such record.
     [[nodiscard]] std::string GetMessageFilePath(std::int64_t nRecord) const;
 
     [[nodiscard]] CFileView* GetFileView() const { return m_pFileView; }
@@ -218,12 +217,10 @@ public:
 
     // The folder last accepted by OnFolderSelected (null after Open clears the tree).
     CFolderTreeItem* m_hScanItem = nullptr;
-    // The listed folder (native bytes) and its messages, one record per grid row
-    // in scan order: a row's id is the index of its record. Changed only on the
-    // window's thread; the scan hands each record over with its row.
+    // The listed folder (native bytes). Its messages' records are the grid's rows,
+    // in scan order (a row's id is the index of its record): the scan hands each
+    // record over as its row, and only the window's thread changes them.
     std::string m_strScanFolder;
-    std::vector<CMailSummary> m_vecMailSummaries;
-    std::vector<std::string> m_vecMailFileNames;  // native names, by record
 
     // --- Message preview (main_frame_preview.cpp) -------------------------------------
     // What a preview of grid row nRowId needs; empty when there is no such row or

@@ -8,7 +8,9 @@
 // "CLI_PROGRAM list FOLDER" (output to /dev/null) and once in the window (a click
 // on the folder's tree item until the scan worker has ended). Meanwhile a 1 ms
 // timer on the window's thread measures the longest time the event loop did not
-// get to run. Runs alternate, so both see the same page cache.
+// get to run. Runs alternate, so both see the same page cache. Each run also shows
+// the processor time and the page faults of both sides: the command line's process
+// against this one (the window's threads and its workers) while the window lists.
 
 #include "file_view.h"
 #include "main_frame.h"
@@ -27,11 +29,35 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
+
+struct CUsage {
+    double CpuSeconds = 0;
+    long PageFaults = 0;  // minor ones: memory the process touches for the first time
+};
+
+// What the calling process (RUSAGE_SELF) or its ended children (RUSAGE_CHILDREN) used so far.
+CUsage ReadUsage(int nWho)
+{
+    rusage usage{};
+    ::getrusage(nWho, &usage);
+    const auto toSeconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return {toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime), usage.ru_minflt};
+}
+
+CUsage UsageSince(const CUsage& before, int nWho)
+{
+    const CUsage now = ReadUsage(nWho);
+    return {now.CpuSeconds - before.CpuSeconds, now.PageFaults - before.PageFaults};
+}
 
 struct CWindowRun {
     double Seconds = 0;
@@ -83,7 +109,7 @@ void BenchGrid(std::int64_t nRows)
         summary.ToText = QStringLiteral("team%1@example.org").arg(n % 101).toStdU16String();
         summary.DateText = (n % 50 == 0) ? u"someday" : QStringLiteral("%1 Mar 2016 %2:%3:00 +0100").arg(1 + n % 28).arg(n % 24).arg(n % 60).toStdU16String();
         summary.HasAttachment = n % 3 == 0;
-        rows.push_back(MakeMessageRow(summary, i, i + 1));
+        rows.push_back(MakeMessageRow(std::move(summary), {}, i, i + 1));
     }
     const double dAppend = TimeMs([&] {
         for (CMessageRow& row : rows)
@@ -130,8 +156,14 @@ int main(int argc, char** argv)
 
     CSideBySideRuns runs("list");
     for (int i = 0; i < nRuns; ++i) {
+        const CUsage cliBefore = ReadUsage(RUSAGE_CHILDREN);
         const double dCli = RunProgramSeconds(strCli, {"list", strFolder});
+        const CUsage cli = UsageSince(cliBefore, RUSAGE_CHILDREN);
+        const CUsage windowBefore = ReadUsage(RUSAGE_SELF);
         const CWindowRun run = RunWindowList(frame, pItem);
+        const CUsage window = UsageSince(windowBefore, RUSAGE_SELF);
+        std::printf("  on the CPU: list %.3f s, window %.3f s; page faults: list %ld, window %ld\n", cli.CpuSeconds,
+                    window.CpuSeconds, cli.PageFaults, window.PageFaults);
         runs.Add(dCli, run.Seconds, std::to_string(run.Rows) + " rows", run.Block);
     }
     runs.PrintMedians();

@@ -40,13 +40,6 @@ constexpr qint64 kProgressPeriodMs = 50;
 constexpr std::chrono::milliseconds kNextRowWait{2};
 constexpr std::chrono::milliseconds kTakeSlice{12};
 
-// A listing being replaced, released off the window's thread.
-struct CReleasedListing {
-    std::vector<CMessageRow> Rows;
-    std::vector<CMailSummary> Summaries;
-    std::vector<std::string> FileNames;
-};
-
 int ClampToInt(std::int64_t nValue)
 {
     return static_cast<int>(std::min<std::int64_t>(nValue, INT_MAX));
@@ -80,18 +73,21 @@ void CMainFrame::ConnectBrowsing()
     // A clicked row names its record by its id, whatever the sort and filter show.
     SetPreviewRequestSource([this](int nRowId) -> std::optional<CPreviewRequest> {
         const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRowId);
-        if (pRow == nullptr || pRow->RowId >= static_cast<std::int64_t>(m_vecMailFileNames.size()))
+        if (pRow == nullptr)
             return std::nullopt;
-        const auto nRecord = static_cast<std::size_t>(pRow->RowId);
-        return CPreviewRequest{m_strScanFolder, m_vecMailFileNames[nRecord], pRow->ToText, pRow->FromText, pRow->SubjectText, pRow->DateText};
+        const CMailSummary& summary = pRow->Summary;
+        return CPreviewRequest{m_strScanFolder,
+                               pRow->FileName,
+                               ToQString(summary.ToText),
+                               ToQString(summary.FromText),
+                               ToQString(summary.SubjectText),
+                               ToQString(summary.DateText)};
     });
 }
 
 void CMainFrame::ClearMessageList()
 {
     m_pMessageGrid->RemoveAll();
-    m_vecMailSummaries.clear();
-    m_vecMailFileNames.clear();
 }
 
 void CMainFrame::HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext)
@@ -110,9 +106,8 @@ void CMainFrame::TakeHandedRows()
 
 std::string CMainFrame::GetMessageFilePath(std::int64_t nRecord) const
 {
-    if (nRecord < 0 || nRecord >= static_cast<std::int64_t>(m_vecMailFileNames.size()))
-        return {};
-    return JoinFolderPath(m_strScanFolder, m_vecMailFileNames[static_cast<std::size_t>(nRecord)]);
+    const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRecord);
+    return pRow != nullptr ? JoinFolderPath(m_strScanFolder, pRow->FileName) : std::string();
 }
 
 LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
@@ -129,12 +124,9 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     const QString strItemText = CFolderTreeModel::DisplayName(m_pFileView->GetFolderTree().GetItemText(pItem));
     SendCaptionText(strItemText);
     SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderScanning, strItemText));
-    // The previous listing's rows and records are released by the new worker:
-    // freeing tens of thousands of strings would hold up the window's thread.
-    auto pPrevious = std::make_shared<CReleasedListing>(CReleasedListing{
-        m_pMessageGrid->GetModel().TakeAllRows(), std::move(m_vecMailSummaries), std::move(m_vecMailFileNames)});
-    m_vecMailSummaries.clear();
-    m_vecMailFileNames.clear();
+    // The previous listing's rows, which hold its records, are released by the new
+    // worker: freeing tens of thousands of strings would hold up the window's thread.
+    auto pPrevious = std::make_shared<std::vector<CMessageRow>>(m_pMessageGrid->GetModel().TakeAllRows());
     if (!m_workers.Start([this, pPrevious = std::move(pPrevious)]() mutable {
             *pPrevious = {};
             pPrevious.reset();
@@ -159,11 +151,7 @@ void CMainFrame::FolderScanWorker()
         std::vector<std::string> vecNames;
         (void)ListEmlFiles(strFolder, vecNames);
         const auto nTotal = static_cast<std::int64_t>(vecNames.size());
-        SendUpdate([&] {
-            m_vecMailSummaries.reserve(vecNames.size());
-            m_vecMailFileNames.reserve(vecNames.size());
-            m_pMessageGrid->GetModel().ReserveRows(vecNames.size());
-        });
+        SendUpdate([&] { m_pMessageGrid->GetModel().ReserveRows(vecNames.size()); });
         ShowProgress(true);
         SetProgressRange(0, ClampToInt(nTotal));
         SetProgressPos(0);
@@ -173,7 +161,6 @@ void CMainFrame::FolderScanWorker()
         // being handed over; the rows still go one at a time, in the names' order.
         struct CScannedMessage {
             bool Read = false;
-            CMailSummary Summary;
             CMessageRow Row;  // numbered when it is handed over
         };
         std::int64_t n = 0;
@@ -189,14 +176,13 @@ void CMainFrame::FolderScanWorker()
                 CEmlBuffer buffer;
                 if (ReadEmlFile(JoinFolderPath(strFolder, vecNames[nIndex]), buffer) != EEmlReadStatus::Ok)
                     return message;
-                message.Summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
+                CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
                 buffer = {};
-                message.Summary.FileName = CFolderTreeModel::DisplayName(vecNames[nIndex]).toStdU16String();
-                message.Row = MakeMessageRow(message.Summary, 0, 0);
+                message.Row = MakeMessageRow(std::move(summary), vecNames[nIndex], 0, 0);
                 message.Read = true;
                 return message;
             },
-            [&](std::size_t nIndex, CScannedMessage&& message, bool bNextMade) {
+            [&](std::size_t, CScannedMessage&& message, bool bNextMade) {
                 if (App().GetProcessRunning() == 0)
                     return false;
                 if (!message.Read)
@@ -207,8 +193,6 @@ void CMainFrame::FolderScanWorker()
                 if (bShowProgress)
                     strCaption = FormatScanCaption(strItemText, n + 1, nTotal);
                 SendRowUpdate([&] {
-                    m_vecMailSummaries.push_back(std::move(message.Summary));
-                    m_vecMailFileNames.push_back(vecNames[nIndex]);
                     m_pMessageGrid->GetModel().QueueRow(std::move(message.Row));
                     if (bShowProgress) {
                         m_pCaptionBar->SetText(strCaption);

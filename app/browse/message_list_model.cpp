@@ -10,30 +10,24 @@
 
 namespace {
 
-const QString kStrYes = QStringLiteral("Yes");
-const QString kStrEmpty;
-
 const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subject", "Date/Time"};
 
-QString FromUtf16(const std::u16string& strText)
+}  // namespace
+
+QString ToQString(const std::u16string& strText)
 {
     return QString::fromUtf16(strText.data(), static_cast<qsizetype>(strText.size()));
 }
 
-}  // namespace
-
-CMessageRow MakeMessageRow(const CMailSummary& summary, std::int64_t nRowId, std::int64_t nSerialNo)
+CMessageRow MakeMessageRow(CMailSummary summary, std::string strFileName, std::int64_t nRowId, std::int64_t nSerialNo)
 {
     CMessageRow row;
     row.RowId = nRowId;
     row.SerialNo = nSerialNo;
-    row.HasAttachment = summary.HasAttachment;
-    row.ToText = FromUtf16(summary.ToText);
-    row.FromText = FromUtf16(summary.FromText);
-    row.SubjectText = FromUtf16(summary.SubjectText);
-    row.DateText = FromUtf16(summary.DateText);
     if (const std::optional<CMailDate> date = ParseMailDate(summary.DateText))
         row.DateInstant = date->UtcSeconds;
+    row.Summary = std::move(summary);
+    row.FileName = std::move(strFileName);
     return row;
 }
 
@@ -44,15 +38,15 @@ CMessageListModel::CMessageListModel(QObject* pParent)
 {
 }
 
-const QString& CMessageListModel::CellText(const CMessageRow& row, int nColumn)
+QStringView CMessageListModel::CellText(const CMessageRow& row, int nColumn)
 {
     switch (nColumn) {
-    case kTo: return row.ToText;
-    case kFrom: return row.FromText;
-    case kSubject: return row.SubjectText;
-    case kDateTime: return row.DateText;
-    case kAttachment: return row.HasAttachment ? kStrYes : kStrEmpty;
-    default: return kStrEmpty;
+    case kTo: return row.Summary.ToText;
+    case kFrom: return row.Summary.FromText;
+    case kSubject: return row.Summary.SubjectText;
+    case kDateTime: return row.Summary.DateText;
+    case kAttachment: return row.Summary.HasAttachment ? u"Yes" : QStringView();
+    default: return {};
     }
 }
 
@@ -81,7 +75,7 @@ bool CMessageListModel::ShownBefore(std::size_t nLeft, std::size_t nRight) const
         else if (left.DateInstant || right.DateInstant)
             nOrder = left.DateInstant ? -1 : 1;
         else
-            nOrder = left.DateText.compare(right.DateText, Qt::CaseInsensitive);
+            nOrder = CellText(left, kDateTime).compare(CellText(right, kDateTime), Qt::CaseInsensitive);
         break;
     default:
         nOrder = CellText(left, m_nSortColumn).compare(CellText(right, m_nSortColumn), Qt::CaseInsensitive);
@@ -105,7 +99,7 @@ void CMessageListModel::RebuildShownRows()
         // Case-folded once per row rather than once per comparison.
         std::vector<QString> keys(m_vecRows.size());
         for (const std::size_t i : m_vecShown)
-            keys[i] = CellText(m_vecRows[i], m_nSortColumn).toCaseFolded();
+            keys[i] = CellText(m_vecRows[i], m_nSortColumn).toString().toCaseFolded();
         const bool bDescending = m_eSortOrder == Qt::DescendingOrder;
         std::sort(m_vecShown.begin(), m_vecShown.end(), [&](std::size_t nLeft, std::size_t nRight) {
             const int nOrder = keys[nLeft].compare(keys[nRight]);
@@ -251,11 +245,11 @@ QVariant CMessageListModel::data(const QModelIndex& index, int nRole) const
     case Qt::DisplayRole:
         if (nColumn == kSerialNo)
             return QString::number(row.SerialNo);
-        return CellText(row, nColumn);
+        return CellText(row, nColumn).toString();
     case Qt::DecorationRole:
         if (nColumn == kSerialNo)
             return m_iconSerial;
-        if (nColumn == kAttachment && row.HasAttachment)
+        if (nColumn == kAttachment && row.Summary.HasAttachment)
             return m_iconAttachment;
         return {};
     case Qt::TextAlignmentRole:

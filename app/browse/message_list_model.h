@@ -4,32 +4,38 @@
 // window's list of summaries) whatever the sorting or filtering; the filter hides
 // rows without renumbering them.
 
+#include "mail/mail_summary.h"
+
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
-struct CMailSummary;
-
-// One row as the scan hands it to the window.
+// One row as the scan hands it to the window: the message's record and what the
+// grid needs to sort it.
 struct CMessageRow {
     std::int64_t RowId = 0;     // insertion position = record index
     std::int64_t SerialNo = 0;  // "S.No.": the row count when it was added
-    bool HasAttachment = false;
-    QString ToText;
-    QString FromText;
-    QString SubjectText;
-    QString DateText;           // the Date header as written
+    // The texts of the To, From, Subject and Date/Time cells (the Date header as
+    // written) and the attachment mark. Its FileName stays empty: FileName names the file.
+    CMailSummary Summary;
+    std::string FileName;       // the message file in the listed folder, as native bytes
     // The Date header's instant (seconds since 1970, UTC), when it parses.
     std::optional<std::int64_t> DateInstant;
 };
 
 // The row of a summary; parses its date, so a worker makes it, not the window.
-[[nodiscard]] CMessageRow MakeMessageRow(const CMailSummary& summary, std::int64_t nRowId, std::int64_t nSerialNo);
+[[nodiscard]] CMessageRow MakeMessageRow(CMailSummary summary, std::string strFileName, std::int64_t nRowId,
+                                         std::int64_t nSerialNo);
+
+// A text of the record as the window shows it.
+[[nodiscard]] QString ToQString(const std::u16string& strText);
 
 class CMessageListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -94,7 +100,7 @@ private:
     [[nodiscard]] bool ShownBefore(std::size_t nLeft, std::size_t nRight) const;
     void RebuildShownRows();
     void ShowRow(std::size_t nId);
-    [[nodiscard]] static const QString& CellText(const CMessageRow& row, int nColumn);
+    [[nodiscard]] static QStringView CellText(const CMessageRow& row, int nColumn);
 
     std::vector<CMessageRow> m_vecRows;          // by id
     std::vector<std::size_t> m_vecShown;         // ids in shown order

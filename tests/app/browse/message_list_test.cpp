@@ -150,11 +150,10 @@ void TestMessageList::scanListsTheFolder()
     QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::None);
     QCOMPARE(m_Boxes.m_Shown[0].request.Caption, QStringLiteral("Orvane EML to NSF Converter"));
     QCOMPARE(App().GetProcessRunning(), 0);
-    QCOMPARE(m_pFrame->m_vecMailSummaries.size(), std::size_t{3});
     // each row keeps the name of its own file (d.eml, unread, has none)
     QStringList fileNames;
-    for (const CMailSummary& summary : m_pFrame->m_vecMailSummaries)
-        fileNames.push_back(QString::fromStdU16String(summary.FileName));
+    for (std::int64_t nRecord = 0; nRecord < model.GetRowCount(); ++nRecord)
+        fileNames.push_back(QString::fromStdString(model.FindRow(nRecord)->FileName));
     QCOMPARE(fileNames, (QStringList{"a.eml", "b.eml", "c.eml"}));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(1)), strInbox + "b.eml");
     // The blank page was shown while the list filled.
@@ -233,16 +232,13 @@ void TestMessageList::sortOrders()
     const char* const subjects[] = {"b", "A", "c", "B", "b", "b", "b", "b", "b", "a"};
     const char* const dates[] = {"1 Jan 2016 00:00 +0000", "someday", "1 Jan 2015 00:00 +0000"};
     for (int i = 0; i < 10; ++i) {
-        CMessageRow row;
-        row.SerialNo = i + 1;
-        row.SubjectText = QString::fromLatin1(subjects[i]);
         CMailSummary summary;
-        summary.SubjectText = row.SubjectText.toStdU16String();
+        summary.SubjectText = QString::fromLatin1(subjects[i]).toStdU16String();
         summary.DateText = i < 3 ? QString::fromLatin1(dates[i]).toStdU16String()
                                  : QStringLiteral("%1 Jan 2016 12:00 +0000").arg(i).toStdU16String();
         if (i == 9)
             summary.DateText = u"1 Jan 2017 00:00 +0000";
-        model.AppendRow(MakeMessageRow(summary, i, i + 1));
+        model.AppendRow(MakeMessageRow(summary, {}, i, i + 1));
     }
     model.SortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), serials);
@@ -257,7 +253,7 @@ void TestMessageList::filterHidesRowsAndKeepsTheirIds()
     for (const char* pFrom : {"ann@example.org", "Bob@Example.net", "cy@example.org", "bobby@example.org"}) {
         CMailSummary summary;
         summary.FromText = QString::fromLatin1(pFrom).toStdU16String();
-        model.AppendRow(MakeMessageRow(summary, model.GetRowCount(), model.GetRowCount() + 1));
+        model.AppendRow(MakeMessageRow(summary, {}, model.GetRowCount(), model.GetRowCount() + 1));
     }
     QLineEdit* pFilter = m_pGrid->GetHeader()->GetFilterEdit(CMessageListModel::kFrom);
     QCOMPARE(pFilter->placeholderText(), QStringLiteral("<Filter>"));
@@ -268,9 +264,9 @@ void TestMessageList::filterHidesRowsAndKeepsTheirIds()
     // A row added while filtered shows only when it passes.
     CMailSummary summary;
     summary.FromText = u"nobody@example.org";
-    model.AppendRow(MakeMessageRow(summary, 4, 5));
+    model.AppendRow(MakeMessageRow(summary, {}, 4, 5));
     summary.FromText = u"bob2@example.org";
-    model.AppendRow(MakeMessageRow(summary, 5, 6));
+    model.AppendRow(MakeMessageRow(summary, {}, 5, 6));
     QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), (QStringList{"2", "4", "6"}));
     pFilter->clear();
     QCOMPARE(model.rowCount(), 6);
@@ -303,7 +299,7 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
     QCOMPARE(m_pFrame->m_nPreviewRowId, 2);
     QCOMPARE(m_pFrame->m_pFileViewer->GetSubject(), QStringLiteral("charlie"));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));
-    QCOMPARE(QString::fromStdU16String(m_pFrame->m_vecMailSummaries[2].SubjectText), QStringLiteral("charlie"));
+    QCOMPARE(QString::fromStdU16String(m_pGrid->GetModel().FindRow(2)->Summary.SubjectText), QStringLiteral("charlie"));
     QCOMPARE(m_pGrid->selectionModel()->selectedRows().size(), 1);
 }
 
