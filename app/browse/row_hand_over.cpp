@@ -49,31 +49,35 @@ void CRowHandOver::CSpinPolicy::Report(bool bSucceeded)
     m_nCredit = bSucceeded ? std::min(m_nCredit + 1, kMaxCredit) : m_nCredit - 2;
 }
 
+template <typename Fn>
+void CRowHandOver::WaitAsWorker(bool bSpin, Fn&& fnDone)
+{
+    if (bSpin && m_spinWorker.ShouldSpin())
+        m_spinWorker.Report(SpinUntil(kWorkerSpinLimit, fnDone));
+    if (fnDone())
+        return;
+    std::unique_lock lock(m_mtxSleep);
+    // Either the taker sees this flag after its change, or fnDone sees the change.
+    m_bWorkerSleeping.store(true);
+    m_cvRowTaken.wait(lock, fnDone);
+    m_bWorkerSleeping.store(false);
+}
+
 void CRowHandOver::Hand(void* pApply, void (*pfnApply)(void*), ENextRow eNext,
                         const std::function<void()>& fnPostTaker)
 {
-    std::unique_lock lock(m_mtxSlot);
-    m_cvRowTaken.wait(lock, [this] { return m_pUpdate == nullptr; });
-    m_pUpdate = pApply;
-    m_pfnRunUpdate = pfnApply;
-    m_eNextRow = eNext;
-    m_bSlotFull.store(true, std::memory_order_release);
+    CHanded handed{pApply, pfnApply, eNext};
+    m_pSlot.store(&handed);
     // A taker that is already running may take the row at once; one that first has
     // to come through the window's event queue will not, so no spin waits for it.
-    const bool bTakerRunning = m_bTakerPosted;
-    if (bTakerRunning) {
-        m_cvRowHanded.notify_one();
-    } else {
-        m_bTakerPosted = true;
+    const bool bTakerRunning = m_bTakerPosted.exchange(true);
+    if (!bTakerRunning) {
         fnPostTaker();
+    } else if (m_bTakerSleeping.load()) {
+        { std::lock_guard lock(m_mtxSleep); }  // the taker is in its wait, or has not checked yet
+        m_cvRowHanded.notify_one();
     }
-    if (bTakerRunning && m_spinWorker.ShouldSpin()) {
-        lock.unlock();
-        const auto isTaken = [this] { return !m_bSlotFull.load(std::memory_order_acquire); };
-        m_spinWorker.Report(SpinUntil(kWorkerSpinLimit, isTaken));
-        lock.lock();
-    }
-    m_cvRowTaken.wait(lock, [&] { return m_pUpdate != pApply; });
+    WaitAsWorker(bTakerRunning, [&] { return m_pSlot.load() != &handed; });
 }
 
 CRowHandOver::ETakeEnd CRowHandOver::TakeRows(std::chrono::milliseconds nextRowWait,
@@ -81,34 +85,49 @@ CRowHandOver::ETakeEnd CRowHandOver::TakeRows(std::chrono::milliseconds nextRowW
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point sliceEnd = Clock::now() + slice;
-    std::unique_lock lock(m_mtxSlot);
     for (;;) {
-        if (m_pUpdate == nullptr && m_spinTaker.ShouldSpin()) {
-            lock.unlock();
-            const auto isHanded = [this] { return m_bSlotFull.load(std::memory_order_acquire); };
-            m_spinTaker.Report(SpinUntil(kTakerSpinLimit, isHanded));
-            lock.lock();
+        CHanded* const pHanded = WaitForRow(nextRowWait);
+        if (pHanded == nullptr) {
+            if (GiveUpTaking())
+                return ETakeEnd::NoRowCame;
+            continue;
         }
-        if (!m_cvRowHanded.wait_for(lock, nextRowWait, [this] { return m_pUpdate != nullptr; })) {
-            m_bTakerPosted = false;
-            return ETakeEnd::NoRowCame;
-        }
-        void* const pApply = m_pUpdate;
-        void (*const pfnApply)(void*) = m_pfnRunUpdate;
-        const bool bNextAtHand = m_eNextRow == ENextRow::AtHand;
-        // The worker waits, so what pApply refers to stays alive while it runs.
-        lock.unlock();
-        pfnApply(pApply);
-        lock.lock();
-        m_pUpdate = nullptr;
-        m_pfnRunUpdate = nullptr;
-        m_bSlotFull.store(false, std::memory_order_release);
+        const bool bNextAtHand = pHanded->Next == ENextRow::AtHand;
+        // The worker waits, so what pHanded refers to stays alive while it runs.
+        pHanded->RunUpdate(pHanded->Apply);
+        // Before the worker can hand its next row, which then posts a new taker.
         if (!bNextAtHand)
-            m_bTakerPosted = false;  // before the worker can hand its next row
-        m_cvRowTaken.notify_all();
+            m_bTakerPosted.store(false);
+        m_pSlot.store(nullptr);
+        if (m_bWorkerSleeping.load()) {
+            { std::lock_guard lock(m_mtxSleep); }
+            m_cvRowTaken.notify_all();
+        }
         if (!bNextAtHand)
             return ETakeEnd::NoRowCame;
         if (Clock::now() >= sliceEnd)
             return ETakeEnd::SliceSpent;
     }
+}
+
+CRowHandOver::CHanded* CRowHandOver::WaitForRow(std::chrono::milliseconds nextRowWait)
+{
+    const auto isHanded = [this] { return m_pSlot.load() != nullptr; };
+    if (!isHanded() && m_spinTaker.ShouldSpin())
+        m_spinTaker.Report(SpinUntil(kTakerSpinLimit, isHanded));
+    if (!isHanded()) {
+        std::unique_lock lock(m_mtxSleep);
+        m_bTakerSleeping.store(true);
+        (void)m_cvRowHanded.wait_for(lock, nextRowWait, isHanded);
+        m_bTakerSleeping.store(false);
+    }
+    return m_pSlot.load();
+}
+
+bool CRowHandOver::GiveUpTaking()
+{
+    m_bTakerPosted.store(false);
+    // A row handed just now may have found the taker still running and posted none:
+    // it is taken after all, unless its worker posted a taker meanwhile.
+    return m_pSlot.load() == nullptr || m_bTakerPosted.exchange(true);
 }

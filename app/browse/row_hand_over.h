@@ -7,8 +7,8 @@
 // Waking a sleeping thread costs tens of microseconds on a virtual machine, twice a
 // row, more than reading the row's message. So each side first spins briefly for
 // the other, as long as that keeps paying off: with a core for each, a row passes
-// without either thread sleeping; on a busy machine the spinning stops and the
-// threads sleep on the condition variables as before.
+// without either thread sleeping or taking a lock; on a busy machine the spinning
+// stops and the threads sleep on the condition variables.
 
 #include <atomic>
 #include <chrono>
@@ -58,16 +58,30 @@ public:
     ETakeEnd TakeRows(std::chrono::milliseconds nextRowWait, std::chrono::milliseconds slice);
 
 private:
-    std::mutex m_mtxSlot;
+    // What a worker hands: it lives on the worker's stack until the update has run.
+    struct CHanded {
+        void* Apply;
+        void (*RunUpdate)(void*);
+        ENextRow Next;
+    };
+
+    // Worker side: waits until fnDone gives true, spinning first when bSpin.
+    template <typename Fn>
+    void WaitAsWorker(bool bSpin, Fn&& fnDone);
+    // Window side: waits up to nextRowWait for a row in the slot, spinning first.
+    [[nodiscard]] CHanded* WaitForRow(std::chrono::milliseconds nextRowWait);
+    // Window side, no row came: whether to stop taking (the worker's next row then
+    // posts a new taker) rather than take a row that came just now.
+    [[nodiscard]] bool GiveUpTaking();
+
+    std::atomic<CHanded*> m_pSlot{nullptr};  // the update waiting to be run
+    std::atomic<bool> m_bTakerPosted{false};  // TakeRows is posted or running
+    // Whether a side sleeps on its condition variable, so that the other wakes it.
+    std::atomic<bool> m_bTakerSleeping{false};
+    std::atomic<bool> m_bWorkerSleeping{false};
+    std::mutex m_mtxSleep;
     std::condition_variable m_cvRowHanded;  // the window's thread waits for the next row
     std::condition_variable m_cvRowTaken;   // the worker waits for its row to be run
-    void* m_pUpdate = nullptr;
-    void (*m_pfnRunUpdate)(void*) = nullptr;
-    ENextRow m_eNextRow = ENextRow::AtHand;  // of the update in the slot
-    bool m_bTakerPosted = false;  // TakeRows is posted or running
-    // Whether the slot holds an update, read without the lock while spinning; it
-    // changes only under the lock, with m_pUpdate.
-    std::atomic<bool> m_bSlotFull{false};
     CSpinPolicy m_spinWorker;  // used by the worker's thread only
     CSpinPolicy m_spinTaker;   // used by the window's thread only
 };
