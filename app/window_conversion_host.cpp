@@ -30,13 +30,15 @@ void CWindowConversionHost::SetRunning(bool bRunning)
 
 void CWindowConversionHost::AppendLogEntry(const CConversionLogEntry& entry)
 {
-    // A line per message, thousands a minute: the hand-over of the scan's rows, so
-    // the pane lays itself out for a batch of entries at a time rather than for each.
-    // The next entry comes only after the next message is converted, so the window's
-    // thread does not wait for it. The worker still waits until its entry is in the log.
+    // A line per message, thousands a minute: the hand-over of the scan's rows, so the
+    // window's thread takes the entries that follow one another without a trip
+    // through its event queue (and a repaint) for each, and the pane lays itself out
+    // for a batch of them at a time. The next entry follows as soon as the next message
+    // is converted, a fraction of a millisecond, so the window's thread waits for it
+    // as for a scan's next row. The worker still waits until its entry is in the log.
     CLogEntry logEntry = CLogEntry::FromConversion(entry);
     m_Frame.SendRowUpdate([&] { m_Frame.m_pLogList->GetLog().QueueEntry(std::move(logEntry)); },
-                          CRowHandOver::ENextRow::Later);
+                          CRowHandOver::ENextRow::AtHand);
 }
 
 void CWindowConversionHost::ShowProgress(bool bShow)
