@@ -1,5 +1,7 @@
 #include "bench_harness.h"
 
+#include "child_argv.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -95,12 +97,7 @@ CPeakRss RunSelfForPeakRss(const std::vector<std::string>& args)
         return result;
     szSelf[nLength] = '\0';
 
-    std::vector<std::string> strings{szSelf};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& str : strings)
-        pointers.push_back(str.data());
-    pointers.push_back(nullptr);
+    const CChildArgv argv(szSelf, args);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -111,7 +108,7 @@ CPeakRss RunSelfForPeakRss(const std::vector<std::string>& args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, STDOUT_FILENO);
     pid_t pid = 0;
-    const int nSpawn = ::posix_spawn(&pid, szSelf, &actions, nullptr, pointers.data(), environ);
+    const int nSpawn = ::posix_spawn(&pid, argv.GetProgram(), &actions, nullptr, argv.Get(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (nSpawn != 0)
         return result;

@@ -1,5 +1,6 @@
 #include "window_bench_support.h"
 
+#include "child_argv.h"
 #include "main_frame.h"
 #include "orvane_tarnwick_app.h"
 
@@ -71,13 +72,7 @@ int ReadRunCount(int argc, char** argv, int nAt)
 
 double RunProgramSeconds(const std::string& strProgram, const std::vector<std::string>& args)
 {
-    std::vector<std::string> strings{strProgram};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& str : strings)
-        argv.push_back(str.data());
-    argv.push_back(nullptr);
-
+    const CChildArgv argv(strProgram, args);
     // Spawned rather than forked: a fork would leave every page of this process
     // copy-on-write, and the window's next run would pay a fault for each page it
     // writes, which the program never does when a user runs it.
@@ -88,7 +83,7 @@ double RunProgramSeconds(const std::string& strProgram, const std::vector<std::s
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
-    const int nError = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int nError = ::posix_spawn(&pid, argv.GetProgram(), &actions, nullptr, argv.Get(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     if (nError != 0) {
         std::fprintf(stderr, "cannot start %s: %s\n", strProgram.c_str(), std::strerror(nError));
