@@ -52,8 +52,9 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
     using Item = std::invoke_result_t<Produce&, std::size_t>;
     const unsigned nThreads = options.Threads != 0 ? options.Threads : CountUsableProcessors();
     const std::size_t nBlockSize = std::max<std::size_t>(1, options.BlockSize);
+    constexpr bool bWantsNextMade = std::is_invocable_v<Consume&, std::size_t, Item&&, bool>;
     auto consume = [&](std::size_t nIndex, Item&& item, bool bNextMade) -> bool {
-        if constexpr (std::is_invocable_v<Consume&, std::size_t, Item&&, bool>)
+        if constexpr (bWantsNextMade)
             return fnConsume(nIndex, std::move(item), bNextMade);
         else
             return fnConsume(nIndex, std::move(item));
@@ -180,7 +181,7 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
         const std::size_t nFirst = nBlock * nBlockSize;
         for (std::size_t k = 0; k < items.size(); ++k) {
             bool bNextMade = k + 1 < items.size();
-            if (!bNextMade && !error && nBlock + 1 < nBlocks) {
+            if (bWantsNextMade && !bNextMade && !error && nBlock + 1 < nBlocks) {
                 std::lock_guard lock(mtx);
                 bNextMade = vecSlots[(nBlock + 1) % nAhead].bMade;  // no other block can be in that slot now
             }
