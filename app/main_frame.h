@@ -16,7 +16,6 @@
 #include "window_messages.h"
 #include "worker_tracker.h"
 
-
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QThread>

@@ -1,8 +1,8 @@
 // Listing a folder of the tree in the message list: OnFolderSelected on the
 // window's thread, FolderScanWorker on a worker thread. The worker reads and
-// parses the messages; each finished row goes to the window's thread together with
-// its record, the caption and the progress, in one hand-over that the worker waits
-// for (SendRowUpdate).
+// parses the messages; each finished row, which holds its message's record, goes to
+// the window's thread together with the caption and the progress, in one hand-over
+// that the worker waits for (SendRowUpdate).
 
 #include "main_frame.h"
 
@@ -78,10 +78,10 @@ void CMainFrame::ConnectBrowsing()
         const CMailSummary& summary = pRow->Summary;
         return CPreviewRequest{m_strScanFolder,
                                pRow->FileName,
-                               ToQString(summary.ToText),
-                               ToQString(summary.FromText),
-                               ToQString(summary.SubjectText),
-                               ToQString(summary.DateText)};
+                               QString::fromStdU16String(summary.ToText),
+                               QString::fromStdU16String(summary.FromText),
+                               QString::fromStdU16String(summary.SubjectText),
+                               QString::fromStdU16String(summary.DateText)};
     });
 }
 

@@ -14,11 +14,6 @@ const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subjec
 
 }  // namespace
 
-QString ToQString(const std::u16string& strText)
-{
-    return QString::fromUtf16(strText.data(), static_cast<qsizetype>(strText.size()));
-}
-
 CMessageRow MakeMessageRow(CMailSummary summary, std::string strFileName, std::int64_t nRowId, std::int64_t nSerialNo)
 {
     CMessageRow row;

@@ -1,8 +1,8 @@
 #pragma once
-// The rows of the message list and the order they are shown in. A row keeps its
-// id (its place in insertion order, which is the index of its record in the main
-// window's list of summaries) whatever the sorting or filtering; the filter hides
-// rows without renumbering them.
+// The rows of the message list and the order they are shown in. A row holds its
+// message's record and keeps its id (its place in insertion order, the index of its
+// record) whatever the sorting or filtering; the filter hides rows without
+// renumbering them.
 
 #include "mail/mail_summary.h"
 
@@ -33,9 +33,6 @@ struct CMessageRow {
 // The row of a summary; parses its date, so a worker makes it, not the window.
 [[nodiscard]] CMessageRow MakeMessageRow(CMailSummary summary, std::string strFileName, std::int64_t nRowId,
                                          std::int64_t nSerialNo);
-
-// A text of the record as the window shows it.
-[[nodiscard]] QString ToQString(const std::u16string& strText);
 
 class CMessageListModel : public QAbstractTableModel {
     Q_OBJECT
