@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include <optional>
 
@@ -117,6 +118,9 @@ void TestPreview::init()
 void TestPreview::cleanup()
 {
     m_pFrame.reset();
+    // QTemporaryDir removes by decoded names, which misses a name that is not UTF-8.
+    std::error_code error;
+    std::filesystem::remove_all(QFile::encodeName(m_MailFolder->path()).toStdString(), error);
     m_MailFolder.reset();
     m_Folder.reset();
 }
