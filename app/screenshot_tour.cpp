@@ -101,7 +101,7 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
             CMessageListModel& model = frame.m_pMessageGrid->GetModel();
             std::int64_t nRow = 0;
             for (std::int64_t i = 0; i < model.GetRowCount(); ++i)
-                if (model.FindRow(i)->Summary.HasAttachment) {
+                if (model.FindRow(i)->HasAttachment) {
                     nRow = i;
                     break;
                 }

@@ -100,6 +100,7 @@ void BenchGrid(std::int64_t nRows)
     QCoreApplication::processEvents();
     std::vector<CMessageRow> rows;
     rows.reserve(static_cast<std::size_t>(nRows));
+    CMessageTextStore::CWriter writer;
     const char* const words[] = {"report", "Meeting", "invoice", "Holiday", "budget", "Review", "lunch", "Status"};
     for (std::int64_t i = 0; i < nRows; ++i) {
         CMailSummary summary;
@@ -109,11 +110,13 @@ void BenchGrid(std::int64_t nRows)
         summary.ToText = QStringLiteral("team%1@example.org").arg(n % 101).toStdU16String();
         summary.DateText = (n % 50 == 0) ? u"someday" : QStringLiteral("%1 Mar 2016 %2:%3:00 +0100").arg(1 + n % 28).arg(n % 24).arg(n % 60).toStdU16String();
         summary.HasAttachment = n % 3 == 0;
-        rows.push_back(MakeMessageRow(std::move(summary), {}, i, i + 1));
+        CMessageRow row = MakeMessageRow(grid.GetModel().GetTextStore(), writer, summary, {});
+        row.SerialNo = i + 1;
+        rows.push_back(row);
     }
     const double dAppend = TimeMs([&] {
         for (CMessageRow& row : rows)
-            grid.AppendRow(std::move(row));
+            grid.AppendRow(row);
     });
     std::printf("grid of %lld rows: append all %.1f ms\n", static_cast<long long>(nRows), dAppend);
     for (const auto& [nColumn, pName] : {std::pair{CMessageListModel::kSubject, "Subject"},

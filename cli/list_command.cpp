@@ -116,8 +116,8 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
         return kCliExitFailure;
     }
 
-    // Messages are read and parsed on every processor at once; their lines still
-    // come out in the names' order.
+    // Messages are read and parsed on every processor at once, each thread reading
+    // into one buffer of its own; their lines still come out in the names' order.
     struct CListedMessage {
         bool Read = false;
         std::string Line;    // when read
@@ -126,11 +126,10 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
     const std::string& folder = args[0];
     int64_t nListed = 0;
     std::map<std::string, int64_t> skippedByReason;
-    (void)ProduceInOrder(
+    (void)ProduceInOrder<CEmlBuffer>(
         names.size(), {},
-        [&](size_t nIndex) {
+        [&](size_t nIndex, CEmlBuffer& buffer) {
             CListedMessage message;
-            CEmlBuffer buffer;
             if (ReadEmlFile(JoinFolderPath(folder, names[nIndex]), buffer, &message.Error) != EEmlReadStatus::Ok)
                 return message;
             // the record holds what a line prints: the four headers and the attachment flag

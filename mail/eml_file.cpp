@@ -44,51 +44,64 @@ int64_t CountBareLineFeeds(const char* pStart, const char* pEnd)
     return nCount;
 }
 
-// The line-end rule on the first nLength bytes of pBytes; out takes pOwned when the
-// bytes stay as they are.
-EEmlReadStatus ApplyLineEndRule(std::unique_ptr<char[]> pOwned, const char* pBytes, int64_t nLength,
-                                CEmlBuffer& out)
+// The CRs the line-end rule inserts into the bytes: one per bare LF, or none when
+// they hold a CR LF pair before their first NUL byte.
+int64_t CountCrsToInsert(const char* pBytes, const char* pEnd)
 {
-    const char* pEnd = pBytes + nLength;
     // The text counts as having CR LF when one comes before its first NUL byte, as a
     // search of the text as a C string finds it. Only the bytes before the first CR LF
     // need checking for a NUL: a file is not scanned twice to learn it has none.
     const char* pFirstCrLf = FindMimeCrLf(pBytes, pEnd);
     const bool bHasCrLf =
         pFirstCrLf != nullptr && std::memchr(pBytes, '\0', static_cast<size_t>(pFirstCrLf - pBytes)) == nullptr;
+    return bHasCrLf ? 0 : CountBareLineFeeds(pBytes, pEnd);
+}
 
-    const int64_t nBareLf = bHasCrLf ? 0 : CountBareLineFeeds(pBytes, pEnd);
+// Inserts a CR before each bare LF of the nLength bytes at pData, which has room for
+// nCrs more. It works from the end, so that every byte moves at most once and each
+// LF is judged by the byte before it as it was read.
+void InsertCrsInPlace(char* pData, int64_t nLength, int64_t nCrs)
+{
+    const char* pEnd = pData + nLength;  // the bytes not moved yet are [pData, pEnd)
+    char* pOut = pData + nLength + nCrs;  // and the moved ones start at pOut
+    while (pOut != pEnd) {
+        const auto* pLf = static_cast<const char*>(::memrchr(pData, '\n', static_cast<size_t>(pEnd - pData)));
+        const char* pLineEnd = pLf + 1;
+        pOut -= pEnd - pLineEnd;
+        std::memmove(pOut, pLineEnd, static_cast<size_t>(pEnd - pLineEnd));
+        const bool bBare = IsBareLineFeed(pData, pLf);
+        *--pOut = '\n';
+        if (bBare)
+            *--pOut = '\r';
+        pEnd = pLf;
+    }
+}
 
-    if (nBareLf == 0) {
-        if (!pOwned) {
-            pOwned = AllocateBuffer(nLength + 1);
-            if (!pOwned)
-                return EEmlReadStatus::TooLarge;
-            std::memcpy(pOwned.get(), pBytes, static_cast<size_t>(nLength));
+// The line-end rule on the nLength bytes at the start of bytes, whose memory out then
+// holds with a NUL after them. They are rewritten in place when the CRs fit in the
+// memory, else copied to new memory first.
+EEmlReadStatus ApplyLineEndRule(CFileBytes&& bytes, int64_t nLength, CEmlBuffer& out)
+{
+    const int64_t nCrs = CountCrsToInsert(bytes.Data.get(), bytes.Data.get() + nLength);
+    const int64_t nNeeded = nLength + nCrs + 1;
+    if (bytes.Capacity < nNeeded) {
+        std::unique_ptr<char[]> pLarger = AllocateBuffer(nNeeded);
+        if (!pLarger) {
+            out.Data = std::move(bytes.Data);
+            out.Capacity = bytes.Capacity;
+            return EEmlReadStatus::TooLarge;
         }
-        pOwned[nLength] = '\0';
-        out.Data = std::move(pOwned);
-        out.Length = nLength;
-        return EEmlReadStatus::Ok;
+        if (nLength > 0)
+            std::memcpy(pLarger.get(), bytes.Data.get(), static_cast<size_t>(nLength));
+        bytes.Data = std::move(pLarger);
+        bytes.Capacity = nNeeded;
     }
-
-    const int64_t nNewLength = nLength + nBareLf;
-    std::unique_ptr<char[]> pNew = AllocateBuffer(nNewLength + 1);
-    if (!pNew)
-        return EEmlReadStatus::TooLarge;
-    char* pOut = pNew.get();
-    const char* pFrom = pBytes;
-    for (const char* pLf; (pLf = FindLineFeed(pFrom, pEnd)) != nullptr; pFrom = pLf + 1) {
-        std::memcpy(pOut, pFrom, static_cast<size_t>(pLf - pFrom));
-        pOut += pLf - pFrom;
-        if (IsBareLineFeed(pBytes, pLf))
-            *pOut++ = '\r';
-        *pOut++ = '\n';
-    }
-    std::memcpy(pOut, pFrom, static_cast<size_t>(pEnd - pFrom));
-    pOut[pEnd - pFrom] = '\0';
-    out.Data = std::move(pNew);
-    out.Length = nNewLength;
+    if (nCrs > 0)
+        InsertCrsInPlace(bytes.Data.get(), nLength, nCrs);
+    bytes.Data[nLength + nCrs] = '\0';
+    out.Data = std::move(bytes.Data);
+    out.Length = nLength + nCrs;
+    out.Capacity = bytes.Capacity;
     return EEmlReadStatus::Ok;
 }
 
@@ -136,23 +149,32 @@ const char* DescribeEmlReadStatus(EEmlReadStatus status)
 EEmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out)
 {
     out = CEmlBuffer();
-    return ApplyLineEndRule(nullptr, bytes.data(), static_cast<int64_t>(bytes.size()), out);
+    const auto nLength = static_cast<int64_t>(bytes.size());
+    CFileBytes copy{AllocateBuffer(nLength + 1), nLength, nLength + 1};
+    if (!copy.Data)
+        return EEmlReadStatus::TooLarge;
+    if (nLength > 0)
+        std::memcpy(copy.Data.get(), bytes.data(), bytes.size());
+    return ApplyLineEndRule(std::move(copy), nLength, out);
 }
 
 EEmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string* pError)
 {
+    // The file is read into out's memory when it fits.
+    CFileBytes file{std::move(out.Data), 0, out.Capacity};
     out = CEmlBuffer();
     // Links are read through: the folder tree counts a link to a message as a message.
-    CFileBytes file;
     int nErrno = 0;
     const EReadFileStatus eRead =
         ReadWholeFile(path, {.MaxSize = kMaxEmlFileSize, .FollowLinks = true, .SpareBytes = 1}, file, &nErrno);
     if (eRead != EReadFileStatus::Ok) {
+        out.Data = std::move(file.Data);
+        out.Capacity = file.Capacity;
         const EEmlReadStatus status = ToEmlReadStatus(eRead);
         return Fail(status, pError, status == EEmlReadStatus::Unreadable && nErrno != 0 ? std::strerror(nErrno) : nullptr);
     }
-    const char* pBytes = file.Data.get();
-    const EEmlReadStatus status = ApplyLineEndRule(std::move(file.Data), pBytes, file.Length, out);
+    const int64_t nLength = file.Length;
+    const EEmlReadStatus status = ApplyLineEndRule(std::move(file), nLength, out);
     if (status != EEmlReadStatus::Ok)
         return Fail(status, pError);
     return status;

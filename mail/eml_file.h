@@ -11,6 +11,7 @@
 struct CEmlBuffer {
     std::unique_ptr<char[]> Data;
     int64_t Length = 0;
+    int64_t Capacity = 0;  // bytes at Data
 
     std::string_view View() const { return {Data.get(), static_cast<size_t>(Length)}; }
 };
@@ -31,8 +32,10 @@ inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;
 // every LF whose preceding byte is not CR (a LF at the very start included) gets a CR
 // inserted before it, over the whole file, NUL bytes and all; otherwise the bytes are
 // used unchanged, even if some lines end in a bare LF. No temp file is written.
-// On failure out is left empty and *pError (when given) receives a short reason
-// without the path, for a message that names the file.
+// The memory out holds is reused when the message fits in it, so a thread that
+// reads one message after another keeps one buffer. On failure out's Length is 0
+// (its memory is kept) and *pError (when given) receives a short reason without
+// the path, for a message that names the file.
 [[nodiscard]] EEmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out,
                                          std::string* pError = nullptr);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -31,6 +32,12 @@ struct CInOrderOptions {
     // caller that hands each item on to another thread and waits for it keeps its
     // processor for that hand-over instead, and Threads threads are started.
     bool CallerMakes = true;
+    // A consumer that had to wait for its next block goes on only once this many
+    // blocks from it on are made (or all that are left), or ResumeWait has passed
+    // since its block was made: it takes items in runs rather than a block at a
+    // time. 1 goes on at once.
+    std::size_t ResumeBlocks = 1;
+    std::chrono::milliseconds ResumeWait{0};
 };
 
 // The processors this process may be scheduled on, at least 1.
@@ -46,10 +53,22 @@ unsigned CountUsableProcessors();
 // stopped the work. With one thread, or no more items than one block, everything
 // runs on the calling thread, item by item. An exception from fnProduce reaches the
 // caller after the items made before it in its block were consumed.
-template <class Produce, class Consume>
+//
+// ProduceInOrder<State> gives each thread that makes items a State of its own, made
+// by State{} and kept until the work ends, and calls fnProduce(index, State&): a
+// buffer that a thread reuses from one item to the next, say.
+template <class State = void, class Produce, class Consume>
 bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&& fnProduce, Consume&& fnConsume)
 {
-    using Item = std::invoke_result_t<Produce&, std::size_t>;
+    struct CNoState {};
+    using ThreadState = std::conditional_t<std::is_void_v<State>, CNoState, State>;
+    auto produce = [&](std::size_t nIndex, [[maybe_unused]] ThreadState& state) {
+        if constexpr (std::is_void_v<State>)
+            return fnProduce(nIndex);
+        else
+            return fnProduce(nIndex, state);
+    };
+    using Item = std::invoke_result_t<decltype(produce)&, std::size_t, ThreadState&>;
     const unsigned nThreads = options.Threads != 0 ? options.Threads : CountUsableProcessors();
     const std::size_t nBlockSize = std::max<std::size_t>(1, options.BlockSize);
     constexpr bool bWantsNextMade = std::is_invocable_v<Consume&, std::size_t, Item&&, bool>;
@@ -61,14 +80,16 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
     };
     if (nThreads <= 1 || nCount <= nBlockSize) {
         // each item is made only when it is wanted
+        ThreadState state{};
         for (std::size_t i = 0; i < nCount; ++i)
-            if (!consume(i, fnProduce(i), false))
+            if (!consume(i, produce(i, state), false))
                 return false;
         return true;
     }
 
     const std::size_t nBlocks = (nCount + nBlockSize - 1) / nBlockSize;
     const std::size_t nAhead = options.BlocksAhead != 0 ? options.BlocksAhead : std::size_t{4} * nThreads;
+    const std::size_t nResume = std::clamp<std::size_t>(options.ResumeBlocks, 1, nAhead);
     struct CSlot {
         std::vector<Item> Items;
         std::exception_ptr Error;
@@ -85,7 +106,7 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
     std::atomic<bool> bStopping{false};
 
     // Makes block nBlock, which the caller has claimed, and puts it in its slot.
-    auto makeBlock = [&](std::size_t nBlock) {
+    auto makeBlock = [&](std::size_t nBlock, ThreadState& state) {
         const std::size_t nFirst = nBlock * nBlockSize;
         const std::size_t nEnd = std::min(nCount, nFirst + nBlockSize);
         std::vector<Item> items;
@@ -93,7 +114,7 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
         std::exception_ptr error;
         try {
             for (std::size_t i = nFirst; i < nEnd && !bStopping.load(std::memory_order_relaxed); ++i)
-                items.push_back(fnProduce(i));
+                items.push_back(produce(i, state));
         } catch (...) {
             error = std::current_exception();
         }
@@ -104,7 +125,7 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
             slot.Items = std::move(items);
             slot.Error = std::move(error);
             slot.bMade = true;
-            bWanted = nBlock == nConsumed;  // the one the consumer waits for
+            bWanted = nBlock >= nConsumed && nBlock < nConsumed + nResume;  // one the consumer may wait for
         }
         if (bWanted)
             cvMade.notify_one();
@@ -113,6 +134,7 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
     auto hasRoom = [&] { return !bStop && nNextBlock < nBlocks && nNextBlock < nConsumed + nAhead; };
 
     auto make = [&] {
+        ThreadState state{};
         for (;;) {
             std::size_t nBlock = 0;
             {
@@ -124,7 +146,7 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
                     return;
                 nBlock = nNextBlock++;
             }
-            makeBlock(nBlock);
+            makeBlock(nBlock, state);
         }
     };
 
@@ -153,6 +175,16 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
     for (unsigned i = 0; i < nMakers; ++i)
         makers.Threads.emplace_back(make);
 
+    // Under mtx: whether the blocks from nBlock on that a waiting consumer gathers are made.
+    auto isGathered = [&](std::size_t nBlock) {
+        const std::size_t nEnd = std::min(nBlocks, nBlock + nResume);
+        for (std::size_t b = nBlock; b < nEnd; ++b)
+            if (!vecSlots[b % nAhead].bMade)
+                return false;
+        return true;
+    };
+
+    ThreadState callerState{};
     for (std::size_t nBlock = 0; nBlock < nBlocks; ++nBlock) {
         std::vector<Item> items;
         std::exception_ptr error;
@@ -160,15 +192,21 @@ bool ProduceInOrder(std::size_t nCount, const CInOrderOptions& options, Produce&
         {
             std::unique_lock lock(mtx);
             CSlot& slot = vecSlots[nBlock % nAhead];
+            bool bWaited = false;
             while (!slot.bMade) {
                 if (options.CallerMakes && hasRoom()) {
                     const std::size_t nOther = nNextBlock++;
                     lock.unlock();
-                    makeBlock(nOther);
+                    makeBlock(nOther, callerState);
                     lock.lock();
                 } else {
                     cvMade.wait(lock);
+                    bWaited = true;
                 }
+            }
+            if (bWaited && nResume > 1) {
+                const auto resumeBy = std::chrono::steady_clock::now() + options.ResumeWait;
+                (void)cvMade.wait_until(lock, resumeBy, [&] { return isGathered(nBlock); });
             }
             items = std::move(slot.Items);
             error = std::move(slot.Error);

@@ -15,7 +15,7 @@ namespace {
 
 EReadFileStatus Fail(EReadFileStatus eStatus, CFileBytes& out, int* pnErrno, int nErrno = 0)
 {
-    out = CFileBytes();
+    out.Length = 0;
     if (pnErrno)
         *pnErrno = nErrno;
     return eStatus;
@@ -43,7 +43,7 @@ constexpr int64_t kPopulateFrom = int64_t{256} << 10;
 
 // Has the kernel provide every page of a buffer in one call. The first touch of a new
 // page otherwise faults once per page, which on a virtual machine costs about ten
-// times as much. Only a buffer larger than any this thread had before can be new
+// times as much. Only a buffer larger than any this thread had before is likely new
 // memory: freed buffers are reused. Failure (an older kernel) changes nothing.
 void PopulateIfNew(char* pData, int64_t nSize)
 {
@@ -76,7 +76,7 @@ std::unique_ptr<char[]> Allocate(int64_t nSize)
 EReadFileStatus ReadWholeFile(const std::string& strPath, const CReadFileOptions& options, CFileBytes& out,
                               int* pnErrno)
 {
-    out = CFileBytes();
+    out.Length = 0;
     // O_NONBLOCK: opening a FIFO without a writer must not wait; it is refused below.
     const int nFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (options.FollowLinks ? 0 : O_NOFOLLOW);
     const CFileDescriptor file(::open(strPath.c_str(), nFlags));
@@ -96,12 +96,17 @@ EReadFileStatus ReadWholeFile(const std::string& strPath, const CReadFileOptions
     if (nSize < 0 || nSize > options.MaxSize || options.SpareBytes < 0)
         return Fail(EReadFileStatus::TooLarge, out, pnErrno);
 
-    std::unique_ptr<char[]> pData = Allocate(nSize + options.SpareBytes);
-    if (!pData)
-        return Fail(EReadFileStatus::TooLarge, out, pnErrno);
+    if (out.Capacity < nSize + options.SpareBytes) {
+        out.Data.reset();  // before the new memory: the two need not fit at once
+        out.Capacity = 0;
+        out.Data = Allocate(nSize + options.SpareBytes);
+        if (!out.Data)
+            return Fail(EReadFileStatus::TooLarge, out, pnErrno);
+        out.Capacity = nSize + options.SpareBytes;
+    }
     int64_t nRead = 0;
     while (nRead < nSize) {
-        const ssize_t n = ::read(file.Get(), pData.get() + nRead, static_cast<size_t>(nSize - nRead));
+        const ssize_t n = ::read(file.Get(), out.Data.get() + nRead, static_cast<size_t>(nSize - nRead));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -111,7 +116,6 @@ EReadFileStatus ReadWholeFile(const std::string& strPath, const CReadFileOptions
             break;
         nRead += n;
     }
-    out.Data = std::move(pData);
     out.Length = nRead;
     if (pnErrno)
         *pnErrno = 0;

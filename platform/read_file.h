@@ -30,13 +30,17 @@ struct CReadFileOptions {
 struct CFileBytes {
     std::unique_ptr<char[]> Data;  // Length bytes, then SpareBytes not set
     int64_t Length = 0;
+    int64_t Capacity = 0;          // bytes at Data
 
     [[nodiscard]] std::string_view View() const { return {Data.get(), static_cast<size_t>(Length)}; }
 };
 
 // Reads the file at strPath whole into out. A file that shrinks while it is read is
 // taken as far as it goes; what it grows by after its size was taken is left out.
-// On failure out is empty and *pnErrno (when given) receives the errno behind
+// The memory out holds is reused when the file and its spare bytes fit in it: a
+// thread that reads file after file into one CFileBytes writes to pages it has,
+// where new memory would cost a page fault per page. On failure out's Length is 0
+// (its memory is kept) and *pnErrno (when given) receives the errno behind
 // NotFound or Unreadable, else 0.
 [[nodiscard]] EReadFileStatus ReadWholeFile(const std::string& strPath, const CReadFileOptions& options,
                                             CFileBytes& out, int* pnErrno = nullptr);

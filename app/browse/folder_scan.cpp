@@ -40,6 +40,16 @@ constexpr qint64 kProgressPeriodMs = 50;
 constexpr std::chrono::milliseconds kNextRowWait{2};
 constexpr std::chrono::milliseconds kTakeSlice{12};
 
+// How the scan's threads make rows ahead of the hand-over. Its worker, when it has
+// had to wait for a block, goes on only once 32 blocks are made or 50 ms have
+// passed: the rows then pass in runs, for which the worker and the window's thread
+// have the processors, rather than a block at a time between the making threads.
+constexpr CInOrderOptions kScanWork{.BlockSize = 128,
+                                    .BlocksAhead = 64,
+                                    .CallerMakes = false,
+                                    .ResumeBlocks = 32,
+                                    .ResumeWait = std::chrono::milliseconds(50)};
+
 int ClampToInt(std::int64_t nValue)
 {
     return static_cast<int>(std::min<std::int64_t>(nValue, INT_MAX));
@@ -75,13 +85,12 @@ void CMainFrame::ConnectBrowsing()
         const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRowId);
         if (pRow == nullptr)
             return std::nullopt;
-        const CMailSummary& summary = pRow->Summary;
         return CPreviewRequest{m_strScanFolder,
-                               pRow->FileName,
-                               QString::fromStdU16String(summary.ToText),
-                               QString::fromStdU16String(summary.FromText),
-                               QString::fromStdU16String(summary.SubjectText),
-                               QString::fromStdU16String(summary.DateText)};
+                               std::string(pRow->FileName),
+                               QStringView(pRow->ToText).toString(),
+                               QStringView(pRow->FromText).toString(),
+                               QStringView(pRow->SubjectText).toString(),
+                               QStringView(pRow->DateText).toString()};
     });
 }
 
@@ -124,14 +133,8 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     const QString strItemText = CFolderTreeModel::DisplayName(m_pFileView->GetFolderTree().GetItemText(pItem));
     SendCaptionText(strItemText);
     SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderScanning, strItemText));
-    // The previous listing's rows, which hold its records, are released by the new
-    // worker: freeing tens of thousands of strings would hold up the window's thread.
-    auto pPrevious = std::make_shared<std::vector<CMessageRow>>(m_pMessageGrid->GetModel().TakeAllRows());
-    if (!m_workers.Start([this, pPrevious = std::move(pPrevious)]() mutable {
-            *pPrevious = {};
-            pPrevious.reset();
-            FolderScanWorker();
-        })) {
+    m_pMessageGrid->GetModel().RemoveAllRows();
+    if (!m_workers.Start([this] { FolderScanWorker(); })) {
         App().SetProcessRunning(0);
         return 0;
     }
@@ -159,26 +162,32 @@ void CMainFrame::FolderScanWorker()
 
         // The messages are read and parsed on every processor, ahead of the rows
         // being handed over; the rows still go one at a time, in the names' order.
+        // Each thread reads into a buffer of its own and keeps the rows' texts
+        // through a writer of its own.
         struct CScannedMessage {
             bool Read = false;
             CMessageRow Row;  // numbered when it is handed over
         };
+        struct CScanThread {
+            CEmlBuffer Buffer;
+            CMessageTextStore::CWriter Texts;
+        };
+        CMessageTextStore* pTextStore = nullptr;
+        SendUpdate([&] { pTextStore = &m_pMessageGrid->GetModel().GetTextStore(); });
         std::int64_t n = 0;
         QString strCaption;
         // The caption and the bar follow the rows at a pace a person can read;
         // every row still waits for its hand-over.
         QElapsedTimer sinceShown;
         sinceShown.start();
-        (void)ProduceInOrder(
-            vecNames.size(), {.BlockSize = 128, .CallerMakes = false},
-            [&](std::size_t nIndex) {
+        (void)ProduceInOrder<CScanThread>(
+            vecNames.size(), kScanWork,
+            [&](std::size_t nIndex, CScanThread& thread) {
                 CScannedMessage message;
-                CEmlBuffer buffer;
-                if (ReadEmlFile(JoinFolderPath(strFolder, vecNames[nIndex]), buffer) != EEmlReadStatus::Ok)
+                if (ReadEmlFile(JoinFolderPath(strFolder, vecNames[nIndex]), thread.Buffer) != EEmlReadStatus::Ok)
                     return message;
-                CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
-                buffer = {};
-                message.Row = MakeMessageRow(std::move(summary), vecNames[nIndex], 0, 0);
+                const CMailSummary summary = BuildMailSummary(thread.Buffer.Data.get(), thread.Buffer.Length);
+                message.Row = MakeMessageRow(*pTextStore, thread.Texts, summary, vecNames[nIndex]);
                 message.Read = true;
                 return message;
             },
@@ -193,7 +202,7 @@ void CMainFrame::FolderScanWorker()
                 if (bShowProgress)
                     strCaption = FormatScanCaption(strItemText, n + 1, nTotal);
                 SendRowUpdate([&] {
-                    m_pMessageGrid->GetModel().QueueRow(std::move(message.Row));
+                    m_pMessageGrid->GetModel().QueueRow(message.Row);
                     if (bShowProgress) {
                         m_pCaptionBar->SetText(strCaption);
                         ProgressBar()->setValue(ClampToInt(n + 1));

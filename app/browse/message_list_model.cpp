@@ -14,15 +14,18 @@ const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subjec
 
 }  // namespace
 
-CMessageRow MakeMessageRow(CMailSummary summary, std::string strFileName, std::int64_t nRowId, std::int64_t nSerialNo)
+CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailSummary& summary,
+                           std::string_view fileName)
 {
     CMessageRow row;
-    row.RowId = nRowId;
-    row.SerialNo = nSerialNo;
+    row.ToText = store.Keep(writer, summary.ToText);
+    row.FromText = store.Keep(writer, summary.FromText);
+    row.SubjectText = store.Keep(writer, summary.SubjectText);
+    row.DateText = store.Keep(writer, summary.DateText);
+    row.HasAttachment = summary.HasAttachment;
+    row.FileName = store.Keep(writer, fileName);
     if (const std::optional<CMailDate> date = ParseMailDate(summary.DateText))
         row.DateInstant = date->UtcSeconds;
-    row.Summary = std::move(summary);
-    row.FileName = std::move(strFileName);
     return row;
 }
 
@@ -36,11 +39,11 @@ CMessageListModel::CMessageListModel(QObject* pParent)
 QStringView CMessageListModel::CellText(const CMessageRow& row, int nColumn)
 {
     switch (nColumn) {
-    case kTo: return row.Summary.ToText;
-    case kFrom: return row.Summary.FromText;
-    case kSubject: return row.Summary.SubjectText;
-    case kDateTime: return row.Summary.DateText;
-    case kAttachment: return row.Summary.HasAttachment ? u"Yes" : QStringView();
+    case kTo: return row.ToText;
+    case kFrom: return row.FromText;
+    case kSubject: return row.SubjectText;
+    case kDateTime: return row.DateText;
+    case kAttachment: return row.HasAttachment ? u"Yes" : QStringView();
     default: return {};
     }
 }
@@ -117,6 +120,13 @@ void CMessageListModel::AppendRow(CMessageRow row)
     FlushQueuedRows();
 }
 
+void CMessageListModel::AppendRow(const CMailSummary& summary, std::string_view fileName)
+{
+    CMessageRow row = MakeMessageRow(m_textStore, m_writerOwn, summary, fileName);
+    row.SerialNo = GetRowCount() + 1;
+    AppendRow(row);
+}
+
 void CMessageListModel::QueueRow(CMessageRow row)
 {
     row.RowId = static_cast<std::int64_t>(m_vecRows.size());
@@ -167,21 +177,22 @@ void CMessageListModel::ShowRow(std::size_t nId)
 
 void CMessageListModel::RemoveAllRows()
 {
-    (void)TakeAllRows();
-}
-
-std::vector<CMessageRow> CMessageListModel::TakeAllRows()
-{
     beginResetModel();
-    std::vector<CMessageRow> rows = std::exchange(m_vecRows, {});
-    m_vecShown = {};
+    m_vecRows.clear();
+    m_vecShown.clear();
     m_nFirstQueued = 0;
+    m_writerOwn = {};
+    m_textStore.Reuse();
     endResetModel();
-    return rows;
 }
 
 void CMessageListModel::ReserveRows(std::size_t nCount)
 {
+    // Memory kept from a much longer list goes back.
+    if (m_vecRows.empty() && m_vecRows.capacity() > 2 * nCount + 1024) {
+        m_vecRows = {};
+        m_vecShown = {};
+    }
     m_vecRows.reserve(nCount);
     m_vecShown.reserve(nCount);
 }
@@ -244,7 +255,7 @@ QVariant CMessageListModel::data(const QModelIndex& index, int nRole) const
     case Qt::DecorationRole:
         if (nColumn == kSerialNo)
             return m_iconSerial;
-        if (nColumn == kAttachment && row.Summary.HasAttachment)
+        if (nColumn == kAttachment && row.HasAttachment)
             return m_iconAttachment;
         return {};
     case Qt::TextAlignmentRole:

@@ -1,10 +1,11 @@
 #pragma once
 // The rows of the message list and the order they are shown in. A row holds its
-// message's record and keeps its id (its place in insertion order, the index of its
+// message's summary and keeps its id (its place in insertion order, the index of its
 // record) whatever the sorting or filtering; the filter hides rows without
 // renumbering them.
 
 #include "mail/mail_summary.h"
+#include "message_text_store.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -15,24 +16,30 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// One row as the scan hands it to the window: the message's record and what the
-// grid needs to sort it.
+// One row as the scan hands it to the window: its message's summary and what the
+// grid needs to sort it. Its texts are views of the list's text store (GetTextStore).
 struct CMessageRow {
     std::int64_t RowId = 0;     // insertion position = record index
     std::int64_t SerialNo = 0;  // "S.No.": the row count when it was added
     // The texts of the To, From, Subject and Date/Time cells (the Date header as
-    // written) and the attachment mark. Its FileName stays empty: FileName names the file.
-    CMailSummary Summary;
-    std::string FileName;       // the message file in the listed folder, as native bytes
+    // written) and the attachment mark.
+    std::u16string_view ToText;
+    std::u16string_view FromText;
+    std::u16string_view SubjectText;
+    std::u16string_view DateText;
+    bool HasAttachment = false;
+    std::string_view FileName;  // the message file in the listed folder, as native bytes
     // The Date header's instant (seconds since 1970, UTC), when it parses.
     std::optional<std::int64_t> DateInstant;
 };
 
-// The row of a summary; parses its date, so a worker makes it, not the window.
-[[nodiscard]] CMessageRow MakeMessageRow(CMailSummary summary, std::string strFileName, std::int64_t nRowId,
-                                         std::int64_t nSerialNo);
+// The row of a summary, its texts kept in store through writer; parses its date, so
+// a worker makes it, not the window.
+[[nodiscard]] CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer,
+                                         const CMailSummary& summary, std::string_view fileName);
 
 class CMessageListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -51,21 +58,25 @@ public:
 
     explicit CMessageListModel(QObject* pParent = nullptr);
 
-    // Adds a row at the end of the insertion order; shown where the current sort
-    // puts it, unless the filter hides it.
+    // Adds a row, whose texts are in GetTextStore(), at the end of the insertion
+    // order; shown where the current sort puts it, unless the filter hides it.
     void AppendRow(CMessageRow row);
+    // The same for the row of a summary, numbered by its place.
+    void AppendRow(const CMailSummary& summary, std::string_view fileName = {});
     // The same, but the views learn of queued rows together, at most every
     // kQueueDelayMs or at FlushQueuedRows: a scan adds rows faster than a view
     // can usefully repaint. The row is held (FindRow, GetRowCount) at once.
     void QueueRow(CMessageRow row);
     void FlushQueuedRows();
     static constexpr int kQueueDelayMs = 50;
+    // Empties the list and lets go of its texts; the memory of both is kept for
+    // the next rows.
     void RemoveAllRows();
-    // Empties the list like RemoveAllRows, handing the rows to the caller, who
-    // may free them on another thread.
-    [[nodiscard]] std::vector<CMessageRow> TakeAllRows();
     // Room for nCount rows in all, so that adding them moves none.
     void ReserveRows(std::size_t nCount);
+    // Where the texts of the rows are kept; a scan's threads keep theirs through
+    // writers of their own while no rows are removed.
+    [[nodiscard]] CMessageTextStore& GetTextStore() { return m_textStore; }
     // Rows held, hidden ones included.
     [[nodiscard]] std::int64_t GetRowCount() const { return static_cast<std::int64_t>(m_vecRows.size()); }
     // The row with that id, or null.
@@ -99,6 +110,8 @@ private:
     void ShowRow(std::size_t nId);
     [[nodiscard]] static QStringView CellText(const CMessageRow& row, int nColumn);
 
+    CMessageTextStore m_textStore;
+    CMessageTextStore::CWriter m_writerOwn;      // for rows made on the window's thread
     std::vector<CMessageRow> m_vecRows;          // by id
     std::vector<std::size_t> m_vecShown;         // ids in shown order
     std::array<QString, kColumnCount> m_arrFilters;

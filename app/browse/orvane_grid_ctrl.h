@@ -50,7 +50,7 @@ public:
     [[nodiscard]] CGridHeader* GetHeader() const { return m_pHeader; }
     void SetSender(Sender fnSend) { m_fnSend = std::move(fnSend); }
 
-    void AppendRow(CMessageRow row) { m_modelMessages.AppendRow(std::move(row)); }
+    void AppendRow(CMessageRow row) { m_modelMessages.AppendRow(row); }
     void RemoveAll();
     [[nodiscard]] std::int64_t GetRowCount() const { return m_modelMessages.GetRowCount(); }
     // Selects the shown row whose id is nRowId; false when it is hidden or missing.

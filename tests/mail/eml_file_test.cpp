@@ -26,10 +26,30 @@ void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
 
 class EmlLineEnds : public ::testing::TestWithParam<LineEndCase> {};
 
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 TEST_P(EmlLineEnds, GiveBufferAndLength)
 {
     CEmlBuffer buffer;
     ASSERT_EQ(MakeEmlBuffer(GetParam().in, buffer), EEmlReadStatus::Ok);
+    EXPECT_EQ(buffer.View(), GetParam().out);
+    EXPECT_EQ(buffer.Data[buffer.Length], '\0');
+}
+
+// Read into the memory of an earlier, larger message, the CRs are inserted in place.
+TEST_P(EmlLineEnds, AreTheSameReadIntoAReusedBuffer)
+{
+    CTempFolder dir;
+    WriteFile(dir.PathOf("large.eml"), std::string(64, 'x'));
+    WriteFile(dir.PathOf("m.eml"), GetParam().in);
+    CEmlBuffer buffer;
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("large.eml"), buffer), EEmlReadStatus::Ok);
+    const char* pMemory = buffer.Data.get();
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("m.eml"), buffer), EEmlReadStatus::Ok);
+    EXPECT_EQ(buffer.Data.get(), pMemory);
     EXPECT_EQ(buffer.View(), GetParam().out);
     EXPECT_EQ(buffer.Data[buffer.Length], '\0');
 }
@@ -51,11 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
         LineEndCase{"crlf_at_the_very_end", "A: b\nC\r\n", "A: b\nC\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 TEST(ReadEmlFile, ReadsRegularFileAndAppliesLineEnds)
 {
     CTempFolder dir;
@@ -67,6 +82,32 @@ TEST(ReadEmlFile, ReadsRegularFileAndAppliesLineEnds)
     EXPECT_EQ(buffer.View(), std::string("Subject: x\r\n\r\nb\0y\r\n", 19));
     EXPECT_EQ(buffer.Data[buffer.Length], '\0');
     EXPECT_EQ(strError, "untouched");
+}
+
+// One buffer read into again and again: it grows when a message needs more room, the
+// rewritten line ends included, and keeps its memory when a file cannot be read.
+TEST(ReadEmlFile, ReusesTheBuffersMemory)
+{
+    CTempFolder dir;
+    WriteFile(dir.PathOf("crlf.eml"), "Subject: a\r\n\r\nbody\r\n");      // 22 bytes
+    WriteFile(dir.PathOf("lf.eml"), "Subject: bb\n\nline\nline\nline\n");  // 29 bytes, 5 CRs to insert
+    CEmlBuffer buffer;
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("crlf.eml"), buffer), EEmlReadStatus::Ok);
+    EXPECT_EQ(buffer.View(), "Subject: a\r\n\r\nbody\r\n");
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("lf.eml"), buffer), EEmlReadStatus::Ok);
+    EXPECT_EQ(buffer.View(), "Subject: bb\r\n\r\nline\r\nline\r\nline\r\n");
+    EXPECT_EQ(buffer.Data[buffer.Length], '\0');
+    EXPECT_GE(buffer.Capacity, buffer.Length + 1);
+
+    const char* pMemory = buffer.Data.get();
+    std::string strError;
+    EXPECT_EQ(ReadEmlFile(dir.PathOf("missing.eml"), buffer, &strError), EEmlReadStatus::NotFound);
+    EXPECT_EQ(strError, "no such file");
+    EXPECT_EQ(buffer.Length, 0);
+    EXPECT_EQ(buffer.Data.get(), pMemory);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("crlf.eml"), buffer), EEmlReadStatus::Ok);
+    EXPECT_EQ(buffer.Data.get(), pMemory);
+    EXPECT_EQ(buffer.View(), "Subject: a\r\n\r\nbody\r\n");
 }
 
 TEST(ReadEmlFile, EmptyFileGivesEmptyBuffer)

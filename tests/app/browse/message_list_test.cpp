@@ -47,6 +47,7 @@ private slots:
     void scanListsTheFolder();
     void scanStopsAfterTheCurrentFile();
     void folderClickIsRefusedWhileAScanRuns();
+    void aSecondListingHoldsOnlyItsOwnRows();
     void folderWithoutMessagesListsNothing();
     void sortOrders_data();
     void sortOrders();
@@ -153,7 +154,7 @@ void TestMessageList::scanListsTheFolder()
     // each row keeps the name of its own file (d.eml, unread, has none)
     QStringList fileNames;
     for (std::int64_t nRecord = 0; nRecord < model.GetRowCount(); ++nRecord)
-        fileNames.push_back(QString::fromStdString(model.FindRow(nRecord)->FileName));
+        fileNames.push_back(QString::fromUtf8(model.FindRow(nRecord)->FileName));
     QCOMPARE(fileNames, (QStringList{"a.eml", "b.eml", "c.eml"}));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(1)), strInbox + "b.eml");
     // The blank page was shown while the list filled.
@@ -175,6 +176,29 @@ void TestMessageList::scanStopsAfterTheCurrentFile()
     QCOMPARE(m_pGrid->GetRowCount(), 2);
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Total number of email items: 2"));
     QCOMPARE(App().GetProcessRunning(), 0);
+}
+
+// Enough messages for the scan's threads to share the work; the second listing's
+// texts are written over the memory of the first's.
+void TestMessageList::aSecondListingHoldsOnlyItsOwnRows()
+{
+    for (int i = 0; i < 400; ++i)
+        QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/A/%1.eml").arg(i, 3, 10, QLatin1Char('0')),
+                              MakeTestMessage(QStringLiteral("first listing, message %1").arg(i), "a@x.org", "")));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/B/%1.eml").arg(i, 3, 10, QLatin1Char('0')),
+                              MakeTestMessage(QStringLiteral("b%1").arg(i), "b@x.org", "")));
+    Scan(FillTree(QStringLiteral("A")));
+    QCOMPARE(m_pGrid->GetRowCount(), 400);
+    Scan(FillTree(QStringLiteral("B")));
+    const CMessageListModel& model = m_pGrid->GetModel();
+    QCOMPARE(model.rowCount(), 300);
+    for (int i = 0; i < 300; ++i) {
+        const CMessageRow& row = *model.FindRow(i);
+        QCOMPARE(QStringView(row.SubjectText), QStringLiteral("b%1").arg(i));
+        QCOMPARE(QStringView(row.FromText), QStringLiteral("b@x.org"));
+        QCOMPARE(QString::fromUtf8(row.FileName), QStringLiteral("%1.eml").arg(i, 3, 10, QLatin1Char('0')));
+    }
 }
 
 void TestMessageList::folderClickIsRefusedWhileAScanRuns()
@@ -238,7 +262,7 @@ void TestMessageList::sortOrders()
                                  : QStringLiteral("%1 Jan 2016 12:00 +0000").arg(i).toStdU16String();
         if (i == 9)
             summary.DateText = u"1 Jan 2017 00:00 +0000";
-        model.AppendRow(MakeMessageRow(summary, {}, i, i + 1));
+        model.AppendRow(summary);
     }
     model.SortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), serials);
@@ -253,7 +277,7 @@ void TestMessageList::filterHidesRowsAndKeepsTheirIds()
     for (const char* pFrom : {"ann@example.org", "Bob@Example.net", "cy@example.org", "bobby@example.org"}) {
         CMailSummary summary;
         summary.FromText = QString::fromLatin1(pFrom).toStdU16String();
-        model.AppendRow(MakeMessageRow(summary, {}, model.GetRowCount(), model.GetRowCount() + 1));
+        model.AppendRow(summary);
     }
     QLineEdit* pFilter = m_pGrid->GetHeader()->GetFilterEdit(CMessageListModel::kFrom);
     QCOMPARE(pFilter->placeholderText(), QStringLiteral("<Filter>"));
@@ -264,9 +288,9 @@ void TestMessageList::filterHidesRowsAndKeepsTheirIds()
     // A row added while filtered shows only when it passes.
     CMailSummary summary;
     summary.FromText = u"nobody@example.org";
-    model.AppendRow(MakeMessageRow(summary, {}, 4, 5));
+    model.AppendRow(summary);
     summary.FromText = u"bob2@example.org";
-    model.AppendRow(MakeMessageRow(summary, {}, 5, 6));
+    model.AppendRow(summary);
     QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), (QStringList{"2", "4", "6"}));
     pFilter->clear();
     QCOMPARE(model.rowCount(), 6);
@@ -299,7 +323,7 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
     QCOMPARE(m_pFrame->m_nPreviewRowId, 2);
     QCOMPARE(m_pFrame->m_pFileViewer->GetSubject(), QStringLiteral("charlie"));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));
-    QCOMPARE(QString::fromStdU16String(m_pGrid->GetModel().FindRow(2)->Summary.SubjectText), QStringLiteral("charlie"));
+    QCOMPARE(QStringView(m_pGrid->GetModel().FindRow(2)->SubjectText), QStringLiteral("charlie"));
     QCOMPARE(m_pGrid->selectionModel()->selectedRows().size(), 1);
 }
 
