@@ -109,9 +109,43 @@ COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_mode
     m_pHeader->setSectionResizeMode(CMessageListModel::kAttachment, QHeaderView::Fixed);
     m_pHeader->setSortIndicator(-1, Qt::AscendingOrder);
 
+    connect(&m_modelMessages, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int nFirst, int) { OnRowsInserted(nFirst); });
+    // Any other change of the rows needs the full layout.
+    connect(&m_modelMessages, &QAbstractItemModel::modelReset, this, &COrvaneGridCtrl::OnRowsChanged);
+    connect(&m_modelMessages, &QAbstractItemModel::layoutChanged, this, &COrvaneGridCtrl::OnRowsChanged);
+    connect(&m_modelMessages, &QAbstractItemModel::rowsRemoved, this, &COrvaneGridCtrl::OnRowsChanged);
+    connect(&m_modelMessages, &QAbstractItemModel::dataChanged, this, &COrvaneGridCtrl::OnRowsChanged);
     connect(m_pHeader, &QHeaderView::sectionClicked, this, &COrvaneGridCtrl::OnHeaderClicked);
     connect(m_pHeader, &CGridHeader::FilterChanged, this,
             [this](int nColumn, const QString& strText) { m_modelMessages.SetFilter(nColumn, strText); });
+}
+
+void COrvaneGridCtrl::OnRowsInserted(int nFirst)
+{
+    // Out of sight when the viewport is full and its last row comes before them.
+    const int nLastShown = rowAt(viewport()->height() - 1);
+    const bool bOutOfSight = nLastShown >= 0 && nFirst > nLastShown;
+    m_bOnlyAddedOutOfSight = bOutOfSight && (m_bOnlyAddedOutOfSight || !m_bChangedSinceLayout);
+    m_bChangedSinceLayout = true;
+}
+
+void COrvaneGridCtrl::OnRowsChanged()
+{
+    m_bOnlyAddedOutOfSight = false;
+    m_bChangedSinceLayout = true;
+}
+
+void COrvaneGridCtrl::doItemsLayout()
+{
+    const bool bOnlyAddedOutOfSight = m_bChangedSinceLayout && m_bOnlyAddedOutOfSight;
+    m_bChangedSinceLayout = false;
+    m_bOnlyAddedOutOfSight = false;
+    if (bOnlyAddedOutOfSight) {
+        updateGeometries();
+        return;
+    }
+    QTableView::doItemsLayout();
 }
 
 void COrvaneGridCtrl::OnHeaderClicked(int nSection)

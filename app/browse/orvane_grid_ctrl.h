@@ -56,13 +56,24 @@ public:
     // Selects the shown row whose id is nRowId; false when it is hidden or missing.
     bool SelectRowById(std::int64_t nRowId);
 
+    // Lays the rows out and repaints them, unless the only change since the last
+    // layout is rows added below the last one shown: a scan adds thousands there,
+    // and then only the scroll bar changes.
+    void doItemsLayout() override;
+
 protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
 
 private:
     void OnHeaderClicked(int nSection);
+    void OnRowsInserted(int nFirst);
+    void OnRowsChanged();
 
     CMessageListModel m_modelMessages;
     CGridHeader* m_pHeader = nullptr;
     Sender m_fnSend;
+    // Since the last layout: whether the model changed, and whether every change
+    // added rows below the last row shown.
+    bool m_bChangedSinceLayout = false;
+    bool m_bOnlyAddedOutOfSight = false;
 };

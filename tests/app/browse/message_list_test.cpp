@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <optional>
@@ -27,6 +28,25 @@ COrvaneTarnwickApp& App()
 {
     return *COrvaneTarnwickApp::Get();
 }
+
+// Counts the events of one type that a widget receives.
+class CEventCounter : public QObject {
+public:
+    CEventCounter(QObject* pWatched, QEvent::Type eType, int& nCount) : m_eType(eType), m_nCount(nCount)
+    {
+        pWatched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == m_eType)
+            ++m_nCount;
+        return false;
+    }
+
+private:
+    QEvent::Type m_eType;
+    int& m_nCount;
+};
 
 QStringList ShownColumn(const CMessageListModel& model, int nColumn)
 {
@@ -53,6 +73,7 @@ private slots:
     void sortOrders();
     void filterHidesRowsAndKeepsTheirIds();
     void clickAfterSortAndFilterNamesTheRightMessage();
+    void rowsAddedOutOfSightRepaintNothingAndCanBeReached();
 
 private:
     // Fills the tree from the fixture folder "Mail" and returns its item for strName
@@ -325,6 +346,50 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));
     QCOMPARE(QStringView(m_pGrid->GetModel().FindRow(2)->SubjectText), QStringLiteral("charlie"));
     QCOMPARE(m_pGrid->selectionModel()->selectedRows().size(), 1);
+}
+
+// Rows a scan adds below the last row shown change the scroll bar only; scrolled
+// to, they show as any row does. Rows added where they show, and a sort, repaint.
+void TestMessageList::rowsAddedOutOfSightRepaintNothingAndCanBeReached()
+{
+    COrvaneGridCtrl grid;
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    int nPaints = 0;
+    CEventCounter paints(grid.viewport(), QEvent::Paint, nPaints);
+    CMessageListModel& model = grid.GetModel();
+    const auto addRows = [&](int nCount) {
+        for (int i = 0; i < nCount; ++i) {
+            CMailSummary summary;
+            summary.SubjectText = QStringLiteral("row %1").arg(model.GetRowCount() + 1).toStdU16String();
+            model.AppendRow(summary);
+        }
+        QTest::qWait(20);  // the view's delayed layout and the paint that follows
+    };
+    addRows(3);
+    QVERIFY(nPaints > 0);
+    addRows(60);
+    QVERIFY(grid.rowAt(grid.viewport()->height() - 1) >= 0);  // the viewport is full
+
+    nPaints = 0;
+    const int nMaximumBefore = grid.verticalScrollBar()->maximum();
+    addRows(500);
+    QCOMPARE(nPaints, 0);
+    QVERIFY(grid.verticalScrollBar()->maximum() > nMaximumBefore);
+
+    grid.scrollToBottom();
+    QTest::qWait(20);
+    QVERIFY(nPaints > 0);
+    const QModelIndex last = model.index(model.rowCount() - 1, CMessageListModel::kSubject);
+    QVERIFY(grid.viewport()->rect().contains(grid.visualRect(last).center()));
+    QCOMPARE(grid.indexAt(grid.visualRect(last).center()), last);
+    QCOMPARE(last.data().toString(), QStringLiteral("row 563"));
+
+    nPaints = 0;
+    model.SortByColumn(CMessageListModel::kSerialNo, Qt::DescendingOrder);
+    QTest::qWait(20);
+    QVERIFY(nPaints > 0);
 }
 
 ORVANE_APP_TEST_MAIN(TestMessageList)
