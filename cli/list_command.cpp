@@ -135,6 +135,7 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
             // the record holds what a line prints: the four headers and the attachment flag
             const CMailRecord record = BuildMailRecord(buffer.View(), GetSummaryNeeds());
             message.Line = FormatListLine(names[nIndex], BuildMailSummary(record));
+            ReleaseLargeEmlBuffer(buffer);
             message.Read = true;
             return message;
         },

@@ -146,6 +146,12 @@ const char* DescribeEmlReadStatus(EEmlReadStatus status)
     return "cannot be read";
 }
 
+void ReleaseLargeEmlBuffer(CEmlBuffer& buffer, int64_t nKeptSize)
+{
+    if (buffer.Capacity > nKeptSize)
+        buffer = CEmlBuffer();
+}
+
 EEmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out)
 {
     out = CEmlBuffer();

@@ -39,6 +39,13 @@ inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;
 [[nodiscard]] EEmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out,
                                          std::string* pError = nullptr);
 
+// A buffer read into for message after message keeps its memory between them, up
+// to this size: the memory of a rare huge message is freed once it has been read.
+inline constexpr int64_t kEmlBufferKeptSize = int64_t{32} << 20;
+
+// Frees the buffer's memory when it holds more than nKeptSize bytes.
+void ReleaseLargeEmlBuffer(CEmlBuffer& buffer, int64_t nKeptSize = kEmlBufferKeptSize);
+
 // The same line-end rule on bytes already in memory. Fails (TooLarge) only when the
 // memory cannot be had.
 [[nodiscard]] EEmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out);

@@ -187,6 +187,7 @@ void CMainFrame::FolderScanWorker()
                 if (ReadEmlFile(JoinFolderPath(strFolder, vecNames[nIndex]), thread.Buffer) != EEmlReadStatus::Ok)
                     return message;
                 const CMailSummary summary = BuildMailSummary(thread.Buffer.Data.get(), thread.Buffer.Length);
+                ReleaseLargeEmlBuffer(thread.Buffer);
                 message.Row = MakeMessageRow(*pTextStore, thread.Texts, summary, vecNames[nIndex]);
                 message.Read = true;
                 return message;

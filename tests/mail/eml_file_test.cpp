@@ -110,6 +110,18 @@ TEST(ReadEmlFile, ReusesTheBuffersMemory)
     EXPECT_EQ(buffer.View(), "Subject: a\r\n\r\nbody\r\n");
 }
 
+TEST(ReadEmlFile, OnlyALargeBuffersMemoryIsReleased)
+{
+    CEmlBuffer buffer;
+    ASSERT_EQ(MakeEmlBuffer("Subject: x\r\n\r\nbody\r\n", buffer), EEmlReadStatus::Ok);
+    ReleaseLargeEmlBuffer(buffer, buffer.Capacity);
+    EXPECT_EQ(buffer.View(), "Subject: x\r\n\r\nbody\r\n");
+    ReleaseLargeEmlBuffer(buffer, buffer.Capacity - 1);
+    EXPECT_EQ(buffer.Data, nullptr);
+    EXPECT_EQ(buffer.Capacity, 0);
+    EXPECT_EQ(buffer.Length, 0);
+}
+
 TEST(ReadEmlFile, EmptyFileGivesEmptyBuffer)
 {
     CTempFolder dir;
