@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,45 @@ TEST_P(EmlLineEnds, GiveBufferAndLength)
     ASSERT_EQ(MakeEmlBuffer(GetParam().in, buffer), EEmlReadStatus::Ok);
     EXPECT_EQ(buffer.View(), GetParam().out);
     EXPECT_EQ(buffer.Data[buffer.Length], '\0');
+}
+
+// The rule as written: CR LF before the first NUL keeps the bytes; else a CR goes
+// before every LF that does not follow one.
+std::string ApplyRuleSlowly(const std::string& in)
+{
+    const std::size_t nCrLf = in.find("\r\n");
+    if (nCrLf != std::string::npos && in.find('\0') > nCrLf)
+        return in;
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r'))
+            out += '\r';
+        out += in[i];
+    }
+    return out;
+}
+
+// Random texts of the bytes that matter, made in memory and read into a buffer that
+// has room (the CRs then go in place) or not.
+TEST(EmlLineEnds, MatchTheRuleOnRandomTexts)
+{
+    CTempFolder dir;
+    std::mt19937 random(7);
+    const char bytes[] = {'\r', '\n', '\n', '\0', 'a'};
+    CEmlBuffer reused;
+    for (int nCase = 0; nCase < 2000; ++nCase) {
+        std::string in(random() % 40, 'a');
+        for (char& c : in)
+            c = bytes[random() % sizeof(bytes)];
+        const std::string expected = ApplyRuleSlowly(in);
+        CEmlBuffer made;
+        ASSERT_EQ(MakeEmlBuffer(in, made), EEmlReadStatus::Ok);
+        ASSERT_EQ(made.View(), expected) << "case " << nCase;
+        WriteFile(dir.PathOf("m.eml"), in);
+        ASSERT_EQ(ReadEmlFile(dir.PathOf("m.eml"), reused), EEmlReadStatus::Ok);
+        ASSERT_EQ(reused.View(), expected) << "case " << nCase;
+        ASSERT_EQ(reused.Data[reused.Length], '\0');
+    }
 }
 
 // Read into the memory of an earlier, larger message, the CRs are inserted in place.
