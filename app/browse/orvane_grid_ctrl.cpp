@@ -121,19 +121,41 @@ COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_mode
             [this](int nColumn, const QString& strText) { m_modelMessages.SetFilter(nColumn, strText); });
 }
 
+int COrvaneGridCtrl::LastShownRow()
+{
+    if (!m_nLastShownRow)
+        m_nLastShownRow = rowAt(viewport()->height() - 1);
+    return *m_nLastShownRow;
+}
+
 void COrvaneGridCtrl::OnRowsInserted(int nFirst)
 {
     // Out of sight when the viewport is full and its last row comes before them.
-    const int nLastShown = rowAt(viewport()->height() - 1);
+    const int nLastShown = LastShownRow();
     const bool bOutOfSight = nLastShown >= 0 && nFirst > nLastShown;
     m_bOnlyAddedOutOfSight = bOutOfSight && (m_bOnlyAddedOutOfSight || !m_bChangedSinceLayout);
     m_bChangedSinceLayout = true;
+    if (!bOutOfSight)
+        m_nLastShownRow.reset();
 }
 
 void COrvaneGridCtrl::OnRowsChanged()
 {
     m_bOnlyAddedOutOfSight = false;
     m_bChangedSinceLayout = true;
+    m_nLastShownRow.reset();
+}
+
+void COrvaneGridCtrl::scrollContentsBy(int nDx, int nDy)
+{
+    m_nLastShownRow.reset();
+    QTableView::scrollContentsBy(nDx, nDy);
+}
+
+void COrvaneGridCtrl::resizeEvent(QResizeEvent* pEvent)
+{
+    m_nLastShownRow.reset();
+    QTableView::resizeEvent(pEvent);
 }
 
 void COrvaneGridCtrl::doItemsLayout()
@@ -141,6 +163,8 @@ void COrvaneGridCtrl::doItemsLayout()
     const bool bOnlyAddedOutOfSight = m_bChangedSinceLayout && m_bOnlyAddedOutOfSight;
     m_bChangedSinceLayout = false;
     m_bOnlyAddedOutOfSight = false;
+    if (!bOnlyAddedOutOfSight)
+        m_nLastShownRow.reset();
     if (bOnlyAddedOutOfSight) {
         updateGeometries();
         return;

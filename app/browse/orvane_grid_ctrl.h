@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -63,11 +64,17 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
+    void scrollContentsBy(int nDx, int nDy) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     void OnHeaderClicked(int nSection);
     void OnRowsInserted(int nFirst);
     void OnRowsChanged();
+    // The last row in the viewport, or -1 when the viewport is not full; looked up
+    // once per layout, scroll or resize: the lookup walks every row after rows
+    // were added.
+    [[nodiscard]] int LastShownRow();
 
     CMessageListModel m_modelMessages;
     CGridHeader* m_pHeader = nullptr;
@@ -76,4 +83,5 @@ private:
     // added rows below the last row shown.
     bool m_bChangedSinceLayout = false;
     bool m_bOnlyAddedOutOfSight = false;
+    std::optional<int> m_nLastShownRow;
 };
