@@ -57,29 +57,31 @@ int64_t CountCrsToInsert(const char* pBytes, const char* pEnd)
     return bHasCrLf ? 0 : CountBareLineFeeds(pBytes, pEnd);
 }
 
-// Inserts a CR before each bare LF of the nLength bytes at pData, which has room for
-// nCrs more. It works from the end, so that every byte moves at most once and each
-// LF is judged by the byte before it as it was read.
-void InsertCrsInPlace(char* pData, int64_t nLength, int64_t nCrs)
+// Writes the nLength bytes at pFrom to pTo with a CR before each bare LF, nCrs in
+// all. It works from the end, so that pTo may be pFrom when the CRs fit after the
+// bytes: every byte then moves once, and each LF is judged by the byte before it as
+// it was read.
+void CopyInsertingCrs(const char* pFrom, int64_t nLength, char* pTo, int64_t nCrs)
 {
-    const char* pEnd = pData + nLength;  // the bytes not moved yet are [pData, pEnd)
-    char* pOut = pData + nLength + nCrs;  // and the moved ones start at pOut
-    while (pOut != pEnd) {
-        const auto* pLf = static_cast<const char*>(::memrchr(pData, '\n', static_cast<size_t>(pEnd - pData)));
-        const char* pLineEnd = pLf + 1;
-        pOut -= pEnd - pLineEnd;
-        std::memmove(pOut, pLineEnd, static_cast<size_t>(pEnd - pLineEnd));
-        const bool bBare = IsBareLineFeed(pData, pLf);
-        *--pOut = '\n';
+    int64_t nLeft = nLength;  // the bytes [0, nLeft) are not written yet
+    while (nCrs > 0) {
+        const auto* pLf = static_cast<const char*>(::memrchr(pFrom, '\n', static_cast<size_t>(nLeft)));
+        const int64_t nLf = pLf - pFrom;
+        // A byte before the CRs still to come lands nCrs places further on.
+        std::memmove(pTo + nLf + 1 + nCrs, pLf + 1, static_cast<size_t>(nLeft - nLf - 1));
+        const bool bBare = IsBareLineFeed(pFrom, pLf);
+        pTo[nLf + nCrs] = '\n';
         if (bBare)
-            *--pOut = '\r';
-        pEnd = pLf;
+            pTo[nLf + --nCrs] = '\r';
+        nLeft = nLf;
     }
+    if (pTo != pFrom && nLeft > 0)
+        std::memcpy(pTo, pFrom, static_cast<size_t>(nLeft));
 }
 
 // The line-end rule on the nLength bytes at the start of bytes, whose memory out then
 // holds with a NUL after them. They are rewritten in place when the CRs fit in the
-// memory, else copied to new memory first.
+// memory, else into new memory.
 EEmlReadStatus ApplyLineEndRule(CFileBytes&& bytes, int64_t nLength, CEmlBuffer& out)
 {
     const int64_t nCrs = CountCrsToInsert(bytes.Data.get(), bytes.Data.get() + nLength);
@@ -91,13 +93,12 @@ EEmlReadStatus ApplyLineEndRule(CFileBytes&& bytes, int64_t nLength, CEmlBuffer&
             out.Capacity = bytes.Capacity;
             return EEmlReadStatus::TooLarge;
         }
-        if (nLength > 0)
-            std::memcpy(pLarger.get(), bytes.Data.get(), static_cast<size_t>(nLength));
+        CopyInsertingCrs(bytes.Data.get(), nLength, pLarger.get(), nCrs);
         bytes.Data = std::move(pLarger);
         bytes.Capacity = nNeeded;
+    } else if (nCrs > 0) {
+        CopyInsertingCrs(bytes.Data.get(), nLength, bytes.Data.get(), nCrs);
     }
-    if (nCrs > 0)
-        InsertCrsInPlace(bytes.Data.get(), nLength, nCrs);
     bytes.Data[nLength + nCrs] = '\0';
     out.Data = std::move(bytes.Data);
     out.Length = nLength + nCrs;
