@@ -1,0 +1,73 @@
+// Reading the messages of one folder: the list, the window's message list and the
+// conversion all take a folder's messages from here, so they list, read and parse
+// them by the same rules.
+//
+// A CMessageScan lists the folder's message files (ListEmlFiles: sorted by their
+// bytes), then reads and parses them on every processor and hands them over one at a
+// time, in that order, on the calling thread: each as a record or as a failure with
+// its reason. Only a bounded number of messages is read ahead of the one handed
+// over, whatever the folder's size, and each reading thread reuses one buffer.
+#pragma once
+
+#include "mail/eml_file.h"
+#include "mail/mail_record.h"
+#include "platform/in_order_work.h"
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+struct CMessageScanOptions {
+    CMailRecordNeeds Needs;  // what each record holds
+    // How the messages are read ahead: at most Work.BlockSize * Work.BlocksAhead
+    // records (the defaults: 32 times 4 per processor) are held besides the one
+    // being handed over. A reader whose records hold whole messages keeps it small.
+    CInOrderOptions Work;
+};
+
+// One listed file, as it is handed over.
+struct CScannedMessage {
+    std::size_t Index = 0;                   // its place in the listing
+    EEmlReadStatus Status = EEmlReadStatus::Ok;
+    std::string Error;                       // when not read: a short reason, without the path
+    // When building its record threw (memory ran out on a huge or strangely built
+    // message, say): Record is empty, and the taker decides what the failure means.
+    std::exception_ptr Failure;
+    CMailRecord Record;                      // when read
+
+    [[nodiscard]] bool IsRead() const { return Status == EEmlReadStatus::Ok && !Failure; }
+};
+
+class CMessageScan {
+public:
+    // Lists the message files directly inside strFolder. Returns false, with no
+    // names, when the folder cannot be listed; *pnError (when given) receives the
+    // errno of the failure.
+    [[nodiscard]] bool List(const std::string& strFolder, int* pnError = nullptr);
+
+    [[nodiscard]] const std::string& GetFolder() const { return m_strFolder; }
+    [[nodiscard]] const std::vector<std::string>& GetNames() const { return m_vecNames; }
+    [[nodiscard]] std::size_t GetCount() const { return m_vecNames.size(); }
+    // The folder joined with the name of the listed file nIndex.
+    [[nodiscard]] std::string GetPath(std::size_t nIndex) const;
+
+    // fnTake(message, bNextReady) takes one message; bNextReady tells whether the
+    // next one is read already (a taker that hands messages on can tell its receiver
+    // whether to wait for more). It returns false to stop.
+    using TakeFunction = std::function<bool(CScannedMessage&& message, bool bNextReady)>;
+
+    // Reads the listed files and hands each to fnTake on the calling thread, in the
+    // listing's order. stop is looked at before each message is handed over: once it
+    // is requested, or fnTake returned false, no message is handed over any more, and
+    // the messages read ahead are dropped. Returns false when it was stopped, true
+    // when every listed file was handed over. An exception from fnTake reaches the
+    // caller once the reading threads have ended.
+    bool Run(const CMessageScanOptions& options, std::stop_token stop, const TakeFunction& fnTake) const;
+
+private:
+    std::string m_strFolder;
+    std::vector<std::string> m_vecNames;
+};
