@@ -2,19 +2,17 @@
 
 #include "cli/cli_command.h"
 
-#include "foldertree/folder_listing.h"
-#include "mail/eml_file.h"
+#include "foldertree/message_scan.h"
 #include "mail/mail_record.h"
 #include "mail/mail_summary.h"
 
-#include "platform/in_order_work.h"
 #include "platform/utf_convert.h"
 
 #include <array>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <ostream>
-#include <vector>
 
 namespace {
 
@@ -109,46 +107,30 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
     }
     // The messages of a folder are what the folder tree and the conversion take:
     // regular files (or links to them) named *.eml; folders and FIFOs never are.
-    std::vector<std::string> names;
+    CMessageScan scan;
     int nListError = 0;
-    if (!ListEmlFiles(args[0], names, &nListError)) {
+    if (!scan.List(args[0], &nListError)) {
         PrintCliError(err, args[0], nListError != 0 ? std::strerror(nListError) : "could not be listed");
         return kCliExitFailure;
     }
 
-    // Messages are read and parsed on every processor at once, each thread reading
-    // into one buffer of its own; their lines still come out in the names' order.
-    struct CListedMessage {
-        bool Read = false;
-        std::string Line;    // when read
-        std::string Error;   // why it could not be read
-    };
-    const std::string& folder = args[0];
+    // the record holds what a line prints: the four headers and the attachment flag
+    CMessageScanOptions options;
+    options.Needs = GetSummaryNeeds();
     int64_t nListed = 0;
     std::map<std::string, int64_t> skippedByReason;
-    (void)ProduceInOrder<CEmlBuffer>(
-        names.size(), {},
-        [&](size_t nIndex, CEmlBuffer& buffer) {
-            CListedMessage message;
-            if (ReadEmlFile(JoinFolderPath(folder, names[nIndex]), buffer, &message.Error) != EEmlReadStatus::Ok)
-                return message;
-            // the record holds what a line prints: the four headers and the attachment flag
-            const CMailRecord record = BuildMailRecord(buffer.View(), GetSummaryNeeds());
-            message.Line = FormatListLine(names[nIndex], BuildMailSummary(record));
-            ReleaseLargeEmlBuffer(buffer);
-            message.Read = true;
-            return message;
-        },
-        [&](size_t nIndex, CListedMessage&& message) {
-            if (!message.Read) {
-                PrintCliError(err, JoinFolderPath(folder, names[nIndex]), message.Error);
-                ++skippedByReason[message.Error];
-            } else {
-                out << message.Line << '\n';
-                ++nListed;
-            }
+    (void)scan.Run(options, {}, [&](CScannedMessage&& message, bool) {
+        if (message.Failure)
+            std::rethrow_exception(message.Failure);
+        if (!message.IsRead()) {
+            PrintCliError(err, scan.GetPath(message.Index), message.Error);
+            ++skippedByReason[message.Error];
             return true;
-        });
+        }
+        out << FormatListLine(scan.GetNames()[message.Index], BuildMailSummary(message.Record)) << '\n';
+        ++nListed;
+        return true;
+    });
     const bool bWritten = CheckOutputWritten(out, err);
 
     int64_t nSkipped = 0;
