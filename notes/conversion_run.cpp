@@ -4,12 +4,12 @@
 #include <exception>
 #include <new>
 
-#include "foldertree/folder_listing.h"
 #include "foldertree/folder_tree.h"
-#include "mail/eml_file.h"
+#include "foldertree/message_scan.h"
 #include "mail/mail_record.h"
 #include "notes/mail_converter.h"
 #include "notes/notes_folder_name.h"
+#include "platform/in_order_work.h"
 #include "platform/utf_convert.h"
 
 CConversionRun::CConversionRun(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
@@ -134,35 +134,56 @@ void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFo
     }
 }
 
+namespace {
+
+// The messages a conversion reads ahead of the one being written: its records hold
+// whole messages, so they are read one at a time, a few per processor ahead.
+CMessageScanOptions MakeConversionScanOptions(const CMailRecordNeeds& needs)
+{
+    CMessageScanOptions options;
+    options.Needs = needs;
+    options.Work.BlockSize = 1;
+    options.Work.BlocksAhead = std::size_t{2} * CountUsableProcessors();
+    return options;
+}
+
+} // namespace
+
 void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
 {
-    const std::string strFolderPath = m_tree.GetItemFolderPath(pItem);
-    std::vector<std::string> vecNames;
-    if (!ListEmlFiles(strFolderPath, vecNames)) {
+    CMessageScan scan;
+    if (!scan.List(m_tree.GetItemFolderPath(pItem))) {
         // unreadable, or removed or renamed since the tree was filled: its messages are
         // not converted, and the run must say so
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FolderNotRead);
-        entry.Path = Utf8ToUtf16(strFolderPath);
+        entry.Path = Utf8ToUtf16(scan.GetFolder());
         Log(entry);
     }
-    m_progress.FilesInFolder = static_cast<int64_t>(vecNames.size());
+    m_progress.FilesInFolder = static_cast<int64_t>(scan.GetCount());
     m_progress.FileInFolder = 0;
-    for (const std::string& strName : vecNames) {
-        if (!m_host.IsRunning())
-            break;
-        ConvertFile(JoinFolderPath(strFolderPath, strName), folder);
-        ++m_progress.FileInFolder;
-        m_progress.Counts = m_counts;
-        m_host.ReportProgress(m_progress);
-    }
+    // While the store writes one message, the next ones are read and parsed; a Stop
+    // ends the folder after the message being written, and those read ahead are
+    // neither written nor logged.
+    (void)scan.Run(MakeConversionScanOptions(m_converter.GetRecordNeeds()), {},
+                   [&](CScannedMessage&& message, bool) {
+                       if (!m_host.IsRunning())
+                           return false;
+                       ConvertFile(scan.GetPath(message.Index), message, folder);
+                       ++m_progress.FileInFolder;
+                       m_progress.Counts = m_counts;
+                       m_host.ReportProgress(m_progress);
+                       return true;
+                   });
 }
 
-void CConversionRun::ConvertFile(const std::string& strPath, LNViewFolder& folder)
+void CConversionRun::ConvertFile(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder)
 {
     // Whatever one message does (memory running out on a huge or strangely built one
     // included) fails that message only; the run goes on with the next file.
     try {
-        ConvertReadableFile(strPath, folder);
+        if (message.Failure)
+            std::rethrow_exception(message.Failure);
+        ConvertReadMessage(strPath, message, folder);
     } catch (const std::bad_alloc&) {
         LogFileFailure(strPath, u"not enough memory to convert the message");
     } catch (const std::exception& error) {
@@ -180,18 +201,17 @@ void CConversionRun::LogFileFailure(const std::string& strPath, const std::u16st
     Log(std::move(entry));
 }
 
-void CConversionRun::ConvertReadableFile(const std::string& strPath, LNViewFolder& folder)
+void CConversionRun::ConvertReadMessage(const std::string& strPath, const CScannedMessage& message,
+                                        LNViewFolder& folder)
 {
-    CEmlBuffer buffer;
-    if (ReadEmlFile(strPath, buffer) != EEmlReadStatus::Ok) {
+    if (message.Status != EEmlReadStatus::Ok) {
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FileNotRead);
         entry.Path = Utf8ToUtf16(strPath);
         Log(entry);
         return;
     }
     // one record of the message, for the document and for the log line alike
-    const CMailRecord record = BuildMailRecord(buffer.View(), m_converter.GetRecordNeeds());
-    buffer = {};
+    const CMailRecord& record = message.Record;
     CConversionLogEntry entry;
     const int nConverted = m_converter.ConvertMessage(record, folder, &entry.ErrorText);
     entry.Kind = nConverted ? EConversionLogKind::MessageSaved : EConversionLogKind::MessageNotSaved;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foldertree/message_scan.h"
 #include "notes/conversion_host.h"
 #include "notes/conversion_log.h"
 #include "notes/lnapi/ln_view_folder.h"
@@ -55,8 +56,8 @@ public:
 
 private:
     [[nodiscard]] bool OpenTargetDatabase(CConversionResult& result);
-    void ConvertFile(const std::string& strPath, LNViewFolder& folder);
-    void ConvertReadableFile(const std::string& strPath, LNViewFolder& folder);
+    void ConvertFile(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder);
+    void ConvertReadMessage(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder);
     void LogFileFailure(const std::string& strPath, const std::u16string& strReason);
     void Log(CConversionLogEntry entry);
 
