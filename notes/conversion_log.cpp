@@ -1,5 +1,7 @@
 #include "conversion_log.h"
 
+#include "platform/utf_convert.h"
+
 #include <string_view>
 
 void CConversionCounts::Count(EConversionLogKind kind)
@@ -27,7 +29,7 @@ std::u16string MessageName(const CConversionLogEntry& entry)
 
 bool IsControlCharacter(char16_t ch)
 {
-    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0x2028 || ch == 0x2029;
+    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || IsLayoutControl(ch);
 }
 
 void AppendHex(std::u16string& strOut, unsigned nValue, int nDigits)

@@ -47,6 +47,7 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry);
 
 // The text with every control character shown as an escape instead of acting: tab,
 // CR and LF as "\t", "\r", "\n", the other C0 and C1 controls and DEL as "\xHH",
-// and the line and paragraph separators U+2028 and U+2029 as "\u2028", "\u2029".
+// and the line separators and bidirectional controls (IsLayoutControl) as "\uHHHH",
+// so that no text from a message can reverse or break the line around it.
 // Everything else, a backslash included, stays as it is.
 std::u16string EscapeLogText(std::u16string_view strText);
