@@ -93,6 +93,11 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
             + AsciiToWide(std::to_string(entry.Counts.nUnreadable)) + u" could not be read.";
     case EConversionLogKind::RunCompleted:
         return u"Saving process completed, destination folder path is: " + EscapeLogText(entry.Path);
+    case EConversionLogKind::DatabaseIncomplete: {
+        const std::u16string strPath = EscapeLogText(entry.Path);
+        return u"The database is incomplete: " + strPath + u"-wal holds its last documents and must stay beside "
+            + strPath + u".";
+    }
     }
     return {};
 }

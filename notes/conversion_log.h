@@ -18,6 +18,8 @@ enum class EConversionLogKind {
     FolderNotRead,            // "Could not read folder: " + Path
     RunCounts,                // "Converted N messages, M failed, K could not be read."
     RunCompleted,             // "Saving process completed, destination folder path is: " + Path
+    DatabaseIncomplete,       // "The database is incomplete: " + Path + "-wal holds its last documents
+                              //  and must stay beside " + Path + "."
 };
 
 struct CConversionCounts {
@@ -36,7 +38,8 @@ struct CConversionLogEntry {
     std::u16string Subject;     // MessageSaved, MessageNotSaved: the summary's SubjectText
     std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText
     std::u16string ErrorText;   // MessageNotSaved: why the document could not be written
-    std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination
+    std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination;
+                                // DatabaseIncomplete: the database file
     CConversionCounts Counts;   // RunCounts
 };
 

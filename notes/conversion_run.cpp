@@ -90,7 +90,7 @@ CConversionResult CConversionRun::ConversionWorker()
     ConvertCheckedFolders(m_tree.GetRootItem(), folder);
     result.Stopped = !m_host.IsRunning();
 
-    (void)m_converter.TargetDatabase.Close();
+    result.DatabaseIncomplete = m_converter.TargetDatabase.Close() == LNERR_DATABASE_INCOMPLETE;
     if (!m_settings.UseExistingDatabase)
         ReleaseRunFolder(result.RunFolder);
     m_host.ShowProgress(false);
@@ -103,8 +103,14 @@ CConversionResult CConversionRun::ConversionWorker()
     CConversionLogEntry completed = MakeEntry(EConversionLogKind::RunCompleted);
     completed.Path = Utf8ToUtf16(m_settings.UseExistingDatabase ? m_settings.DestinationPath : result.RunFolder);
     Log(completed);
+    if (result.DatabaseIncomplete) {
+        CConversionLogEntry incomplete = MakeEntry(EConversionLogKind::DatabaseIncomplete);
+        incomplete.Path = Utf8ToUtf16(result.DatabasePath);
+        Log(incomplete);
+    }
     result.Counts = m_counts;
-    m_host.ShowMessageBox(kSavingCompletedText, kMessageBoxCaption, EConversionMessageIcon::Information);
+    m_host.ShowMessageBox(result.DatabaseIncomplete ? kSavingIncompleteText : kSavingCompletedText, kMessageBoxCaption,
+                          EConversionMessageIcon::Information);
     return result;
 }
 

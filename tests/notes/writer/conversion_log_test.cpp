@@ -48,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConversionLogLine, ::testing::Values(
     LogLineCase{"counts", EConversionLogKind::RunCounts,
                 u"Converted 12 messages, 1 failed, 2 could not be read."},
     LogLineCase{"completed", EConversionLogKind::RunCompleted,
-                u"Saving process completed, destination folder path is: /m/a.eml"}),
+                u"Saving process completed, destination folder path is: /m/a.eml"},
+    LogLineCase{"incomplete", EConversionLogKind::DatabaseIncomplete,
+                u"The database is incomplete: /m/a.eml-wal holds its last documents and must stay beside /m/a.eml."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EscapeCase {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database_write_failure.h"
 #include "foldertree/folder_tree.h"
 #include "lnapi_test_support.h"
 #include "mail/eml_file.h"
@@ -338,6 +339,49 @@ TEST_F(ConversionRun, FullDiskFailsOneDocumentAndTheNextOnesAreSaved)
     ASSERT_EQ(content.mapFolders["src"].size(), 3u);
     EXPECT_EQ(DocumentLayout(content.mapFolders["src"][2]), (std::vector<std::string>{"Form", "Type"}))
         << "a zero-byte file gives a document of Form and Type";
+}
+
+// A host whose disk fills for database files once the first document is saved: the
+// next saves still go into the write-ahead log, the checkpoint at the close cannot.
+class CFillingDiskHost : public CRecordingHost {
+public:
+    explicit CFillingDiskHost(CDatabaseWriteFailure& disk) : m_disk(disk) {}
+    void AppendLogEntry(const CConversionLogEntry& entry) override
+    {
+        CRecordingHost::AppendLogEntry(entry);
+        if (entry.Kind == EConversionLogKind::MessageSaved)
+            m_disk.FailWrites(-1);
+    }
+
+private:
+    CDatabaseWriteFailure& m_disk;
+};
+
+TEST_F(ConversionRun, DatabaseThatCannotBeCompletedAtTheCloseIsReportedIncomplete)
+{
+    CDatabaseWriteFailure disk;
+    CFillingDiskHost host(disk);
+    CFolderTree tree;
+    tree.SetItemCheck(tree.FillFolderTree(ConversionTreePath()), true);
+    CMailConverter converter;
+    converter.PrepareSession();
+    host.m_bRunning = true;
+    const CConversionResult result = ConversionWorker(host, converter, tree, NewDatabaseSettings());
+    disk.FailWrites(0);
+
+    ASSERT_TRUE(result.DatabaseOpened) << result.FailureReason;
+    EXPECT_TRUE(result.DatabaseIncomplete);
+    EXPECT_EQ(result.Counts.nConverted, 7);
+    ASSERT_FALSE(host.m_vecLines.empty());
+    EXPECT_EQ(host.m_vecLines.back(), "The database is incomplete: " + result.DatabasePath
+                                          + "-wal holds its last documents and must stay beside " + result.DatabasePath
+                                          + ".");
+    ASSERT_EQ(host.m_vecBoxes.size(), 1u);
+    EXPECT_EQ(host.m_vecBoxes[0].Text, Utf16ToUtf8(kSavingIncompleteText));
+    // the file and its log beside it hold every document
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(result.DatabasePath, content));
+    EXPECT_EQ(content.vecAllUnids.size(), 7u);
 }
 
 TEST_F(ConversionRun, MessageWhosePartsCannotBeHeldFailsAndIsNotWritten)
