@@ -78,6 +78,8 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
         return u"Database not created.";
     case EConversionLogKind::ProcessingFolder:
         return u"Processing folder: " + EscapeLogText(entry.FolderName);
+    case EConversionLogKind::FolderNamedApart:
+        return u"Notes folder names ignore letter case, so this folder is saved as: " + EscapeLogText(entry.FolderName);
     case EConversionLogKind::MessageSaved:
         // "%s %s" of the name and " is saving....": two blanks before "is"
         return MessageName(entry) + u" " + u" is saving....";

@@ -12,6 +12,7 @@ enum class EConversionLogKind {
     CreatingDatabase,         // "Creating NSF Database."
     DatabaseNotCreated,       // "Database not created."
     ProcessingFolder,         // "Processing folder: " + FolderName
+    FolderNamedApart,         // "Notes folder names ignore letter case, so this folder is saved as: " + FolderName
     MessageSaved,             // Subject + "[" + Sender + "]" + "  is saving...."
     MessageNotSaved,          // Subject + "[" + Sender + "]" + " could not be saved: " + ErrorText
     FileNotRead,              // "Could not read file: " + Path
@@ -34,7 +35,7 @@ struct CConversionCounts {
 
 struct CConversionLogEntry {
     EConversionLogKind Kind = EConversionLogKind::ProcessingFolder;
-    std::u16string FolderName;  // ProcessingFolder
+    std::u16string FolderName;  // ProcessingFolder, FolderNamedApart
     std::u16string Subject;     // MessageSaved, MessageNotSaved: the summary's SubjectText
     std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText
     std::u16string ErrorText;   // MessageNotSaved: why the document could not be written

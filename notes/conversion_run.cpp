@@ -27,6 +27,14 @@ CConversionLogEntry MakeEntry(EConversionLogKind kind)
     return entry;
 }
 
+// Why the messages of a folder that could not be found or made are not saved.
+std::u16string FolderErrorText(LNSTATUS nStatus)
+{
+    if (nStatus == LNERR_DATABASE_BUSY)
+        return u"the database is busy";
+    return Utf8ToUtf16(LNGetErrorMessageText(nStatus));
+}
+
 } // namespace
 
 void CConversionRun::Log(CConversionLogEntry entry)
@@ -127,7 +135,15 @@ void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFo
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::ProcessingFolder);
         entry.FolderName = strName;
         Log(entry);
-        GetFolderForItem(m_converter.TargetDatabase, strName, folder, m_nFolderCounter);
+        std::u16string strNameApart;
+        const LNSTATUS nFolder = GetFolderForItem(m_converter.TargetDatabase, strName, folder, m_nFolderCounter,
+                                                  &strNameApart);
+        m_strFolderError = nFolder == LNNOERROR ? std::u16string() : FolderErrorText(nFolder);
+        if (!strNameApart.empty()) {
+            CConversionLogEntry renamed = MakeEntry(EConversionLogKind::FolderNamedApart);
+            renamed.FolderName = strNameApart;
+            Log(renamed);
+        }
         m_progress.FolderName = strName;
         ConvertFolder(folder, pItem);
         try {
@@ -199,7 +215,10 @@ void CConversionRun::ConvertReadableFile(const std::string& strPath, LNViewFolde
     const CMailRecord record = BuildMailRecord(buffer.View(), m_converter.GetRecordNeeds());
     buffer = {};
     CConversionLogEntry entry;
-    const int nConverted = m_converter.ConvertMessage(record, folder, &entry.ErrorText);
+    // without its own folder a message is not written at all, so never misfiled
+    const int nConverted = m_strFolderError.empty() ? m_converter.ConvertMessage(record, folder, &entry.ErrorText) : 0;
+    if (!m_strFolderError.empty())
+        entry.ErrorText = m_strFolderError;
     entry.Kind = nConverted ? EConversionLogKind::MessageSaved : EConversionLogKind::MessageNotSaved;
     entry.Subject = record.Subject.value_or(std::u16string());
     entry.Sender = record.From.value_or(std::u16string());

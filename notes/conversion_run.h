@@ -72,6 +72,7 @@ private:
     const CFolderTree& m_tree;
     const CConversionSettings& m_settings;
     int m_nFolderCounter = 0;
+    std::u16string m_strFolderError;  // why the current item's folder could not be had; empty: it is open
     CConversionCounts m_counts;
     CConversionProgress m_progress;
 };

@@ -2,7 +2,7 @@
 // status, the failed document is not in the database, and every document saved before
 // it is intact.
 
-#include "database_write_failure.h"
+#include "sqlite_faults.h"
 #include "lnapi_test_support.h"
 
 #include <fcntl.h>
@@ -84,29 +84,29 @@ TEST_F(NotesStoreWriteFailure, FullDiskThrowsAndKeepsEarlierDocuments)
 TEST_F(NotesStoreWriteFailure, CloseThatCannotCopyTheLogSaysTheDatabaseIsIncomplete)
 {
     ASSERT_EQ(m_database.Close(), LNNOERROR);
-    CDatabaseWriteFailure disk;  // before the opening: SQLite picks a connection's files then
+    CSqliteFaults disk;  // before the opening: SQLite picks a connection's files then
     ASSERT_EQ(m_database.Open(), LNNOERROR) << m_database.GetLastErrorText();
     std::vector<std::string> vSaved;
     for (int i = 0; i < 3; ++i) vSaved.push_back(SaveDocument(m_database, 2000));
 
-    disk.FailWrites(-1);
+    disk.FailDatabaseWrites(-1);
     EXPECT_EQ(m_database.Close(), LNERR_DATABASE_INCOMPLETE);
     EXPECT_GE(disk.FailedWrites(), 3) << "the checkpoint is tried three times";
     EXPECT_NE(m_database.GetLastErrorText().find("full"), std::string::npos) << m_database.GetLastErrorText();
     EXPECT_FALSE(ReadFileBytes(m_strPath + "-wal").empty());
 
-    disk.FailWrites(0);
+    disk.FailDatabaseWrites(0);
     EXPECT_TRUE(CheckStoreHoldsDocuments(m_strPath, vSaved, ""));
 }
 
 TEST_F(NotesStoreWriteFailure, CloseCopiesTheLogWhenASecondTrySucceeds)
 {
     ASSERT_EQ(m_database.Close(), LNNOERROR);
-    CDatabaseWriteFailure disk;
+    CSqliteFaults disk;
     ASSERT_EQ(m_database.Open(), LNNOERROR) << m_database.GetLastErrorText();
     const std::string strUnid = SaveDocument(m_database, 2000);
 
-    disk.FailWrites(1);
+    disk.FailDatabaseWrites(1);
     EXPECT_EQ(m_database.Close(), LNNOERROR) << m_database.GetLastErrorText();
     EXPECT_EQ(disk.FailedWrites(), 1);
     EXPECT_NE(::access((m_strPath + "-wal").c_str(), F_OK), 0) << "the log is gone";

@@ -52,7 +52,7 @@ protected:
                   LNNOERROR)
             << strError;
         int nCounter = 0;
-        GetFolderForItem(m_converter.TargetDatabase, u"Test", m_folder, nCounter);
+        ASSERT_EQ(GetFolderForItem(m_converter.TargetDatabase, u"Test", m_folder, nCounter), LNNOERROR);
         ASSERT_TRUE(m_folder.IsOpen());
     }
     // Converts the message and reads its document back (attachment bytes included).

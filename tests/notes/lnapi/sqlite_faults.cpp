@@ -1,4 +1,4 @@
-#include "database_write_failure.h"
+#include "sqlite_faults.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kVfsName = "orvane-test-database-write-failure";
+constexpr const char* kVfsName = "orvane-test-sqlite-faults";
 
 std::atomic<int> s_nWritesToFail{0};
 std::atomic<int> s_nFailedWrites{0};
@@ -128,9 +128,14 @@ int ShimOpen(sqlite3_vfs*, const char* zName, sqlite3_file* pFile, int nFlags, i
     return nResult;
 }
 
+int ShimSleep(sqlite3_vfs*, int nMicroseconds)
+{
+    return nMicroseconds;
+}
+
 } // namespace
 
-CDatabaseWriteFailure::CDatabaseWriteFailure()
+CSqliteFaults::CSqliteFaults()
 {
     s_nWritesToFail = 0;
     s_nFailedWrites = 0;
@@ -139,23 +144,40 @@ CDatabaseWriteFailure::CDatabaseWriteFailure()
     s_vfs.zName = kVfsName;
     s_vfs.szOsFile = static_cast<int>(sizeof(CShimFile)) + s_pRealVfs->szOsFile;
     s_vfs.xOpen = ShimOpen;
+    s_vfs.xSleep = ShimSleep;
     s_vfs.pNext = nullptr;
     sqlite3_vfs_register(&s_vfs, 1);
 }
 
-CDatabaseWriteFailure::~CDatabaseWriteFailure()
+CSqliteFaults::~CSqliteFaults()
 {
     sqlite3_vfs_unregister(&s_vfs);
     sqlite3_vfs_register(s_pRealVfs, 1);
     s_nWritesToFail = 0;
 }
 
-void CDatabaseWriteFailure::FailWrites(int nWrites)
+void CSqliteFaults::FailDatabaseWrites(int nWrites)
 {
     s_nWritesToFail = nWrites;
 }
 
-int CDatabaseWriteFailure::FailedWrites() const
+int CSqliteFaults::FailedWrites() const
 {
     return s_nFailedWrites.load();
+}
+
+CWriteLockHolder::CWriteLockHolder(const std::string& strPath)
+{
+    // the real file system: this connection's own waits are not this test's business
+    if (sqlite3_open_v2(strPath.c_str(), &m_pDb, SQLITE_OPEN_READWRITE, s_pRealVfs ? s_pRealVfs->zName : nullptr)
+        != SQLITE_OK)
+        return;
+    m_bHeld = sqlite3_exec(m_pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+CWriteLockHolder::~CWriteLockHolder()
+{
+    if (m_bHeld)
+        (void)sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(m_pDb);
 }
