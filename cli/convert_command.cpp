@@ -306,10 +306,16 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     const bool bLogWritten = CheckOutputWritten(out, err);
 
     if (!result.DatabaseOpened) {
-        PrintCliError(err, "Database not created", result.FailureReason);
+        PrintCliError(err, settings.UseExistingDatabase ? "Database not opened" : "Database not created",
+                      result.FailureReason);
         return kCliExitUsage;
     }
     if (result.Stopped)
         PrintCliError(err, "convert", "stopped before every folder was converted");
-    return result.Counts.AllConverted() && !result.Stopped && bLogWritten ? kCliExitOk : kCliExitFailure;
+    if (result.DatabaseIncomplete)
+        PrintCliError(err, result.DatabasePath,
+                      "incomplete: keep " + result.DatabasePath + "-wal beside it, it holds the last documents");
+    return result.Counts.AllConverted() && !result.Stopped && !result.DatabaseIncomplete && bLogWritten
+        ? kCliExitOk
+        : kCliExitFailure;
 }

@@ -25,13 +25,26 @@ void AppendHexEscape(std::string& out, unsigned char c)
 }
 
 // Bytes that stand for themselves in a field: neither a control, nor the backslash,
-// nor the first byte of a C1 control or of U+2028/U+2029 in UTF-8.
+// nor the first byte of a C1 control or of a layout control (IsLayoutControl) in UTF-8.
 constexpr std::array<bool, 256> kPlainListBytes = [] {
     std::array<bool, 256> table{};
     for (int c = 0x20; c < 0x100; ++c)
-        table[c] = c != 0x7F && c != '\\' && c != 0xC2 && c != 0xE2;
+        table[c] = c != 0x7F && c != '\\' && c != 0xC2 && c != 0xD8 && c != 0xE2;
     return table;
 }();
+
+// The code point of the two- or three-byte UTF-8 sequence at utf8[i], or 0 when
+// there is none there.
+char32_t MultiByteCodePointAt(std::string_view utf8, size_t i)
+{
+    const auto byte = [&](size_t n) { return i + n < utf8.size() ? static_cast<unsigned char>(utf8[i + n]) : 0u; };
+    const auto isTail = [](unsigned b) { return (b & 0xC0) == 0x80; };
+    if ((byte(0) & 0xE0) == 0xC0 && isTail(byte(1)))
+        return ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+    if ((byte(0) & 0xF0) == 0xE0 && isTail(byte(1)) && isTail(byte(2)))
+        return ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+    return 0;
+}
 
 bool IsPlainListByte(unsigned char c)
 {
@@ -62,9 +75,12 @@ void AppendListField(std::string& out, std::string_view utf8)
             } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
                 AppendHexEscape(out, next(1));  // a C1 control, U+0080 to U+009F
                 ++i;
-            } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
-                out += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
-                i += 2;
+            } else if (const char32_t cp = MultiByteCodePointAt(utf8, i); IsLayoutControl(cp)) {
+                constexpr std::string_view kDigits = "0123456789ABCDEF";
+                out += "\\u";
+                for (int nShift = 12; nShift >= 0; nShift -= 4)
+                    out += kDigits[(cp >> nShift) & 0xF];
+                i += cp < 0x800 ? 1 : 2;
             } else {
                 out.push_back(static_cast<char>(c));
             }

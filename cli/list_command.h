@@ -10,8 +10,9 @@
 struct CMailSummary;
 
 // A value as written in a list line: backslash as "\\", tab "\t", CR "\r", LF "\n",
-// the other C0 and C1 controls and DEL as "\xHH", U+2028 and U+2029 as "\u2028" and
-// "\u2029", so that a line on a terminal is one line that shows what it holds.
+// the other C0 and C1 controls and DEL as "\xHH", the line separators and bidirectional
+// controls (IsLayoutControl) as "\uHHHH", so that a line on a terminal is one line that
+// shows what it holds, in the order it holds it.
 [[nodiscard]] std::string EscapeListField(std::string_view utf8);
 
 // File name, To, From, Subject, Date and "Yes" or "" (attachment mark), escaped and

@@ -4,10 +4,50 @@
 #include <cstring>
 
 #include "mime_char.h"
+#include "platform/charset_decoder.h"
+#include "platform/utf_convert.h"
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kUtf8Label[] = "UTF-8";
+
+// Charsets whose ordinary characters hold NUL bytes and whose code units are wider
+// than a byte. Their words cannot share the field's bytes with other text.
+bool IsWideCharset(const std::string& strLabel)
+{
+    for (const std::string_view prefix : {"utf-16", "utf16", "utf-32", "utf32", "ucs-2", "ucs2", "ucs-4", "ucs4",
+                                          "unicode", "csunicode", "iso-10646-ucs"})
+        if (strLabel.starts_with(prefix)) return true;
+    return false;
+}
+
+// Makes the decoded bytes of one word, out[nWordStart...], safe to stand beside the
+// rest of the field: a NUL would end the value where it is read as text, and a wide
+// charset would make the whole field read in it. A wide word becomes UTF-8 (returns
+// true); a NUL becomes U+FFFD in a UTF-8 or wide word and is dropped in any other.
+bool SettleWordBytes(std::string& out, size_t nWordStart, std::string_view charset)
+{
+    const std::string strLabel = NormalizeCharsetLabel(charset);
+    if (IsWideCharset(strLabel)) {
+        std::u16string text;
+        if (DecodeCharset(std::string_view(out).substr(nWordStart), charset, text)) {
+            std::replace(text.begin(), text.end(), u'\0', u'\uFFFD');
+            out.resize(nWordStart);
+            out += Utf16ToUtf8(text);
+            return true;
+        }
+    }
+    if (out.find('\0', nWordStart) == std::string::npos) return false;
+    const std::string_view nulStandIn = (strLabel == "utf-8" || strLabel == "utf8") ? "\xEF\xBF\xBD" : "";
+    std::string word = out.substr(nWordStart);
+    out.resize(nWordStart);
+    for (const char c : word) {
+        if (c == '\0') out += nulStandIn;
+        else out += c;
+    }
+    return false;
+}
 
 // Offset of the first occurrence of pair wholly inside [from, n), or n.
 int64_t FindPair(const char* p, int64_t from, int64_t n, std::string_view pair)
@@ -104,17 +144,32 @@ int64_t CMimeEncodedWord::Encode(char* pOutput, int64_t nCapacity)
     return CopyOut(out, pOutput, nCapacity);
 }
 
+int64_t CMimeEncodedWord::GetDecodedLength() const
+{
+    std::string out, strCharset;
+    int nLetter = 0;
+    DecodeWords({m_pInput ? m_pInput : "", static_cast<size_t>(m_nInputLength)}, out, strCharset, nLetter);
+    return static_cast<int64_t>(out.size());
+}
+
 int64_t CMimeEncodedWord::Decode(char* pOutput, int64_t nCapacity)
 {
-    m_strCharset.clear();
-    m_nEncoding = 0;
-    const char* in = m_pInput;
-    const int64_t n = m_nInputLength;
-    if (!in || !pOutput || n <= 0 || nCapacity <= 0) return 0;
-    int64_t pos = 0;
-    int64_t out = 0;
+    std::string out;
+    DecodeWords({m_pInput ? m_pInput : "", static_cast<size_t>(m_nInputLength)}, out, m_strCharset, m_nEncoding);
+    return CopyOut(out, pOutput, nCapacity);
+}
 
-    while (pos < n && out < nCapacity) {
+void CMimeEncodedWord::DecodeWords(std::string_view input, std::string& out, std::string& strCharset, int& nLetter)
+{
+    strCharset.clear();
+    nLetter = 0;
+    out.clear();
+    out.reserve(input.size());
+    const char* in = input.data();
+    const int64_t n = static_cast<int64_t>(input.size());
+    int64_t pos = 0;
+
+    while (pos < n) {
         if (in[pos] == '=' && pos + 1 < n && in[pos + 1] == '?') {
             // "=?" charset "?" letter "?" text ["?="]; the charset's '?' search stops at a NUL
             const int64_t from = pos + 2;
@@ -123,19 +178,25 @@ int64_t CMimeEncodedWord::Decode(char* pOutput, int64_t nCapacity)
             const bool bFramed = q1 + 3 < n && in[q1 + 2] == '?' &&
                                  !std::memchr(in + from, '\0', static_cast<size_t>(q1 - from));
             if (bFramed) {
-                const int nLetter = ToMimeLower(in[q1 + 1]);
-                if (m_strCharset.empty()) {
-                    m_strCharset.assign(in + from, static_cast<size_t>(q1 - from));
-                    m_nEncoding = nLetter;
+                const int nWordLetter = ToMimeLower(in[q1 + 1]);
+                const std::string_view charset(in + from, static_cast<size_t>(q1 - from));
+                const bool bFirst = strCharset.empty();
+                if (bFirst) {
+                    strCharset.assign(charset);
+                    nLetter = nWordLetter;
                 }
-                if (nLetter == 'b' || nLetter == 'q') {
+                if (nWordLetter == 'b' || nWordLetter == 'q') {
                     const int64_t textStart = q1 + 3;
                     const int64_t textEnd = FindPair(in, textStart, n, "?=");
                     const int64_t nText = textEnd - textStart;
-                    if (nLetter == 'b')
-                        out += CMimeCodeBase64::DecodeBytes(in + textStart, nText, pOutput + out, nCapacity - out, false);
-                    else
-                        out += CMimeCodeQP::DecodeBytes(in + textStart, nText, pOutput + out, nCapacity - out, true);
+                    const size_t nWordStart = out.size();
+                    out.resize(nWordStart + static_cast<size_t>(nText));   // decoding never grows a word's text
+                    char* pWord = out.data() + nWordStart;
+                    const int64_t nWord =
+                        nWordLetter == 'b' ? CMimeCodeBase64::DecodeBytes(in + textStart, nText, pWord, nText, false)
+                                           : CMimeCodeQP::DecodeBytes(in + textStart, nText, pWord, nText, true);
+                    out.resize(nWordStart + static_cast<size_t>(nWord));
+                    if (SettleWordBytes(out, nWordStart, charset) && bFirst) strCharset = kUtf8Label;
                     pos = std::min(n, textEnd + 2);
                     continue;
                 }
@@ -148,12 +209,9 @@ int64_t CMimeEncodedWord::Decode(char* pOutput, int64_t nCapacity)
             pos = next;
             continue;
         }
-        const int64_t nCopy = std::min(next - pos, nCapacity - out);
-        std::memcpy(pOutput + out, in + pos, static_cast<size_t>(nCopy));
-        out += nCopy;
+        out.append(in + pos, static_cast<size_t>(next - pos));
         pos = next;
     }
-    return out;
 }
 
 // ---------------------------------------------------------------- CFieldCodeBase
@@ -162,34 +220,22 @@ namespace {
 
 // What every field coder's Decode does: the encoded words of the value, then, with
 // bAutoFolding, each CR LF and the white space after it made one space.
-int64_t DecodeFieldBytes(const char* pInput, int64_t nLength, bool bAutoFolding, char* pOutput, int64_t nCapacity,
-                         std::string& strCharset)
+void DecodeFieldText(std::string_view value, bool bAutoFolding, std::string& out, std::string& strCharset)
 {
-    CMimeEncodedWord word;
-    word.SetInput(pInput, nLength, false);
-    int64_t nOut;
-    if (nCapacity >= word.GetOutputLength()) {
-        nOut = word.GetOutput(pOutput, nCapacity);   // decoding never grows the text
-    } else {
-        std::string temp(static_cast<size_t>(word.GetOutputLength()), '\0');
-        temp.resize(static_cast<size_t>(word.GetOutput(temp.data(), static_cast<int64_t>(temp.size()))));
-        nOut = CopyOut(temp, pOutput, nCapacity);
-    }
-    strCharset = word.GetCharset();
-    if (bAutoFolding) {
-        int64_t w = 0;
-        for (int64_t r = 0; r < nOut;) {
-            if (pOutput[r] == '\r' && r + 1 < nOut && pOutput[r + 1] == '\n') {
-                r += 2;
-                while (r < nOut && (pOutput[r] == ' ' || pOutput[r] == '\t')) ++r;
-                pOutput[w++] = ' ';
-            } else {
-                pOutput[w++] = pOutput[r++];
-            }
+    int nLetter = 0;
+    CMimeEncodedWord::DecodeWords(value, out, strCharset, nLetter);
+    if (!bAutoFolding) return;
+    size_t w = 0;
+    for (size_t r = 0; r < out.size();) {
+        if (out[r] == '\r' && r + 1 < out.size() && out[r + 1] == '\n') {
+            r += 2;
+            while (r < out.size() && (out[r] == ' ' || out[r] == '\t')) ++r;
+            out[w++] = ' ';
+        } else {
+            out[w++] = out[r++];
         }
-        nOut = w;
     }
-    return nOut;
+    out.resize(w);
 }
 
 } // namespace
@@ -204,20 +250,25 @@ int CFieldCodeBase::GetInitialQuote() const
     return 0;
 }
 
+int64_t CFieldCodeBase::GetDecodedLength() const
+{
+    std::string out, strCharset;
+    DecodeFieldText({m_pInput ? m_pInput : "", static_cast<size_t>(m_nInputLength)}, m_bAutoFolding, out, strCharset);
+    return static_cast<int64_t>(out.size());
+}
+
 int64_t CFieldCodeBase::Decode(char* pOutput, int64_t nCapacity)
 {
     if (!pOutput || nCapacity <= 0) return 0;
-    return DecodeFieldBytes(m_pInput, m_nInputLength, m_bAutoFolding, pOutput, nCapacity, m_strCharset);
+    std::string out;
+    DecodeFieldText({m_pInput ? m_pInput : "", static_cast<size_t>(m_nInputLength)}, m_bAutoFolding, out, m_strCharset);
+    return CopyOut(out, pOutput, nCapacity);
 }
 
 void CFieldCodeBase::DecodeValue(std::string_view value, bool bAutoFolding, std::string& strOut,
                                  std::string& strCharset)
 {
-    strCharset.clear();
-    strOut.resize(value.size());   // decoding never grows the text
-    if (value.empty()) return;
-    const int64_t nSize = static_cast<int64_t>(value.size());
-    strOut.resize(static_cast<size_t>(DecodeFieldBytes(value.data(), nSize, bAutoFolding, strOut.data(), nSize, strCharset)));
+    DecodeFieldText(value, bAutoFolding, strOut, strCharset);
 }
 
 std::string CFieldCodeBase::EncodeToString() const

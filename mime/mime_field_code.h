@@ -10,8 +10,11 @@
 #include "mime_code.h"
 
 // Decodes "=?charset?b|q?text?=" words; records the charset and letter of the
-// first encoded word seen (later words do not change them). The decoded bytes
-// stay in their charset: nothing is converted here.
+// first encoded word seen (later words do not change them). Each word is decoded
+// on its own: its bytes stay in its charset, except that a word in a wide charset
+// (UTF-16, UTF-32) is made UTF-8 (and "UTF-8" is recorded when it is the first),
+// and a NUL byte never ends up in the value (U+FFFD in a UTF-8 or wide word,
+// dropped in others), so that no word changes how the text after it reads.
 class CMimeEncodedWord : public CMimeCodeBase {
 public:
     void SetEncoding(int nEncoding, std::string strCharset);   // for encoding: 'b'/'B' or 'q'/'Q'
@@ -19,8 +22,13 @@ public:
     const std::string& GetCharset() const { return m_strCharset; }
 
     int64_t GetEncodedLength() const override;
+    int64_t GetDecodedLength() const override;   // exact: a wide word may grow as UTF-8
     int64_t Encode(char* pOutput, int64_t nCapacity) override;
     int64_t Decode(char* pOutput, int64_t nCapacity) override;
+
+    // The decoding itself, into out (replaced); strCharset and nLetter receive the
+    // first word's charset and letter, or are emptied.
+    static void DecodeWords(std::string_view input, std::string& out, std::string& strCharset, int& nLetter);
 
 private:
     int m_nEncoding = 0;
@@ -37,6 +45,7 @@ public:
     void SetDefaultCharset(std::string strCharset) { m_strDefaultCharset = std::move(strCharset); }
 
     int64_t GetEncodedLength() const override;
+    int64_t GetDecodedLength() const override;   // exact
     int64_t Encode(char* pOutput, int64_t nCapacity) override;
     int64_t Decode(char* pOutput, int64_t nCapacity) override;
 

@@ -1,5 +1,7 @@
 #include "conversion_log.h"
 
+#include "platform/utf_convert.h"
+
 #include <string_view>
 
 void CConversionCounts::Count(EConversionLogKind kind)
@@ -27,7 +29,7 @@ std::u16string MessageName(const CConversionLogEntry& entry)
 
 bool IsControlCharacter(char16_t ch)
 {
-    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0x2028 || ch == 0x2029;
+    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || IsLayoutControl(ch);
 }
 
 void AppendHex(std::u16string& strOut, unsigned nValue, int nDigits)
@@ -76,6 +78,8 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
         return u"Database not created.";
     case EConversionLogKind::ProcessingFolder:
         return u"Processing folder: " + EscapeLogText(entry.FolderName);
+    case EConversionLogKind::FolderNamedApart:
+        return u"Notes folder names ignore letter case, so this folder is saved as: " + EscapeLogText(entry.FolderName);
     case EConversionLogKind::MessageSaved:
         // "%s %s" of the name and " is saving....": two blanks before "is"
         return MessageName(entry) + u" " + u" is saving....";
@@ -91,6 +95,11 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
             + AsciiToWide(std::to_string(entry.Counts.nUnreadable)) + u" could not be read.";
     case EConversionLogKind::RunCompleted:
         return u"Saving process completed, destination folder path is: " + EscapeLogText(entry.Path);
+    case EConversionLogKind::DatabaseIncomplete: {
+        const std::u16string strPath = EscapeLogText(entry.Path);
+        return u"The database is incomplete: " + strPath + u"-wal holds its last documents and must stay beside "
+            + strPath + u".";
+    }
     }
     return {};
 }

@@ -12,12 +12,15 @@ enum class EConversionLogKind {
     CreatingDatabase,         // "Creating NSF Database."
     DatabaseNotCreated,       // "Database not created."
     ProcessingFolder,         // "Processing folder: " + FolderName
+    FolderNamedApart,         // "Notes folder names ignore letter case, so this folder is saved as: " + FolderName
     MessageSaved,             // Subject + "[" + Sender + "]" + "  is saving...."
     MessageNotSaved,          // Subject + "[" + Sender + "]" + " could not be saved: " + ErrorText
     FileNotRead,              // "Could not read file: " + Path
     FolderNotRead,            // "Could not read folder: " + Path
     RunCounts,                // "Converted N messages, M failed, K could not be read."
     RunCompleted,             // "Saving process completed, destination folder path is: " + Path
+    DatabaseIncomplete,       // "The database is incomplete: " + Path + "-wal holds its last documents
+                              //  and must stay beside " + Path + "."
 };
 
 struct CConversionCounts {
@@ -32,11 +35,12 @@ struct CConversionCounts {
 
 struct CConversionLogEntry {
     EConversionLogKind Kind = EConversionLogKind::ProcessingFolder;
-    std::u16string FolderName;  // ProcessingFolder
+    std::u16string FolderName;  // ProcessingFolder, FolderNamedApart
     std::u16string Subject;     // MessageSaved, MessageNotSaved: the summary's SubjectText
     std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText
     std::u16string ErrorText;   // MessageNotSaved: why the document could not be written
-    std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination
+    std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination;
+                                // DatabaseIncomplete: the database file
     CConversionCounts Counts;   // RunCounts
 };
 
@@ -47,6 +51,7 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry);
 
 // The text with every control character shown as an escape instead of acting: tab,
 // CR and LF as "\t", "\r", "\n", the other C0 and C1 controls and DEL as "\xHH",
-// and the line and paragraph separators U+2028 and U+2029 as "\u2028", "\u2029".
+// and the line separators and bidirectional controls (IsLayoutControl) as "\uHHHH",
+// so that no text from a message can reverse or break the line around it.
 // Everything else, a backslash included, stays as it is.
 std::u16string EscapeLogText(std::u16string_view strText);

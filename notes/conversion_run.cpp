@@ -27,6 +27,14 @@ CConversionLogEntry MakeEntry(EConversionLogKind kind)
     return entry;
 }
 
+// Why the messages of a folder that could not be found or made are not saved.
+std::u16string FolderErrorText(LNSTATUS nStatus)
+{
+    if (nStatus == LNERR_DATABASE_BUSY)
+        return u"the database is busy";
+    return Utf8ToUtf16(LNGetErrorMessageText(nStatus));
+}
+
 } // namespace
 
 void CConversionRun::Log(CConversionLogEntry entry)
@@ -90,7 +98,7 @@ CConversionResult CConversionRun::ConversionWorker()
     ConvertCheckedFolders(m_tree.GetRootItem(), folder);
     result.Stopped = !m_host.IsRunning();
 
-    (void)m_converter.TargetDatabase.Close();
+    result.DatabaseIncomplete = m_converter.TargetDatabase.Close() == LNERR_DATABASE_INCOMPLETE;
     if (!m_settings.UseExistingDatabase)
         ReleaseRunFolder(result.RunFolder);
     m_host.ShowProgress(false);
@@ -103,8 +111,14 @@ CConversionResult CConversionRun::ConversionWorker()
     CConversionLogEntry completed = MakeEntry(EConversionLogKind::RunCompleted);
     completed.Path = Utf8ToUtf16(m_settings.UseExistingDatabase ? m_settings.DestinationPath : result.RunFolder);
     Log(completed);
+    if (result.DatabaseIncomplete) {
+        CConversionLogEntry incomplete = MakeEntry(EConversionLogKind::DatabaseIncomplete);
+        incomplete.Path = Utf8ToUtf16(result.DatabasePath);
+        Log(incomplete);
+    }
     result.Counts = m_counts;
-    m_host.ShowMessageBox(kSavingCompletedText, kMessageBoxCaption, EConversionMessageIcon::Information);
+    m_host.ShowMessageBox(result.DatabaseIncomplete ? kSavingIncompleteText : kSavingCompletedText, kMessageBoxCaption,
+                          EConversionMessageIcon::Information);
     return result;
 }
 
@@ -121,7 +135,15 @@ void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFo
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::ProcessingFolder);
         entry.FolderName = strName;
         Log(entry);
-        GetFolderForItem(m_converter.TargetDatabase, strName, folder, m_nFolderCounter);
+        std::u16string strNameApart;
+        const LNSTATUS nFolder = GetFolderForItem(m_converter.TargetDatabase, strName, folder, m_nFolderCounter,
+                                                  &strNameApart);
+        m_strFolderError = nFolder == LNNOERROR ? std::u16string() : FolderErrorText(nFolder);
+        if (!strNameApart.empty()) {
+            CConversionLogEntry renamed = MakeEntry(EConversionLogKind::FolderNamedApart);
+            renamed.FolderName = strNameApart;
+            Log(renamed);
+        }
         m_progress.FolderName = strName;
         ConvertFolder(folder, pItem);
         try {
@@ -213,7 +235,10 @@ void CConversionRun::ConvertReadMessage(const std::string& strPath, const CScann
     // one record of the message, for the document and for the log line alike
     const CMailRecord& record = message.Record;
     CConversionLogEntry entry;
-    const int nConverted = m_converter.ConvertMessage(record, folder, &entry.ErrorText);
+    // without its own folder a message is not written at all, so never misfiled
+    const int nConverted = m_strFolderError.empty() ? m_converter.ConvertMessage(record, folder, &entry.ErrorText) : 0;
+    if (!m_strFolderError.empty())
+        entry.ErrorText = m_strFolderError;
     entry.Kind = nConverted ? EConversionLogKind::MessageSaved : EConversionLogKind::MessageNotSaved;
     entry.Subject = record.Subject.value_or(std::u16string());
     entry.Sender = record.From.value_or(std::u16string());

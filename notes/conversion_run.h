@@ -22,6 +22,10 @@ inline constexpr const char16_t* kAppName = u"Orvane EML to NSF Converter";
 inline constexpr const char16_t* kMessageBoxCaption = u"Orvane EML to NSF Converter v2.0";
 inline constexpr const char16_t* kDatabaseNotCreatedText = u"Database not created";
 inline constexpr const char16_t* kSavingCompletedText = u"Saving process completed.";
+// The closing box when the database file lacks what its write-ahead log holds.
+inline constexpr const char16_t* kSavingIncompleteText =
+    u"Saving process completed, but the database is incomplete: its file ending in \"-wal\" holds the last "
+    u"documents and must stay beside it.";
 
 struct CConversionResult {
     bool DatabaseOpened = false;  // false: "Database not created", nothing was written
@@ -31,6 +35,9 @@ struct CConversionResult {
     // when none could be made); the completion line names it. Existing database: empty.
     std::string RunFolder;
     bool Stopped = false;         // the running flag was cleared before the walk ended
+    // The database could not be completed at its close (a full disk): its documents are
+    // kept, the last ones only in the file DatabasePath + "-wal", which must stay beside it.
+    bool DatabaseIncomplete = false;
     CConversionCounts Counts;      // the counts of the log's message entries
 };
 
@@ -66,6 +73,7 @@ private:
     const CFolderTree& m_tree;
     const CConversionSettings& m_settings;
     int m_nFolderCounter = 0;
+    std::u16string m_strFolderError;  // why the current item's folder could not be had; empty: it is open
     CConversionCounts m_counts;
     CConversionProgress m_progress;
 };

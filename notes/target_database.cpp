@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "notes/lnapi/ln_string.h"
+#include "platform/utf_convert.h"
 
 std::string FormatRunFolderStamp(const std::tm& localTime)
 {
@@ -154,27 +155,74 @@ LNSTATUS CreateRunDatabase(LNNotesSession& session, const std::string& strTempla
     return nStatus;
 }
 
-void GetFolderForItem(LNDatabase& database, const std::u16string& strName, LNViewFolder& folder,
-                      int& nFolderCounter)
+namespace {
+
+// Waits of the store's busy timeout for one folder before its messages fail.
+constexpr int kFolderBusyAttempts = 3;
+// Case variants tried for one name before the database is taken as failing.
+constexpr int kMaxCaseVariants = 10000;
+
+// The folder of exactly the name strName, found or made; LNERR_FOLDER_EXISTS when a
+// folder whose name differs only in case holds it.
+LNSTATUS GetFolderOfExactName(LNDatabase& database, const LNString& strName, LNViewFolder& folder)
 {
+    LNSTATUS nStatus = database.GetViewFolder(strName, &folder);
+    if (nStatus == LNERR_FOLDER_NOT_FOUND) {
+        nStatus = database.CreateFolder(strName, &folder);
+        // another run into this database made it since the lookup
+        if (nStatus == LNERR_FOLDER_EXISTS)
+            nStatus = database.GetViewFolder(strName, &folder);
+        else
+            return nStatus;
+    }
+    if (nStatus != LNNOERROR)
+        return nStatus;
+    if (folder.GetName() == strName)
+        return LNNOERROR;
+    folder = LNViewFolder();
+    return LNERR_FOLDER_EXISTS;
+}
+
+// GetFolderForItem's walk over the case variants of the name, once.
+LNSTATUS GetFolderOfOwnName(LNDatabase& database, const LNString& strName, LNViewFolder& folder,
+                            std::u16string* pstrNameApart)
+{
+    for (int n = 1; n <= kMaxCaseVariants; ++n) {
+        const LNString strCandidate(n == 1 ? strName.GetBytes() : strName.GetBytes() + " (" + std::to_string(n) + ")");
+        const LNSTATUS nStatus = GetFolderOfExactName(database, strCandidate, folder);
+        if (nStatus == LNERR_FOLDER_EXISTS)
+            continue;
+        if (nStatus == LNNOERROR && n > 1 && pstrNameApart)
+            *pstrNameApart = Utf8ToUtf16(strCandidate.GetBytes());
+        return nStatus;
+    }
+    return LNERR_INVALID_FOLDER_NAME;
+}
+
+} // namespace
+
+LNSTATUS GetFolderForItem(LNDatabase& database, const std::u16string& strName, LNViewFolder& folder,
+                          int& nFolderCounter, std::u16string* pstrNameApart)
+{
+    if (pstrNameApart)
+        pstrNameApart->clear();
     // a failed lookup leaves its out object as it was: drop the previous item's folder
     // first, so that this item's messages can never land in it
     folder = LNViewFolder();
     LNString strNotesName;
     if (LNStringTranslate(strName, LNCHARSET_UNICODE, &strNotesName) == LNNOERROR) {
-        if (database.GetViewFolder(strNotesName, &folder) == LNNOERROR)
-            return;
-        const LNSTATUS nCreated = database.CreateFolder(strNotesName, &folder);
-        if (nCreated == LNNOERROR)
-            return;
-        // another run into this database made it since the lookup: the name is unique in
-        // the database, so that folder is this item's folder too
-        if (nCreated == LNERR_FOLDER_EXISTS && database.GetViewFolder(strNotesName, &folder) == LNNOERROR)
-            return;
+        LNSTATUS nStatus = LNERR_DATABASE_BUSY;
+        for (int nAttempt = 0; nAttempt < kFolderBusyAttempts && nStatus == LNERR_DATABASE_BUSY; ++nAttempt)
+            nStatus = GetFolderOfOwnName(database, strNotesName, folder, pstrNameApart);
+        // only a name that cannot be a folder's falls back to another folder
+        if (nStatus != LNERR_INVALID_FOLDER_NAME && nStatus != LNERR_VALUE_TOO_LARGE)
+            return nStatus;
     }
     ++nFolderCounter;
     const LNString strFallback("Folder #" + std::to_string(nFolderCounter));
     // a second run into the same database finds the fallback folder of the first
-    if (database.CreateFolder(strFallback, &folder) != LNNOERROR)
-        (void)database.GetViewFolder(strFallback, &folder);
+    LNSTATUS nStatus = database.CreateFolder(strFallback, &folder);
+    if (nStatus != LNNOERROR)
+        nStatus = database.GetViewFolder(strFallback, &folder);
+    return nStatus;
 }

@@ -73,10 +73,18 @@ void ReleaseRunFolder(const std::string& strRunFolder);
                                          std::string& strRunFolder, LNDatabase& database,
                                          std::string& strError);
 
-// Sets folder to the Notes folder strName: an existing folder of that name (found
-// ignoring case) is used, else it is created; a folder another run creates at the same
-// moment is found and used too. When neither works, the folder
-// "Folder #" + (++nFolderCounter) is created (or found) instead. When even that fails,
-// folder is left closed and adding documents to it fails. strName must not be empty.
-void GetFolderForItem(LNDatabase& database, const std::u16string& strName, LNViewFolder& folder,
-                      int& nFolderCounter);
+// Sets folder to the Notes folder of a source folder whose Notes name is strName, and
+// returns LNNOERROR. Notes folder names ignore letter case, so names that differ from
+// another only in case get one of their own: the first of strName, strName + " (2)",
+// strName + " (3)"... that is either a folder of exactly that name (found, or made by
+// another run at the same moment) or no folder at all (then made). The same names in the
+// same order therefore find the same folders in every run into a database.
+// *pstrNameApart (when given) receives the name used instead of strName for that
+// reason, or is emptied.
+// When the name cannot be made at all (not a valid folder name), the folder
+// "Folder #" + (++nFolderCounter) is made (or found) instead. When the database fails
+// (busy past its waits, full, gone), folder is left closed and that status returned:
+// the item's messages must fail, never land in another folder. strName must not be
+// empty.
+[[nodiscard]] LNSTATUS GetFolderForItem(LNDatabase& database, const std::u16string& strName, LNViewFolder& folder,
+                                        int& nFolderCounter, std::u16string* pstrNameApart = nullptr);

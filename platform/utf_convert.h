@@ -28,3 +28,13 @@ void AppendUtf8AsUtf16(std::string_view bytes, std::u16string& out);
 
 // Appends the UTF-8 form of one code point (surrogate code points become U+FFFD).
 void AppendCodePointAsUtf8(char32_t cp, std::string& out);
+
+// The invisible characters that change the layout of the text around them: the line
+// and paragraph separators U+2028 and U+2029 and the bidirectional controls U+061C,
+// U+200E, U+200F, U+202A to U+202E and U+2066 to U+2069. Text from a message that
+// reaches a line of a log or a listing shows them escaped, never acting.
+[[nodiscard]] constexpr bool IsLayoutControl(char32_t cp)
+{
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x2028 && cp <= 0x2029) ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}

@@ -37,6 +37,8 @@ public:
     LNSTATUS Open(LNDBOPENFLAGS nFlags = 0);
     // Closes the database (every copy of the handle). Documents and folders taken from it
     // fail from then on. Closing a database that is not open does nothing.
+    // LNERR_DATABASE_INCOMPLETE: everything saved is kept, but part of it only in the
+    // file "<path>-wal", which must stay beside the database (a full disk).
     LNSTATUS Close();
 
     [[nodiscard]] bool IsOpen() const;

@@ -33,6 +33,7 @@ constexpr CStatusText kStatusTexts[] = {
     {LNERR_WRITE_FAILED, "Writing to the database file failed"},
     {LNERR_DATABASE_BUSY, "The database is locked by another program"},
     {LNERR_DATABASE_ERROR, "Database error"},
+    {LNERR_DATABASE_INCOMPLETE, "The database is incomplete: its last changes are in its file ending in -wal, which must stay beside it"},
     {LNERR_FOLDER_NOT_FOUND, "No folder of that name exists"},
     {LNERR_FOLDER_EXISTS, "A folder of that name already exists"},
     {LNERR_INVALID_FOLDER_NAME, "Invalid folder name"},

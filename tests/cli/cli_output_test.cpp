@@ -299,6 +299,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, ListFieldEscape, ::testing::Values(
     EscapeCase{"delete", "x\x7Fy", "x\\x7Fy"},
     EscapeCase{"c1_csi", "a\xC2\x9B" "31m", "a\\x9B31m"},
     EscapeCase{"line_separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
+    EscapeCase{"bidi_override", "report \xE2\x80\xAEtxt.exe", "report \\u202Etxt.exe"},
+    EscapeCase{"bidi_controls", "\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9",
+               "\\u061C\\u200E\\u200F\\u202A\\u2066\\u2069"},
+    EscapeCase{"arabic_and_dashes_kept", "\xD8\xA8\xE2\x80\x8D\xE2\x81\xA5", "\xD8\xA8\xE2\x80\x8D\xE2\x81\xA5"},
+    EscapeCase{"truncated_sequence_kept", "a\xE2\x80", "a\xE2\x80"},
     EscapeCase{"printable_kept", "\xC2\xA0\xC3\xA4\xE2\x80\x93~", "\xC2\xA0\xC3\xA4\xE2\x80\x93~"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -24,6 +26,10 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kReplicaIdBytes = 8;
 // Pages in the write-ahead log that start a checkpoint (SQLite's default: 1000).
 constexpr int kCheckpointPages = 4096;
+// Tries of the closing checkpoint, and the pause between two: a failure may pass
+// (space freed by another program).
+constexpr int kCloseCheckpointAttempts = 3;
+constexpr auto kCloseCheckpointPause = std::chrono::milliseconds(100);
 
 constexpr const char* kSchemaSql = R"sql(
 CREATE TABLE database_info (
@@ -676,16 +682,31 @@ LNSTATUS CNotesStore::CreateExclusive(CNotesStore* pTemplate, bool bDesignOnly,
 LNSTATUS CNotesStore::Close()
 {
     if (!m_pDb) return LNNOERROR;
-    const LNSTATUS nStatus = SettlePendingSave();
+    LNSTATUS nStatus = SettlePendingSave();
     for (CSqliteStatement& statement : m_arrStatements) statement.Finalize();
     if (!m_bReadOnly) {
-        // everything into the file and the log emptied, without waiting: while another
-        // process writes this database, the last one to close does it
-        sqlite3_busy_timeout(m_pDb.get(), 0);
-        (void)ExecSqlText(m_pDb.get(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        const LNSTATUS nCheckpoint = CheckpointAtClose();
+        if (nStatus == LNNOERROR) nStatus = nCheckpoint;
     }
     CloseConnection();
     return nStatus;
+}
+
+LNSTATUS CNotesStore::CheckpointAtClose()
+{
+    // everything into the file and the log emptied, without waiting: while another
+    // process has this database open it is busy, and the last one to close does it
+    sqlite3_busy_timeout(m_pDb.get(), 0);
+    int nResult = SQLITE_OK;
+    for (int nAttempt = 0; nAttempt < kCloseCheckpointAttempts; ++nAttempt) {
+        if (nAttempt > 0) std::this_thread::sleep_for(kCloseCheckpointPause);
+        nResult = sqlite3_wal_checkpoint_v2(m_pDb.get(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        const int nPrimary = nResult & 0xFF;
+        if (nResult == SQLITE_OK || nPrimary == SQLITE_BUSY || nPrimary == SQLITE_LOCKED) return LNNOERROR;
+    }
+    // The file alone lacks what the log holds: the database is whole only with its log.
+    return Fail(LNERR_DATABASE_INCOMPLETE, "Cannot copy the write-ahead log into the database",
+                sqlite3_errmsg(m_pDb.get()));
 }
 
 LNSTATUS CNotesStore::SetSizeLimit(int64_t nMaxBytes)

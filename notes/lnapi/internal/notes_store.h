@@ -46,7 +46,9 @@ public:
                                            bool bKeepReplicaId);
     // Commits a save still waiting for its folder entry, copies the write-ahead log into
     // the file and empties it (the file stays in WAL mode: no journal-mode switch a kill
-    // could cut in half), and closes. The status is that of the waiting save's commit.
+    // could cut in half), and closes. The status is that of the waiting save's commit,
+    // else LNERR_DATABASE_INCOMPLETE when the log could not be copied (a full disk): the
+    // file "<path>-wal" then holds saved documents and must stay beside the file.
     LNSTATUS Close();
 
     [[nodiscard]] LNSTATUS SetSizeLimit(int64_t nMaxBytes);
@@ -130,6 +132,9 @@ private:
                                             bool bKeepReplicaId);
     [[nodiscard]] LNSTATUS VerifySchema();
     [[nodiscard]] LNSTATUS OpenVerified(bool bReadOnly);
+    // The closing checkpoint, tried again after a failure; busy (another process has the
+    // database open, and the last to close copies the log) is no failure.
+    [[nodiscard]] LNSTATUS CheckpointAtClose();
     // Commits the save that waits for its folder entry, if any.
     [[nodiscard]] LNSTATUS SettlePendingSave();
     // After the commit of a save: the note's id, time and stored attachments.

@@ -2,6 +2,7 @@
 // status, the failed document is not in the database, and every document saved before
 // it is intact.
 
+#include "sqlite_faults.h"
 #include "lnapi_test_support.h"
 
 #include <fcntl.h>
@@ -75,6 +76,41 @@ TEST_F(NotesStoreWriteFailure, FullDiskThrowsAndKeepsEarlierDocuments)
     int64_t nCount = 0;
     EXPECT_TRUE(CheckStoreHoldsDocuments(m_strPath, vSaved, "", &nCount));
     EXPECT_EQ(nCount, static_cast<int64_t>(vSaved.size()));
+}
+
+// A disk that fills once the saves are in the write-ahead log: the checkpoint at Close
+// cannot copy them into the file. Close tries again, then says the database is
+// incomplete and keeps the log, which holds every document.
+TEST_F(NotesStoreWriteFailure, CloseThatCannotCopyTheLogSaysTheDatabaseIsIncomplete)
+{
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    CSqliteFaults disk;  // before the opening: SQLite picks a connection's files then
+    ASSERT_EQ(m_database.Open(), LNNOERROR) << m_database.GetLastErrorText();
+    std::vector<std::string> vSaved;
+    for (int i = 0; i < 3; ++i) vSaved.push_back(SaveDocument(m_database, 2000));
+
+    disk.FailDatabaseWrites(-1);
+    EXPECT_EQ(m_database.Close(), LNERR_DATABASE_INCOMPLETE);
+    EXPECT_GE(disk.FailedWrites(), 3) << "the checkpoint is tried three times";
+    EXPECT_NE(m_database.GetLastErrorText().find("full"), std::string::npos) << m_database.GetLastErrorText();
+    EXPECT_FALSE(ReadFileBytes(m_strPath + "-wal").empty());
+
+    disk.FailDatabaseWrites(0);
+    EXPECT_TRUE(CheckStoreHoldsDocuments(m_strPath, vSaved, ""));
+}
+
+TEST_F(NotesStoreWriteFailure, CloseCopiesTheLogWhenASecondTrySucceeds)
+{
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    CSqliteFaults disk;
+    ASSERT_EQ(m_database.Open(), LNNOERROR) << m_database.GetLastErrorText();
+    const std::string strUnid = SaveDocument(m_database, 2000);
+
+    disk.FailDatabaseWrites(1);
+    EXPECT_EQ(m_database.Close(), LNNOERROR) << m_database.GetLastErrorText();
+    EXPECT_EQ(disk.FailedWrites(), 1);
+    EXPECT_NE(::access((m_strPath + "-wal").c_str(), F_OK), 0) << "the log is gone";
+    EXPECT_TRUE(CheckStoreHoldsDocuments(m_strPath, {strUnid}, ""));
 }
 
 // A file size limit (ulimit -f), with SIGXFSZ ignored as the programs run: the write

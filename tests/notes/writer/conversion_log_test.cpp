@@ -48,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConversionLogLine, ::testing::Values(
     LogLineCase{"counts", EConversionLogKind::RunCounts,
                 u"Converted 12 messages, 1 failed, 2 could not be read."},
     LogLineCase{"completed", EConversionLogKind::RunCompleted,
-                u"Saving process completed, destination folder path is: /m/a.eml"}),
+                u"Saving process completed, destination folder path is: /m/a.eml"},
+    LogLineCase{"incomplete", EConversionLogKind::DatabaseIncomplete,
+                u"The database is incomplete: /m/a.eml-wal holds its last documents and must stay beside /m/a.eml."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EscapeCase {
@@ -85,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, LogTextEscape, ::testing::Values(
     EscapeCase{"nul_and_delete", std::u16string(u"a\0b\x7F", 4), u"a\\x00b\\x7F"},
     EscapeCase{"c1_controls", u"\x85\x9B", u"\\x85\\x9B"},
     EscapeCase{"line_separators", u"\u2028\u2029", u"\\u2028\\u2029"},
+    EscapeCase{"bidi_override_reverses_nothing", u"report \u202Etxt.exe", u"report \\u202Etxt.exe"},
+    EscapeCase{"bidi_controls", u"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+               u"\\u061C\\u200E\\u200F\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069"},
     EscapeCase{"plain_text_kept", u"J\u00F6rg \\ \u00A0\uFF3C\U0001F600", u"J\u00F6rg \\ \u00A0\uFF3C\U0001F600"}),
     [](const auto& info) { return std::string(info.param.name); });
 

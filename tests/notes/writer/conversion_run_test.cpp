@@ -15,6 +15,7 @@
 #include "notes/mail_converter.h"
 #include "platform/utf_convert.h"
 #include "allocation_limit.h"
+#include "sqlite_faults.h"
 #include "writer_test_support.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +192,88 @@ TEST_F(ConversionRun, SecondRunIntoTheExistingDatabaseDoublesItsDocumentsAndKeep
     EXPECT_EQ(content.mapFolders["tree-conversion\\Inbox"].size(), 8u);
 }
 
+// Folders whose names differ only in letter case become three Notes folders, each named
+// in the log, and a second run into the database finds the same three.
+TEST_F(ConversionRun, FoldersDifferingOnlyInCaseKeepTheirOwnNotesFolders)
+{
+    const std::string strSource = m_dir.Join("src");
+    for (const char* pszFolder : {"PROJECTS", "Projects", "projects"}) {
+        fs::create_directories(strSource + "/" + pszFolder);
+        WriteFileBytes(strSource + "/" + pszFolder + "/m.eml", std::string("Subject: ") + pszFolder + "\r\n\r\nx\r\n");
+    }
+    const std::vector<std::string> vLog = {
+        "Processing folder: src",
+        "Processing folder: src\\projects",
+        "projects[]  is saving....",
+        "Processing folder: src\\Projects",
+        "Notes folder names ignore letter case, so this folder is saved as: src\\Projects (2)",
+        "Projects[]  is saving....",
+        "Processing folder: src\\PROJECTS",
+        "Notes folder names ignore letter case, so this folder is saved as: src\\PROJECTS (3)",
+        "PROJECTS[]  is saving....",
+    };
+    CConversionSettings settings;
+    settings.UseExistingDatabase = true;
+    settings.DestinationPath = m_dir.Join("cases.nsf");
+    {
+        CMailConverter converter;
+        converter.PrepareSession();
+        std::string strError;
+        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), settings.DestinationPath,
+                                    converter.TargetDatabase, strError),
+                  LNNOERROR) << strError;
+        (void)converter.TargetDatabase.Close();
+    }
+    for (int nRun = 0; nRun < 2; ++nRun) {
+        m_host = CRecordingHost();
+        ASSERT_TRUE(Run(strSource, settings).DatabaseOpened);
+        ASSERT_GE(m_host.m_vecLines.size(), vLog.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.begin() + 1 + vLog.size()),
+                  vLog) << "run " << nRun + 1;
+    }
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(settings.DestinationPath, content));
+    for (const char* pszFolder : {"src\\projects", "src\\Projects (2)", "src\\PROJECTS (3)"})
+        EXPECT_EQ(content.mapFolders[pszFolder].size(), 2u) << pszFolder;
+}
+
+// Another writer holds the database past every wait while a run makes its folders: each
+// message of a folder that could not be made fails, and none lands in another folder.
+TEST_F(ConversionRun, BusyDatabaseFailsTheMessagesOfAFolderItCannotMake)
+{
+    CSqliteFaults faults;  // the busy waits take no time
+    CConversionSettings settings;
+    settings.UseExistingDatabase = true;
+    settings.DestinationPath = m_dir.Join("busy.nsf");
+    {
+        CMailConverter converter;
+        converter.PrepareSession();
+        std::string strError;
+        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), settings.DestinationPath,
+                                    converter.TargetDatabase, strError),
+                  LNNOERROR) << strError;
+        (void)converter.TargetDatabase.Close();
+    }
+    CConversionResult result;
+    {
+        CWriteLockHolder lock(settings.DestinationPath);
+        ASSERT_TRUE(lock.IsHeld());
+        result = Run(ConversionTreePath(), settings);
+    }
+    ASSERT_TRUE(result.DatabaseOpened) << result.FailureReason;
+    EXPECT_EQ(result.Counts.nConverted, 0);
+    EXPECT_EQ(result.Counts.nFailed, 7);
+    for (const std::string& strLine : m_host.m_vecLines) {
+        if (strLine.find('[') != std::string::npos) {
+            EXPECT_TRUE(strLine.ends_with("] could not be saved: the database is busy")) << strLine;
+        }
+    }
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(settings.DestinationPath, content));
+    EXPECT_TRUE(content.vecAllUnids.empty());
+    EXPECT_TRUE(content.vecFolderNames.empty());
+}
+
 TEST_F(ConversionRun, ExistingFileThatIsNoDatabaseIsNotCreatedAndStaysUnchanged)
 {
     const std::string strPath = m_dir.Join("notes.nsf");
@@ -338,6 +421,49 @@ TEST_F(ConversionRun, FullDiskFailsOneDocumentAndTheNextOnesAreSaved)
     ASSERT_EQ(content.mapFolders["src"].size(), 3u);
     EXPECT_EQ(DocumentLayout(content.mapFolders["src"][2]), (std::vector<std::string>{"Form", "Type"}))
         << "a zero-byte file gives a document of Form and Type";
+}
+
+// A host whose disk fills for database files once the first document is saved: the
+// next saves still go into the write-ahead log, the checkpoint at the close cannot.
+class CFillingDiskHost : public CRecordingHost {
+public:
+    explicit CFillingDiskHost(CSqliteFaults& disk) : m_disk(disk) {}
+    void AppendLogEntry(const CConversionLogEntry& entry) override
+    {
+        CRecordingHost::AppendLogEntry(entry);
+        if (entry.Kind == EConversionLogKind::MessageSaved)
+            m_disk.FailDatabaseWrites(-1);
+    }
+
+private:
+    CSqliteFaults& m_disk;
+};
+
+TEST_F(ConversionRun, DatabaseThatCannotBeCompletedAtTheCloseIsReportedIncomplete)
+{
+    CSqliteFaults disk;
+    CFillingDiskHost host(disk);
+    CFolderTree tree;
+    tree.SetItemCheck(tree.FillFolderTree(ConversionTreePath()), true);
+    CMailConverter converter;
+    converter.PrepareSession();
+    host.m_bRunning = true;
+    const CConversionResult result = ConversionWorker(host, converter, tree, NewDatabaseSettings());
+    disk.FailDatabaseWrites(0);
+
+    ASSERT_TRUE(result.DatabaseOpened) << result.FailureReason;
+    EXPECT_TRUE(result.DatabaseIncomplete);
+    EXPECT_EQ(result.Counts.nConverted, 7);
+    ASSERT_FALSE(host.m_vecLines.empty());
+    EXPECT_EQ(host.m_vecLines.back(), "The database is incomplete: " + result.DatabasePath
+                                          + "-wal holds its last documents and must stay beside " + result.DatabasePath
+                                          + ".");
+    ASSERT_EQ(host.m_vecBoxes.size(), 1u);
+    EXPECT_EQ(host.m_vecBoxes[0].Text, Utf16ToUtf8(kSavingIncompleteText));
+    // the file and its log beside it hold every document
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(result.DatabasePath, content));
+    EXPECT_EQ(content.vecAllUnids.size(), 7u);
 }
 
 TEST_F(ConversionRun, MessageWhosePartsCannotBeHeldFailsAndIsNotWritten)

@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConvertExit, ::testing::Values(
     ExitCase{"source_is_a_file", {"@SRC/notes.txt", "--new", "@OUT"}, 2, "not a folder"},
     ExitCase{"only_unknown_folder", {"@SRC", "--new", "@OUT", "--only", "Nowhere"}, 2, "Nowhere"},
     ExitCase{"only_outside_the_source", {"@SRC", "--new", "@OUT", "--only", "../tree-conversion/Inbox"}, 2, "../"},
-    ExitCase{"existing_is_no_database", {"@SRC", "--existing", "@OUT/text.nsf"}, 2, "Database not created: "},
+    ExitCase{"existing_is_no_database", {"@SRC", "--existing", "@OUT/text.nsf"}, 2, "Database not opened: "},
     ExitCase{"destination_missing", {"@SRC", "--new", "@OUT/missing"}, 2, "Database not created: "}),
     [](const auto& info) { return std::string(info.param.name); });
 

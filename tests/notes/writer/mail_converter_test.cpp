@@ -52,7 +52,7 @@ protected:
                   LNNOERROR)
             << strError;
         int nCounter = 0;
-        GetFolderForItem(m_converter.TargetDatabase, u"Test", m_folder, nCounter);
+        ASSERT_EQ(GetFolderForItem(m_converter.TargetDatabase, u"Test", m_folder, nCounter), LNNOERROR);
         ASSERT_TRUE(m_folder.IsOpen());
     }
     // Converts the message and reads its document back (attachment bytes included).
@@ -289,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, Attachments, ::testing::Values(
                    {"Content-Type: application/octet-stream\nContent-Disposition: attachment; "
                     "filename*=utf-8''a%00b.exe\n\nn",
                     "Content-Type: application/octet-stream; name=\"=?utf-8?Q?c=00d.txt?=\"\n\nm"},
-                   Stored{{"a\xE2\x90\x80" "b.exe", "n"}, {"c\xE2\x90\x80" "d.txt", "m"}}, "<missing>"},
+                   // an encoded word's NUL is U+FFFD before the name is made
+                   Stored{{"a\xE2\x90\x80" "b.exe", "n"}, {"c\xEF\xBF\xBD" "d.txt", "m"}}, "<missing>"},
     AttachmentCase{"controls_and_trailing_dots_shown",
                    {"Content-Type: application/octet-stream; name=\"=?utf-8?Q?a=09b=1B=07=7F.?=\"\n\nc"},
                    Stored{{"a\xE2\x90\x89" "b\xE2\x90\x9B\xE2\x90\x87\xE2\x90\xA1_", "c"}}, "<missing>"},

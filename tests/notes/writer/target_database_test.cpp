@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lnapi_test_support.h"
+#include "sqlite_faults.h"
 #include "notes/target_database.h"
 #include "platform/utf_convert.h"
 #include "writer_test_support.h"
@@ -211,20 +212,49 @@ TEST_F(TargetDatabase, ExistingPathThatIsNoDatabaseFailsAndStaysUnchanged)
     EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"folder.nsf", "notes.txt"}));
 }
 
-TEST_F(TargetDatabase, FolderIsFoundIgnoringCaseOrCreated)
+// Notes folder names ignore case: a name that differs from another only in case gets a
+// folder of its own, and the same names find the same folders again in a later run,
+// whatever their order then.
+TEST_F(TargetDatabase, FolderNamesDifferingOnlyInCaseEachGetTheirOwn)
 {
+    const std::vector<std::u16string> vNames = {u"Mail\\Inbox", u"MAIL\\inbox", u"mail\\INBOX"};
+    const std::vector<std::string> vFolders = {"Mail\\Inbox", "MAIL\\inbox (2)", "mail\\INBOX (3)"};
+    const std::vector<std::u16string> vApart = {u"", u"MAIL\\inbox (2)", u"mail\\INBOX (3)"};
+    LNDatabase database;
+    ASSERT_NO_FATAL_FAILURE(CreateOutputDatabase(database));
+    int nCounter = 0;
+    for (const std::vector<size_t>& vOrder : {std::vector<size_t>{0, 1, 2}, std::vector<size_t>{2, 0, 1}}) {
+        for (const size_t i : vOrder) {
+            LNViewFolder folder;
+            std::u16string strApart = u"stale";
+            ASSERT_EQ(GetFolderForItem(database, vNames[i], folder, nCounter, &strApart), LNNOERROR);
+            EXPECT_EQ(folder.GetName().GetBytes(), vFolders[i]);
+            EXPECT_EQ(strApart, vApart[i]);
+        }
+    }
+    EXPECT_EQ(nCounter, 0);
+    LNViewFolder found;
+    ASSERT_EQ(database.GetViewFolder("mail\\inbox (2)", &found), LNNOERROR);
+    EXPECT_EQ(found.GetName().GetBytes(), "MAIL\\inbox (2)") << "one folder per name";
+}
+
+// Another writer holds the database past every wait: the folder's messages must fail,
+// never go into "Folder #N" or any other folder.
+TEST_F(TargetDatabase, BusyDatabaseGivesNoFolderAndNoFallback)
+{
+    CSqliteFaults faults;  // the busy waits take no time
     LNDatabase database;
     ASSERT_NO_FATAL_FAILURE(CreateOutputDatabase(database));
     int nCounter = 0;
     LNViewFolder folder;
-    GetFolderForItem(database, u"Mail\\Inbox", folder, nCounter);
-    ASSERT_TRUE(folder.IsOpen());
-    EXPECT_EQ(folder.GetName().GetBytes(), "Mail\\Inbox");
-    LNViewFolder again;
-    GetFolderForItem(database, u"MAIL\\inbox", again, nCounter);
-    ASSERT_TRUE(again.IsOpen());
-    EXPECT_EQ(again.GetName().GetBytes(), "Mail\\Inbox") << "the existing folder is used";
-    EXPECT_EQ(nCounter, 0);
+    ASSERT_EQ(GetFolderForItem(database, u"Made", folder, nCounter), LNNOERROR);
+
+    CWriteLockHolder lock(m_dir.Join("output.nsf"));
+    ASSERT_TRUE(lock.IsHeld());
+    EXPECT_EQ(GetFolderForItem(database, u"New", folder, nCounter), LNERR_DATABASE_BUSY);
+    EXPECT_FALSE(folder.IsOpen()) << "still pointing at " << folder.GetName().GetBytes();
+    EXPECT_EQ(nCounter, 0) << "no fallback folder was tried";
+    EXPECT_EQ(GetFolderForItem(database, u"Made", folder, nCounter), LNNOERROR) << "a folder made before is found";
 }
 
 // Two runs into one database at once, each finding or creating the same folders: every
@@ -254,7 +284,7 @@ TEST_F(TargetDatabase, TwoRunsAtOnceShareEachFolder)
             int nCounter = 0;
             for (int n = 0; n < kFolders; ++n) {
                 LNViewFolder folder;
-                GetFolderForItem(database, u"Run\\Folder " + Utf8ToUtf16(std::to_string(n)), folder, nCounter);
+                (void)GetFolderForItem(database, u"Run\\Folder " + Utf8ToUtf16(std::to_string(n)), folder, nCounter);
                 if (!folder.IsOpen())
                     ::_exit(101);
             }
@@ -283,12 +313,12 @@ TEST_F(TargetDatabase, FolderThatCannotBeMadeNeverFallsBackToThePreviousOne)
     ASSERT_NO_FATAL_FAILURE(CreateOutputDatabase(database));
     int nCounter = 0;
     LNViewFolder folder;
-    GetFolderForItem(database, u"First", folder, nCounter);
+    ASSERT_EQ(GetFolderForItem(database, u"First", folder, nCounter), LNNOERROR);
     ASSERT_TRUE(folder.IsOpen());
-    // neither the folder nor its fallback can be made in a database that went away
+    // the folder cannot be made in a database that went away, nor any other folder
     (void)database.Close();
-    GetFolderForItem(database, u"Second", folder, nCounter);
-    EXPECT_EQ(nCounter, 1) << "the fallback name was tried";
+    EXPECT_NE(GetFolderForItem(database, u"Second", folder, nCounter), LNNOERROR);
+    EXPECT_EQ(nCounter, 0) << "a failing database is no reason for a fallback folder";
     EXPECT_FALSE(folder.IsOpen()) << "still pointing at " << folder.GetName().GetBytes();
 }
 
