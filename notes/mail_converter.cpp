@@ -164,7 +164,7 @@ void CMailConverter::WriteDocument(const CMailRecord& record, LNDocument& docume
 void CMailConverter::AddBody(const CMailBodies& bodies, LNDocument& document)
 {
     if (SaveBodyAsHtml) {
-        // the bytes before the first NUL, exactly as the message holds them
+        // the HTML as UTF-8 (decoded by its charset) up to its first NUL
         const std::string_view html(bodies.HtmlBytes.c_str());
         if (!html.empty()) {
             const int64_t nLength = static_cast<int64_t>(html.size());

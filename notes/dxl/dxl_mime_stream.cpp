@@ -1,6 +1,6 @@
 #include "notes/dxl/dxl_mime_stream.h"
 
-#include "mail/mail_text.h"
+#include "mail/html_charset.h"
 #include "mime/mime_code.h"
 #include "platform/utf_convert.h"
 
@@ -85,9 +85,12 @@ void AppendBase64(std::string& out, std::string_view bytes)
 
 std::string HtmlBodyAsUtf8(std::string_view html)
 {
-    if (ScanUtf8(html).Valid)
+    if (ScanUtf8(html).Valid && FindHtmlMetaCharset(html).empty())
         return std::string(html);
-    return Utf16ToUtf8(DecodeMailText(html));
+    // a database written before bodies were stored as UTF-8 holds the message's bytes
+    if (ScanUtf8(html).Valid)
+        return Utf16ToUtf8(DeclareHtmlUtf8(Utf8ToUtf16(html)));
+    return Utf16ToUtf8(DecodeHtmlBytes(html));
 }
 
 std::string BuildHtmlMimeStream(std::string_view htmlUtf8, std::span<const LNAttachment> attachments,

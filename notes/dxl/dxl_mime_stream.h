@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
-// The HTML as UTF-8: unchanged when it is well-formed UTF-8; otherwise decoded by the
-// converter's own rule for message text (the bytes were stored without a charset).
+// The HTML as UTF-8 declaring UTF-8 in its <meta>: unchanged as the converter now
+// stores it; a body an older converter stored as the message's bytes is decoded by
+// the rule of GetHtmlBodyText without a part charset (DecodeHtmlBytes), and a <meta>
+// naming another charset is made to say UTF-8.
 [[nodiscard]] std::string HtmlBodyAsUtf8(std::string_view html);
 
 // Appends the base64 form of bytes (lines of 76 characters, CR LF after each) to out,

@@ -358,10 +358,9 @@ class HtmlBody : public MailConverterTest, public ::testing::WithParamInterface<
 
 TEST_P(HtmlBody, IsStoredAsRawPiecesOfItsBytes)
 {
-    // Latin-1 bytes, declared so: they must go in unconverted
     std::string html = "<p>";
     while (static_cast<int64_t>(html.size()) < GetParam().nLength - 4)
-        html += (html.size() % 7 == 0) ? '\xE9' : 'a';
+        html += (html.size() % 7 == 0) ? ' ' : 'a';
     html += "</p>";
     html.resize(static_cast<size_t>(GetParam().nLength), '.');
     const std::string message =
@@ -391,6 +390,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, HtmlBody, ::testing::Values(
     HtmlSplitCase{"three_pieces", 70000, {32768, 32768, 4464}},
     HtmlSplitCase{"one_byte_over_three_pieces", 98305, {32768, 32768, 32768, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailConverterTest, HtmlBodyIsStoredAsUtf8DeclaringUtf8)
+{
+    const std::string message = "Content-Type: text/html; charset=koi8-r\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                                "<meta charset=koi8-r><p>\xF0\xD2\xC9\xD7\xC5\xD4</p>";
+    const CStoredDocument document = Convert(message, 1);
+    const LNItem* pBody = FindItem(document, "Body");
+    ASSERT_NE(pBody, nullptr);
+    EXPECT_EQ(pBody->GetRawBytes(), "<meta charset=utf-8><p>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</p>");
+}
 
 TEST_F(MailConverterTest, HtmlModeStopsAtTheFirstNulByte)
 {
