@@ -1,8 +1,12 @@
 #include "notes/dxl/dxl_mime_stream.h"
 
+#include "mail/attachment_names.h"
 #include "mail/html_charset.h"
+#include "notes/dxl/dxl_xml.h"
 #include "mime/mime_code.h"
 #include "platform/utf_convert.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -28,7 +32,33 @@ bool IsPlainParameterValue(std::string_view value)
     return !value.empty();
 }
 
-// ' name="value"', or the RFC 2231 form ' name*=UTF-8''%XX...' for anything else.
+// The value as RFC 2047 encoded words inside quotes, for readers that know no RFC 2231:
+// words of at most 45 bytes (60 base64 characters), never splitting a character.
+void AppendEncodedWordValue(std::string& out, std::string_view value)
+{
+    out += "\"";
+    bool bFirst = true;
+    while (!value.empty()) {
+        size_t nTake = std::min<size_t>(value.size(), 45);
+        while (nTake < value.size() && nTake > 1 && (static_cast<unsigned char>(value[nTake]) & 0xC0) == 0x80)
+            --nTake;
+        if (!bFirst)
+            out += "\r\n ";
+        bFirst = false;
+        out += "=?UTF-8?B?";
+        std::string strWord;
+        AppendBase64(strWord, value.substr(0, nTake));
+        while (!strWord.empty() && (strWord.back() == '\n' || strWord.back() == '\r'))
+            strWord.pop_back();
+        out += strWord;
+        out += "?=";
+        value.remove_prefix(nTake);
+    }
+    out += '"';
+}
+
+// ' name="value"'; anything else both as ' name="=?UTF-8?B?...?="' and in the RFC 2231
+// form ' name*=UTF-8''%XX...', which readers that know it prefer.
 void AppendParameter(std::string& out, std::string_view name, std::string_view value)
 {
     out += "; ";
@@ -39,6 +69,10 @@ void AppendParameter(std::string& out, std::string_view name, std::string_view v
         out += '"';
         return;
     }
+    out += '=';
+    AppendEncodedWordValue(out, value);
+    out += ";\r\n ";
+    out += name;
     out += "*=UTF-8''";
     for (const char c : value) {
         const auto b = static_cast<unsigned char>(c);
@@ -61,12 +95,11 @@ void AppendHtmlPart(std::string& out, std::string_view htmlUtf8)
     // every CR and LF quoted: the decoded bytes are the stored ones, whatever line ends they use
     qp.SetQuoteLineBreaks(true);
     AppendEncoded(qp, htmlUtf8, out);
-    out += "\r\n";
 }
 
 void AppendAttachmentPart(std::string& out, const LNAttachment& attachment)
 {
-    const std::string& strName = attachment.GetAttachmentName().GetBytes();
+    const std::string strName = ExportedAttachmentName(attachment);
     out += "Content-Type: application/octet-stream";
     AppendParameter(out, "name", strName);
     out += "\r\nContent-Disposition: attachment";
@@ -81,6 +114,14 @@ void AppendBase64(std::string& out, std::string_view bytes)
 {
     CMimeCodeBase64 coder;
     AppendEncoded(coder, bytes, out);
+}
+
+std::string ExportedAttachmentName(const LNAttachment& attachment)
+{
+    const std::string& strName = attachment.GetAttachmentName().GetBytes();
+    if (IsXmlAttributeSafe(strName))
+        return strName;
+    return Utf16ToUtf8(MakeSafeFileName(Utf8ToUtf16(strName)));
 }
 
 std::string HtmlBodyAsUtf8(std::string_view html)
@@ -106,6 +147,8 @@ std::string BuildHtmlMimeStream(std::string_view htmlUtf8, std::span<const LNAtt
     out += "Content-Type: multipart/mixed; boundary=\"" + strBoundary + "\"\r\n\r\n";
     out += "--" + strBoundary + "\r\n";
     AppendHtmlPart(out, htmlUtf8);
+    // the line break before a delimiter belongs to the delimiter, not to the HTML
+    out += "\r\n";
     for (const LNAttachment& attachment : attachments) {
         out += "--" + strBoundary + "\r\n";
         AppendAttachmentPart(out, attachment);

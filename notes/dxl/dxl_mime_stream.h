@@ -17,6 +17,11 @@
 // naming another charset is made to say UTF-8.
 [[nodiscard]] std::string HtmlBodyAsUtf8(std::string_view html);
 
+// An attachment's name as the export writes it: a name an older converter stored
+// with a character XML cannot carry (U+FFFE, a control character, bytes that are not
+// UTF-8) is repaired by the converter's own rule, MakeSafeFileName.
+[[nodiscard]] std::string ExportedAttachmentName(const LNAttachment& attachment);
+
 // Appends the base64 form of bytes (lines of 76 characters, CR LF after each) to out,
 // encoding in place.
 void AppendBase64(std::string& out, std::string_view bytes);
