@@ -266,7 +266,7 @@ void AppendFileDatetime(std::string& out, std::string_view element, const LNDate
 }
 
 void AppendFileItem(std::string& out, const LNAttachment& attachment, const std::string& strName,
-                    const CStoredDocument& document)
+                    const CStoredDocument& document, const CDxlDrain& drain)
 {
     out += "<item name='$FILE' summary='true'><object><file hosttype='msdos' compression='none' "
            "flags='storedindoc' encoding='none'";
@@ -276,7 +276,7 @@ void AppendFileItem(std::string& out, const LNAttachment& attachment, const std:
     AppendFileDatetime(out, "created", attachment.GetCreated(), document.Created);
     AppendFileDatetime(out, "modified", attachment.GetLastModified(), document.Modified);
     out += "<filedata>\n";
-    AppendBase64(out, attachment.GetContent());
+    AppendBase64(out, attachment.GetContent(), drain);
     out += "</filedata></file></object></item>\n";
 }
 
@@ -291,13 +291,30 @@ std::string CollectHtmlBody(const CStoredDocument& document)
 
 } // namespace
 
+std::string DescribeDocumentId(std::string_view strId)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string strOut;
+    for (const char c : strId) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b > 0x20 && b < 0x7F && c != '\\') {
+            strOut += c;
+        } else {
+            strOut += "\\x";
+            strOut += kHex[b >> 4];
+            strOut += kHex[b & 0x0F];
+        }
+    }
+    return strOut;
+}
+
 bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFolderName, std::string& out,
-                       std::string* pstrError)
+                       std::string* pstrError, const CDxlDrain& drain)
 {
     const bool bMimeBody = std::any_of(document.Items.begin(), document.Items.end(), IsHtmlBodyPiece);
     if (std::string strProblem = CheckDocument(document, strFolderName); !strProblem.empty()) {
         if (pstrError)
-            *pstrError = "document " + document.Unid + ": " + strProblem;
+            *pstrError = "document " + DescribeDocumentId(document.Unid) + ": " + strProblem;
         return false;
     }
     const std::vector<std::string> vecFileNames =
@@ -315,8 +332,8 @@ bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFold
     out += "/>\n";
     if (bMimeBody) {
         out += "<mime>";
-        AppendXmlCData(out, BuildHtmlMimeStream(HtmlBodyAsUtf8(CollectHtmlBody(document)), document.Attachments,
-                                                document.Unid));
+        AppendHtmlMimeStream(out, HtmlBodyAsUtf8(CollectHtmlBody(document)), document.Attachments, document.Unid,
+                             drain);
         out += "</mime>\n";
     }
     CSummaryBudget budget;
@@ -329,7 +346,7 @@ bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFold
                 && document.Items[nItem].GetPosition() < document.Attachments[nAttachment].GetPosition());
         if (!bItemNext) {
             if (!bMimeBody)
-                AppendFileItem(out, document.Attachments[nAttachment], vecFileNames[nAttachment], document);
+                AppendFileItem(out, document.Attachments[nAttachment], vecFileNames[nAttachment], document, drain);
             ++nAttachment;
             continue;
         }

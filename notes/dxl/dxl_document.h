@@ -17,6 +17,7 @@
 //    carries the attachments; the document then has no Body item and no $FILE items;
 //  - any other raw item as base64 <rawitemdata>.
 
+#include "notes/dxl/dxl_mime_stream.h"
 #include "notes/lnapi/notes_store_records.h"
 
 #include <string>
@@ -42,5 +43,11 @@ inline constexpr LNITEMTYPE kDxlHtmlBodyItemType = 21;
 // appending nothing, when the document cannot be written as valid XML (a universal ID
 // that is not 32 hex digits, an item name holding a character XML cannot carry, text
 // that is not UTF-8, an attachment without its bytes); *pstrError then says why.
+// A document id for a message: any byte that is no printable ASCII (or a backslash)
+// shown as \xNN, so a crafted id cannot reach a terminal or log as it is.
+[[nodiscard]] std::string DescribeDocumentId(std::string_view strId);
+
+// drain, when set, is called with out after each large piece of an attachment (see
+// CDxlDrain), once the document has been checked.
 [[nodiscard]] bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFolderName,
-                                     std::string& out, std::string* pstrError);
+                                     std::string& out, std::string* pstrError, const CDxlDrain& drain = {});

@@ -97,7 +97,7 @@ void AppendHtmlPart(std::string& out, std::string_view htmlUtf8)
     AppendEncoded(qp, htmlUtf8, out);
 }
 
-void AppendAttachmentPart(std::string& out, const LNAttachment& attachment)
+void AppendAttachmentHeader(std::string& out, const LNAttachment& attachment)
 {
     const std::string strName = ExportedAttachmentName(attachment);
     out += "Content-Type: application/octet-stream";
@@ -105,7 +105,6 @@ void AppendAttachmentPart(std::string& out, const LNAttachment& attachment)
     out += "\r\nContent-Disposition: attachment";
     AppendParameter(out, "filename", strName);
     out += "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    AppendBase64(out, attachment.GetContent());
 }
 
 } // namespace
@@ -134,25 +133,45 @@ std::string HtmlBodyAsUtf8(std::string_view html)
     return Utf16ToUtf8(DecodeHtmlBytes(html));
 }
 
-std::string BuildHtmlMimeStream(std::string_view htmlUtf8, std::span<const LNAttachment> attachments,
-                                std::string_view strBoundaryTag)
+void AppendBase64(std::string& out, std::string_view bytes, const CDxlDrain& drain)
 {
-    std::string out = "MIME-Version: 1.0\r\n";
+    // whole lines per piece, so the pieces join into the lines one call would give
+    constexpr size_t kPieceBytes = 57 * 16384;
+    do {
+        const std::string_view piece = bytes.substr(0, kPieceBytes);
+        AppendBase64(out, piece);
+        bytes.remove_prefix(piece.size());
+        if (drain)
+            drain(out);
+    } while (!bytes.empty());
+}
+
+void AppendHtmlMimeStream(std::string& out, std::string_view htmlUtf8, std::span<const LNAttachment> attachments,
+                          std::string_view strBoundaryTag, const CDxlDrain& drain)
+{
+    // each piece its own CDATA section; base64 holds no "]]>", so it goes in as it is
+    std::string strText = "MIME-Version: 1.0\r\n";
     if (attachments.empty()) {
-        AppendHtmlPart(out, htmlUtf8);
-        return out;
+        AppendHtmlPart(strText, htmlUtf8);
+        AppendXmlCData(out, strText);
+        return;
     }
     // "=_" never occurs in quoted-printable or base64 text, so no part can hold the boundary
     const std::string strBoundary = "=_orvane_" + std::string(strBoundaryTag);
-    out += "Content-Type: multipart/mixed; boundary=\"" + strBoundary + "\"\r\n\r\n";
-    out += "--" + strBoundary + "\r\n";
-    AppendHtmlPart(out, htmlUtf8);
+    strText += "Content-Type: multipart/mixed; boundary=\"" + strBoundary + "\"\r\n\r\n";
+    strText += "--" + strBoundary + "\r\n";
+    AppendHtmlPart(strText, htmlUtf8);
     // the line break before a delimiter belongs to the delimiter, not to the HTML
-    out += "\r\n";
+    strText += "\r\n";
     for (const LNAttachment& attachment : attachments) {
-        out += "--" + strBoundary + "\r\n";
-        AppendAttachmentPart(out, attachment);
+        strText += "--" + strBoundary + "\r\n";
+        AppendAttachmentHeader(strText, attachment);
+        AppendXmlCData(out, strText);
+        strText.clear();
+        out += "<![CDATA[";
+        AppendBase64(out, attachment.GetContent(), drain);
+        out += "]]>";
     }
-    out += "--" + strBoundary + "--\r\n";
-    return out;
+    strText += "--" + strBoundary + "--\r\n";
+    AppendXmlCData(out, strText);
 }

@@ -7,6 +7,7 @@
 
 #include "notes/lnapi/ln_attachment.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,11 +23,18 @@
 // UTF-8) is repaired by the converter's own rule, MakeSafeFileName.
 [[nodiscard]] std::string ExportedAttachmentName(const LNAttachment& attachment);
 
+// Called with the output text after each large piece of an attachment: the owner may
+// write it out and empty it, so a large attachment is never held twice.
+using CDxlDrain = std::function<void(std::string&)>;
+
 // Appends the base64 form of bytes (lines of 76 characters, CR LF after each) to out,
 // encoding in place.
 void AppendBase64(std::string& out, std::string_view bytes);
+// The same in pieces of about a megabyte, calling drain (when set) after each.
+void AppendBase64(std::string& out, std::string_view bytes, const CDxlDrain& drain);
 
-// strBoundaryTag makes the multipart boundary unique to the document (its UNID).
-// Each attachment must hold its content (read with it).
-[[nodiscard]] std::string BuildHtmlMimeStream(std::string_view htmlUtf8, std::span<const LNAttachment> attachments,
-                                              std::string_view strBoundaryTag);
+// Appends the MIME stream as the character data of a <mime> element (one or more
+// CDATA sections). strBoundaryTag makes the multipart boundary unique to the document
+// (its UNID). Each attachment must hold its content (read with it).
+void AppendHtmlMimeStream(std::string& out, std::string_view htmlUtf8, std::span<const LNAttachment> attachments,
+                          std::string_view strBoundaryTag, const CDxlDrain& drain);

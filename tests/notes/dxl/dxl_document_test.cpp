@@ -373,7 +373,7 @@ TEST_P(DxlRefusal, NamesTheDocumentAndWritesNothing)
     std::string strError;
     EXPECT_FALSE(AppendDxlDocument(GetParam().document, "Inbox", strOut, &strError));
     EXPECT_EQ(strOut, "kept");
-    EXPECT_NE(strError.find(GetParam().document.Unid), std::string::npos) << strError;
+    EXPECT_NE(strError.find(DescribeDocumentId(GetParam().document.Unid)), std::string::npos) << strError;
     EXPECT_NE(strError.find(GetParam().reason), std::string::npos) << strError;
 }
 
