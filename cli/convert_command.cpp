@@ -1,6 +1,7 @@
 #include "cli/convert_command.h"
 
 #include "cli/cli_command.h"
+#include "cli/stop_signals.h"
 
 #include "foldertree/folder_listing.h"
 #include "foldertree/folder_tree.h"
@@ -9,7 +10,6 @@
 #include "notes/mail_converter.h"
 #include "platform/utf_convert.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,57 +30,6 @@ constexpr std::string_view kConvertUsage =
     "usage: orvane-eml2nsf-cli convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] "
     "[--only RELATIVE_FOLDER ...]";
 
-// Set by the first Ctrl-C, SIGTERM, SIGHUP or SIGPIPE: the command line's Stop
-// command. Lock-free, so the signal handler may set it.
-std::atomic<bool> s_bStopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnStopSignal(int)
-{
-    s_bStopRequested.store(true);
-}
-
-// While alive: the first Ctrl-C, SIGTERM or SIGHUP stops the run after the current
-// message, so the database is closed as after a full run; a second one ends the
-// process as usual. A closed pipe on the output (SIGPIPE) stops the run the same
-// way, every time, since the writes that follow raise it again and fail on their
-// own. A file-size limit (SIGXFSZ) makes the write fail instead of ending the
-// process, so the document fails with its reason.
-class CStopSignals {
-public:
-    CStopSignals()
-    {
-        s_bStopRequested.store(false);
-        for (const int nSignal : kStopSignals)
-            Install(nSignal, OnStopSignal, SA_RESETHAND);
-        Install(SIGPIPE, OnStopSignal, 0);
-        Install(SIGXFSZ, SIG_IGN, 0);
-    }
-    ~CStopSignals()
-    {
-        for (const auto& [nSignal, previous] : m_vecPrevious)
-            (void)::sigaction(nSignal, &previous, nullptr);
-    }
-    CStopSignals(const CStopSignals&) = delete;
-    CStopSignals& operator=(const CStopSignals&) = delete;
-
-private:
-    static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-    void Install(int nSignal, void (*pHandler)(int), int nFlags)
-    {
-        struct sigaction action {};
-        action.sa_handler = pHandler;
-        action.sa_flags = nFlags;
-        sigemptyset(&action.sa_mask);
-        struct sigaction previous {};
-        if (::sigaction(nSignal, &action, &previous) == 0)
-            m_vecPrevious.emplace_back(nSignal, previous);
-    }
-
-    std::vector<std::pair<int, struct sigaction>> m_vecPrevious;
-};
-
 // Log lines on out, flushed one by one: a line that was printed stands for a document
 // that is in the database, even if the process is killed right after. The progress
 // line lives on err, redrawn at most ten times a second and cleared around each log
@@ -92,7 +41,7 @@ public:
     {
     }
 
-    bool IsRunning() const override { return m_bRunning && !s_bStopRequested.load(); }
+    bool IsRunning() const override { return m_bRunning && !IsCliStopRequested(); }
     void SetRunning(bool bRunning) override { m_bRunning = bRunning; }
 
     void AppendLogEntry(const CConversionLogEntry& entry) override

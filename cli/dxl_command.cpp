@@ -2,6 +2,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/dump_command.h"
+#include "cli/stop_signals.h"
 
 #include "notes/dxl/dxl_export.h"
 #include "notes/lnapi/notes_store_reader.h"
@@ -24,7 +25,13 @@ int RunDxlCommand(std::span<const std::string> args, std::ostream& out, std::ost
     }
     CDxlExportReport report;
     std::string strError;
-    const bool bDone = ExportDxl(reader, strOutDir, &report, &strError);
+    bool bDone = false;
+    {
+        CStopSignals stopSignals;
+        CDxlExportOptions options;
+        options.IsStopRequested = IsCliStopRequested;
+        bDone = ExportDxl(reader, strOutDir, &report, &strError, options);
+    }
     for (const CDxlIndexEntry& entry : report.Files) {
         out << entry.FileName << ": " << entry.DocumentCount << (entry.DocumentCount == 1 ? " document" : " documents");
         out << (entry.FolderName.empty() ? std::string(" in no folder") : " of folder " + FormatDumpValue(entry.FolderName))

@@ -71,6 +71,7 @@ constexpr char16_t kControlPictures = u'\u2400';      // SYMBOL FOR NULL; + code
 constexpr char16_t kDeletePicture = u'\u2421';        // SYMBOL FOR DELETE
 constexpr char16_t kQuoteStandIn = u'\uFF02';         // FULLWIDTH QUOTATION MARK
 constexpr char16_t kTrailingStandIn = u'_';
+constexpr char16_t kNoncharacterStandIn = u'_';
 
 std::u16string ReplaceUnsafeCharacters(std::u16string_view strName)
 {
@@ -84,6 +85,8 @@ std::u16string ReplaceUnsafeCharacters(std::u16string_view strName)
             c = kDeletePicture;
         else if (c == u'"')
             c = kQuoteStandIn;
+        else if (c == u'\uFFFE' || c == u'\uFFFF')
+            c = kNoncharacterStandIn;  // no XML document, so no export, can hold them
     }
     return strSafe;
 }

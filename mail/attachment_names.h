@@ -12,6 +12,7 @@ class CMimeBody;
 // - every other control character (NUL, tab, escape, bell, ...) becomes its symbol
 //   from the Control Pictures block (U+2400 + its code: tab is U+2409), DEL U+2421;
 // - a double quote becomes U+FF02 FULLWIDTH QUOTATION MARK;
+// - the noncharacters U+FFFE and U+FFFF become "_";
 // - dots and blanks at the end, which other systems drop, become "_".
 // Everything else stays: a leading dot, characters outside ASCII, C1 controls.
 [[nodiscard]] std::u16string MakeSafeFileName(std::u16string_view strName);

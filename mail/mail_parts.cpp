@@ -1,10 +1,12 @@
 #include "mail/mail_parts.h"
 
 #include "mail/attachment_names.h"
+#include "mail/html_charset.h"
 #include "mail/mail_summary.h"
 #include "mail/mail_text.h"
 #include "mime/mime_char.h"
 #include "mime/mime_message.h"
+#include "platform/utf_convert.h"
 
 #include <algorithm>
 #include <optional>
@@ -125,7 +127,11 @@ private:
         if (kind == EBodyTextKind::Plain && WantsPlain())
             pieces.Plain = CBodyPiece{GetBodyText(part), {}};
         else if (kind == EBodyTextKind::Html && WantsHtml())
-            pieces.Html = CBodyPiece{GetBodyText(part), m_needs.HtmlBytes ? std::string(part.GetContentView()) : std::string()};
+        {
+            std::u16string strHtml = GetHtmlBodyText(part);
+            std::string strBytes = m_needs.HtmlBytes ? Utf16ToUtf8(strHtml) : std::string();
+            pieces.Html = CBodyPiece{std::move(strHtml), std::move(strBytes)};
+        }
         else if (kind == EBodyTextKind::None && (bAttachment || !part.IsText()))
             AddAttachment(part, bAttachment && !bBodyText);
         return pieces;

@@ -12,7 +12,7 @@ class CMimeBody;
 // The body texts of a message, built from its part tree (see BuildMailBodies).
 struct CMailBodies {
     std::u16string PlainText;  // empty when no part gives plain text
-    std::string HtmlBytes;     // the undecoded content bytes of the parts that give HtmlText, joined
+    std::string HtmlBytes;     // HtmlText as UTF-8 (its <meta> charsets say so too)
     std::u16string HtmlText;   // empty when no part gives HTML
 };
 
@@ -48,7 +48,7 @@ struct CMailParts {
 // Walks the part tree once. The body texts are built for each of the two types
 // separately:
 //  - a part that gives body text of that type (GetBodyTextKind) gives its text
-//    (GetBodyText);
+//    (GetBodyText; GetHtmlBodyText for HTML);
 //  - a multipart/alternative gives the text of its last child that gives a text that is
 //    not blank (empty or only white space): a blank alternative, such as an empty part
 //    after a stray delimiter, never hides an earlier one; when every child's text is

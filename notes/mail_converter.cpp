@@ -51,10 +51,15 @@ void AddAppendedTextItem(LNDocument& document, const char* pszName, std::u16stri
     ThrowIfFailed(document.CreateItem(pszName, text, kItemFlags, kItemOption));
 }
 
-// The PostedDate value: the Date's instant as the workstation's local time, with that
-// time's offset from UTC. A Date that could not be read gives the time of conversion.
+// The PostedDate value: the Date's instant with the Date header's own offset from UTC,
+// so the zone the sender wrote travels with it (a header's offset does not say whether
+// it is summer time, so none is claimed). A Date without a known zone ("-0000", none, a
+// name we do not know) gives the instant in the workstation's local time and offset;
+// a Date that could not be read gives the time of conversion likewise.
 LNDatetime BuildPostedDate(const std::optional<CMailDate>& date)
 {
+    if (date && date->ZoneKnown)
+        return LNDatetime::FromUnixTime(date->UtcSeconds, 0, date->ZoneOffsetMinutes * 60);
     std::optional<CLocalDateTime> local;
     if (date)
         local = ConvertToLocalTime(date->UtcSeconds);
@@ -164,7 +169,7 @@ void CMailConverter::WriteDocument(const CMailRecord& record, LNDocument& docume
 void CMailConverter::AddBody(const CMailBodies& bodies, LNDocument& document)
 {
     if (SaveBodyAsHtml) {
-        // the bytes before the first NUL, exactly as the message holds them
+        // the HTML as UTF-8 (decoded by its charset) up to its first NUL
         const std::string_view html(bodies.HtmlBytes.c_str());
         if (!html.empty()) {
             const int64_t nLength = static_cast<int64_t>(html.size());

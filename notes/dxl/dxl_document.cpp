@@ -4,6 +4,8 @@
 #include "notes/dxl/dxl_mime_stream.h"
 #include "notes/dxl/dxl_xml.h"
 
+#include "mail/address_list.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -38,6 +40,26 @@ std::string ToLowerAscii(std::string_view text)
     return strOut;
 }
 
+bool IsUnid(std::string_view strUnid)
+{
+    return strUnid.size() == 32 && std::all_of(strUnid.begin(), strUnid.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    });
+}
+
+
+bool IsRecipientItem(std::string_view name)
+{
+    return EqualsIgnoringAsciiCase(name, "SendTo") || EqualsIgnoringAsciiCase(name, "CopyTo")
+        || EqualsIgnoringAsciiCase(name, "BlindCopyTo");
+}
+
+bool IsFormItem(const LNItem& item)
+{
+    return EqualsIgnoringAsciiCase(item.GetName().GetBytes(), "Form") && item.GetKind() == LNITEMKIND_TEXT
+        && item.GetText().GetCount() == 1 && IsXmlAttributeSafe(item.GetText()[0].GetBytes());
+}
+
 // Names of the $FILE items: a document may hold two attachments of one name, which the
 // importer could not tell apart, so a repeated name gets "-2", "-3"... before its
 // extension.
@@ -46,10 +68,10 @@ std::vector<std::string> MakeFileItemNames(const std::vector<LNAttachment>& atta
     std::vector<std::string> vecNames;
     std::set<std::string> setTaken;
     for (const LNAttachment& attachment : attachments)
-        setTaken.insert(ToLowerAscii(attachment.GetAttachmentName().GetBytes()));
+        setTaken.insert(ToLowerAscii(ExportedAttachmentName(attachment)));
     std::set<std::string> setUsed;
     for (const LNAttachment& attachment : attachments) {
-        const std::string& strName = attachment.GetAttachmentName().GetBytes();
+        const std::string strName = ExportedAttachmentName(attachment);
         std::string strCandidate = strName;
         const size_t nDot = strName.rfind('.');
         const size_t nStem = (nDot == std::string::npos || nDot == 0) ? strName.size() : nDot;
@@ -64,8 +86,10 @@ std::vector<std::string> MakeFileItemNames(const std::vector<LNAttachment>& atta
     return vecNames;
 }
 
-std::string CheckDocument(const CStoredDocument& document, std::string_view strFolderName, bool bMimeBody)
+std::string CheckDocument(const CStoredDocument& document, std::string_view strFolderName)
 {
+    if (!IsUnid(document.Unid))
+        return "its universal ID is not 32 hexadecimal digits";
     for (const LNItem& item : document.Items) {
         const std::string& strName = item.GetName().GetBytes();
         if (strName.empty() || !IsXmlAttributeSafe(strName))
@@ -75,11 +99,8 @@ std::string CheckDocument(const CStoredDocument& document, std::string_view strF
                 return "item " + strName + " holds text that is not UTF-8";
     }
     for (const LNAttachment& attachment : document.Attachments) {
-        const std::string& strName = attachment.GetAttachmentName().GetBytes();
-        if (!bMimeBody && !IsXmlAttributeSafe(strName))
-            return "an attachment name holds a character XML cannot carry";
         if (!attachment.HasContent() && attachment.GetSize() != 0)
-            return "attachment " + strName + " was read without its bytes";
+            return "attachment " + ExportedAttachmentName(attachment) + " was read without its bytes";
     }
     if (!IsWellFormedUtf8(strFolderName))
         return "the folder name is not UTF-8";
@@ -108,25 +129,63 @@ void OpenItem(std::string& out, std::string_view name, bool bSummary)
     out += '>';
 }
 
-void AppendTextItem(std::string& out, const LNItem& item)
+// What Notes allows of summary data: a summary item may not pass 32 KB, nor a
+// document's summary items 64 KB together; the importer stops the rest of a file at
+// the first document past either. Kept below both with room for Notes' own overhead.
+class CSummaryBudget {
+public:
+    // True when an item of this size may stay a summary item; counts it when it does.
+    bool Take(size_t nBytes)
+    {
+        if (nBytes > kMaxDxlSummaryItemBytes || m_nUsed + nBytes > kMaxDxlSummaryBytes)
+            return false;
+        m_nUsed += nBytes;
+        return true;
+    }
+
+private:
+    size_t m_nUsed = 0;
+};
+
+bool IsSummary(const LNItem& item)
 {
-    OpenItem(out, item.GetName().GetBytes(), (item.GetFlags() & LNITEMFLAGS_SUMMARY) != 0);
-    const std::vector<LNString>& values = item.GetText().GetValues();
-    if (values.size() == 1) {
-        AppendText(out, values.front().GetBytes());
+    return (item.GetFlags() & LNITEMFLAGS_SUMMARY) != 0;
+}
+
+// The size Notes counts for a text list: each entry and its two-byte length.
+size_t TextListBytes(const std::vector<std::string>& values)
+{
+    size_t nBytes = 0;
+    for (const std::string& value : values)
+        nBytes += value.size() + 2;
+    return nBytes;
+}
+
+void AppendTextItem(std::string& out, const LNItem& item, CSummaryBudget& budget)
+{
+    std::vector<std::string> vecValues;
+    for (const LNString& value : item.GetText().GetValues())
+        vecValues.push_back(value.GetBytes());
+    // one entry per address, as Notes keeps recipients
+    if (vecValues.size() == 1 && IsRecipientItem(item.GetName().GetBytes()))
+        if (std::vector<std::string> vecEntries = SplitAddressList(vecValues.front()); vecEntries.size() > 1)
+            vecValues = std::move(vecEntries);
+    OpenItem(out, item.GetName().GetBytes(), IsSummary(item) && budget.Take(TextListBytes(vecValues)));
+    if (vecValues.size() == 1) {
+        AppendText(out, vecValues.front());
     } else {
         out += "<textlist>";
-        for (const LNString& value : values)
-            AppendText(out, value.GetBytes());
+        for (const std::string& value : vecValues)
+            AppendText(out, value);
         out += "</textlist>";
     }
     out += "</item>\n";
 }
 
-void AppendDatetimesItem(std::string& out, const LNItem& item)
+void AppendDatetimesItem(std::string& out, const LNItem& item, CSummaryBudget& budget)
 {
-    OpenItem(out, item.GetName().GetBytes(), (item.GetFlags() & LNITEMFLAGS_SUMMARY) != 0);
     const std::vector<LNDatetime>& values = item.GetDatetimes().GetValues();
+    OpenItem(out, item.GetName().GetBytes(), IsSummary(item) && budget.Take(values.size() * 8));
     const bool bList = values.size() != 1;
     if (bList)
         out += "<datetimelist>";
@@ -137,9 +196,9 @@ void AppendDatetimesItem(std::string& out, const LNItem& item)
     out += "</item>\n";
 }
 
-void AppendRawItem(std::string& out, const LNItem& item)
+void AppendRawItem(std::string& out, const LNItem& item, CSummaryBudget& budget)
 {
-    OpenItem(out, item.GetName().GetBytes(), (item.GetFlags() & LNITEMFLAGS_SUMMARY) != 0);
+    OpenItem(out, item.GetName().GetBytes(), IsSummary(item) && budget.Take(item.GetRawBytes().size()));
     char szType[8];
     std::snprintf(szType, sizeof szType, "%x", static_cast<unsigned>(item.GetRawType()));
     out += "<rawitemdata type='";
@@ -149,26 +208,49 @@ void AppendRawItem(std::string& out, const LNItem& item)
     out += "</rawitemdata></item>\n";
 }
 
-void AppendRichTextBody(std::string& out, const LNItem& item, const std::vector<std::string>& vecFileNames)
+void AppendAttachmentRefs(std::string& out, const std::vector<std::string>& vecFileNames)
 {
-    OpenItem(out, item.GetName().GetBytes(), false);
-    out += "<richtext>\n<pardef id='1'/>\n";
-    // keepindentation: the importer would otherwise strip blanks that start a line
-    ForEachTextLine(item.GetText()[0].GetBytes(), [&](std::string_view line) {
-        if (line.empty()) {
-            out += "<par def='1'/>\n";
-            return;
-        }
-        out += "<par def='1' keepindentation='true'>";
-        AppendXmlCharacterData(out, line);
-        out += "</par>\n";
-    });
     for (const std::string& strName : vecFileNames) {
         out += "<par def='1'><attachmentref";
         AppendXmlAttribute(out, "name", strName);
         AppendXmlAttribute(out, "displayname", strName);
-        out += "/></par>\n";
+        // the icon the reader clicks; real exports always carry one
+        out += "><picture height='32px' width='32px'><png>";
+        out += kDxlAttachmentIconPngBase64;
+        out += "</png><caption>";
+        AppendXmlCharacterData(out, strName);
+        out += "</caption></picture></attachmentref></par>\n";
     }
+}
+
+// The text in a monospace font, as mail programs show plain text: a body aligned with
+// blanks keeps its columns.
+void AppendRichTextBody(std::string& out, std::string_view name, std::string_view text,
+                        const std::vector<std::string>& vecFileNames)
+{
+    OpenItem(out, name, false);
+    out += "<richtext>\n<pardef id='1'/>\n";
+    // keepindentation: the importer would otherwise strip blanks that start a line
+    ForEachTextLine(text, [&](std::string_view line) {
+        if (line.empty()) {
+            out += "<par def='1'/>\n";
+            return;
+        }
+        out += "<par def='1' keepindentation='true'><run><font name='Default Monospace' pitch='fixed'/>";
+        AppendXmlCharacterData(out, line);
+        out += "</run></par>\n";
+    });
+    AppendAttachmentRefs(out, vecFileNames);
+    out += "</richtext></item>\n";
+}
+
+// A Body for a document that has attachments but no text Body: only their icons, so
+// the attachments show in the document as they do beside a text.
+void AppendAttachmentOnlyBody(std::string& out, const std::vector<std::string>& vecFileNames)
+{
+    OpenItem(out, "Body", false);
+    out += "<richtext>\n<pardef id='1'/>\n";
+    AppendAttachmentRefs(out, vecFileNames);
     out += "</richtext></item>\n";
 }
 
@@ -184,7 +266,7 @@ void AppendFileDatetime(std::string& out, std::string_view element, const LNDate
 }
 
 void AppendFileItem(std::string& out, const LNAttachment& attachment, const std::string& strName,
-                    const CStoredDocument& document)
+                    const CStoredDocument& document, const CDxlDrain& drain)
 {
     out += "<item name='$FILE' summary='true'><object><file hosttype='msdos' compression='none' "
            "flags='storedindoc' encoding='none'";
@@ -194,7 +276,7 @@ void AppendFileItem(std::string& out, const LNAttachment& attachment, const std:
     AppendFileDatetime(out, "created", attachment.GetCreated(), document.Created);
     AppendFileDatetime(out, "modified", attachment.GetLastModified(), document.Modified);
     out += "<filedata>\n";
-    AppendBase64(out, attachment.GetContent());
+    AppendBase64(out, attachment.GetContent(), drain);
     out += "</filedata></file></object></item>\n";
 }
 
@@ -209,25 +291,52 @@ std::string CollectHtmlBody(const CStoredDocument& document)
 
 } // namespace
 
+std::string DescribeDocumentId(std::string_view strId)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string strOut;
+    for (const char c : strId) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b > 0x20 && b < 0x7F && c != '\\') {
+            strOut += c;
+        } else {
+            strOut += "\\x";
+            strOut += kHex[b >> 4];
+            strOut += kHex[b & 0x0F];
+        }
+    }
+    return strOut;
+}
+
 bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFolderName, std::string& out,
-                       std::string* pstrError)
+                       std::string* pstrError, const CDxlDrain& drain)
 {
     const bool bMimeBody = std::any_of(document.Items.begin(), document.Items.end(), IsHtmlBodyPiece);
-    if (std::string strProblem = CheckDocument(document, strFolderName, bMimeBody); !strProblem.empty()) {
+    if (std::string strProblem = CheckDocument(document, strFolderName); !strProblem.empty()) {
         if (pstrError)
-            *pstrError = "document " + document.Unid + ": " + strProblem;
+            *pstrError = "document " + DescribeDocumentId(document.Unid) + ": " + strProblem;
         return false;
     }
     const std::vector<std::string> vecFileNames =
         bMimeBody ? std::vector<std::string>{} : MakeFileItemNames(document.Attachments);
+    const auto itForm = std::find_if(document.Items.begin(), document.Items.end(), IsFormItem);
+    const bool bTextBody = std::any_of(document.Items.begin(), document.Items.end(), [](const LNItem& item) {
+        return IsBodyItem(item) && item.GetKind() == LNITEMKIND_TEXT && item.GetText().GetCount() == 1;
+    });
 
-    out += "<document form='Memo'>\n";
+    // the form is the document's attribute; a Form item beside it would say it twice
+    out += "<document";
+    AppendXmlAttribute(out, "form", itForm != document.Items.end() ? itForm->GetText()[0].GetBytes() : "Memo");
+    out += ">\n<noteinfo";
+    AppendXmlAttribute(out, "unid", document.Unid);
+    out += "/>\n";
     if (bMimeBody) {
         out += "<mime>";
-        AppendXmlCData(out, BuildHtmlMimeStream(HtmlBodyAsUtf8(CollectHtmlBody(document)), document.Attachments,
-                                                document.Unid));
+        AppendHtmlMimeStream(out, HtmlBodyAsUtf8(CollectHtmlBody(document)), document.Attachments, document.Unid,
+                             drain);
         out += "</mime>\n";
     }
+    CSummaryBudget budget;
     // items and attachments in the order they were made
     size_t nItem = 0;
     size_t nAttachment = 0;
@@ -237,32 +346,36 @@ bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFold
                 && document.Items[nItem].GetPosition() < document.Attachments[nAttachment].GetPosition());
         if (!bItemNext) {
             if (!bMimeBody)
-                AppendFileItem(out, document.Attachments[nAttachment], vecFileNames[nAttachment], document);
+                AppendFileItem(out, document.Attachments[nAttachment], vecFileNames[nAttachment], document, drain);
             ++nAttachment;
             continue;
         }
         const LNItem& item = document.Items[nItem++];
         if (bMimeBody && IsBodyItem(item))
             continue;  // the stream is the Body
+        if (itForm != document.Items.end() && &item == &*itForm)
+            continue;
         switch (item.GetKind()) {
         case LNITEMKIND_TEXT:
             if (IsBodyItem(item) && item.GetText().GetCount() == 1)
-                AppendRichTextBody(out, item, vecFileNames);
+                AppendRichTextBody(out, item.GetName().GetBytes(), item.GetText()[0].GetBytes(), vecFileNames);
             else
-                AppendTextItem(out, item);
+                AppendTextItem(out, item, budget);
             break;
         case LNITEMKIND_TEXT_LIST:
         case LNITEMKIND_NONE:
-            AppendTextItem(out, item);
+            AppendTextItem(out, item, budget);
             break;
         case LNITEMKIND_DATETIMES:
-            AppendDatetimesItem(out, item);
+            AppendDatetimesItem(out, item, budget);
             break;
         case LNITEMKIND_RAW:
-            AppendRawItem(out, item);
+            AppendRawItem(out, item, budget);
             break;
         }
     }
+    if (!bMimeBody && !bTextBody && !vecFileNames.empty())
+        AppendAttachmentOnlyBody(out, vecFileNames);
     out += "<item";
     AppendXmlAttribute(out, "name", kDxlFolderItemName);
     out += "><text>";

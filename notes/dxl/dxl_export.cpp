@@ -6,16 +6,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <libxml/xmlreader.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -23,24 +26,52 @@ constexpr std::string_view kFileStart = "<?xml version='1.0' encoding='utf-8'?>\
                                         "<database xmlns='http://www.lotus.com/dxl' version='9.0' "
                                         "maintenanceversion='1.0'>\n";
 constexpr std::string_view kFileEnd = "</database>\n";
-// Output is handed to the file once this much has gathered (one large document may
-// pass it on its own).
+// Output is handed to the file once this much has gathered.
 constexpr size_t kWriteChunkBytes = 1 << 20;
 
-struct CFileCloser {
-    void operator()(FILE* pFile) const { (void)std::fclose(pFile); }
-};
-
-std::string SystemError(const std::string& strPath, int nErrno)
+std::string SystemError(std::string_view strWhat, int nErrno)
 {
-    return strPath + ": " + std::strerror(nErrno);
+    return std::string(strWhat) + ": " + std::strerror(nErrno);
 }
 
-bool IsEmptyDirectory(const std::string& strPath)
+// A file descriptor, closed when it goes.
+class CFd {
+public:
+    CFd() = default;
+    explicit CFd(int nFd) : m_nFd(nFd) {}
+    ~CFd() { Reset(); }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    CFd(CFd&& other) noexcept : m_nFd(std::exchange(other.m_nFd, -1)) {}
+    CFd& operator=(CFd&& other) noexcept
+    {
+        Reset();
+        m_nFd = std::exchange(other.m_nFd, -1);
+        return *this;
+    }
+    [[nodiscard]] int Get() const { return m_nFd; }
+    [[nodiscard]] bool IsOpen() const { return m_nFd >= 0; }
+    void Reset()
+    {
+        if (m_nFd >= 0)
+            (void)::close(m_nFd);
+        m_nFd = -1;
+    }
+
+private:
+    int m_nFd = -1;
+};
+
+bool IsEmptyDirectory(int nDirFd)
 {
-    std::unique_ptr<DIR, int (*)(DIR*)> pDir(::opendir(strPath.c_str()), ::closedir);
-    if (!pDir)
+    const int nDup = ::openat(nDirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nDup < 0)
         return false;
+    std::unique_ptr<DIR, int (*)(DIR*)> pDir(::fdopendir(nDup), ::closedir);
+    if (!pDir) {
+        (void)::close(nDup);
+        return false;
+    }
     while (const dirent* pEntry = ::readdir(pDir.get())) {
         const std::string_view name = pEntry->d_name;
         if (name != "." && name != "..")
@@ -49,122 +80,262 @@ bool IsEmptyDirectory(const std::string& strPath)
     return true;
 }
 
-bool PrepareOutputFolder(const std::string& strOutDir, std::string* pstrError)
+// OUT_DIR, opened once: a folder swapped for a link later cannot redirect a file.
+// Another user's folder, or one others may write to, is refused: they could read or
+// replace the files before Notes imports them.
+bool OpenOutputFolder(const std::string& strOutDir, CFd* pDir, std::string* pstrError)
 {
-    if (::mkdir(strOutDir.c_str(), 0777) == 0)
-        return true;
-    if (errno != EEXIST) {
+    const bool bCreated = ::mkdir(strOutDir.c_str(), 0755) == 0;
+    if (!bCreated && errno != EEXIST) {
         *pstrError = SystemError(strOutDir, errno);
         return false;
     }
-    struct stat info {};
-    if (::lstat(strOutDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *pstrError = strOutDir + ": exists and is not a folder";
+    CFd dir(::open(strOutDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.IsOpen()) {
+        *pstrError = errno == ENOTDIR || errno == ELOOP ? strOutDir + ": exists and is not a folder"
+                                                        : SystemError(strOutDir, errno);
         return false;
     }
-    if (!IsEmptyDirectory(strOutDir)) {
+    struct stat info {};
+    if (::fstat(dir.Get(), &info) != 0) {
+        *pstrError = SystemError(strOutDir, errno);
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        *pstrError = strOutDir + ": the folder belongs to another user";
+        return false;
+    }
+    if (bCreated && (info.st_mode & 022) != 0)
+        (void)::fchmod(dir.Get(), info.st_mode & 0755);  // a umask that lets the group write
+    else if ((info.st_mode & 022) != 0) {
+        *pstrError = strOutDir + ": others may write to the folder";
+        return false;
+    }
+    if (!IsEmptyDirectory(dir.Get())) {
         *pstrError = strOutDir + ": the folder is not empty (the export never overwrites files)";
         return false;
     }
+    *pDir = std::move(dir);
     return true;
 }
 
-// One output file: created exclusively, written in large pieces, every write checked.
+// Walks the whole file with a streaming parser: a file that does not parse is never
+// left behind as finished.
+bool IsWellFormedXmlFile(int nDirFd, const std::string& strName)
+{
+    CFd file(::openat(nDirFd, strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.IsOpen())
+        return false;
+    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> pReader(
+        xmlReaderForFd(file.Get(), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR
+                                                           | XML_PARSE_NOWARNING),
+        xmlFreeTextReader);
+    if (!pReader)
+        return false;
+    int nResult = 0;
+    while ((nResult = xmlTextReaderRead(pReader.get())) == 1) {
+    }
+    return nResult == 0;
+}
+
+// One output file inside the output folder: created exclusively under its partial
+// name, written in large pieces, every write checked; Finish checks it and gives it its
+// name, and a file that is not finished is removed when this goes.
 class CDxlOutputFile {
 public:
-    bool Create(const std::string& strPath, std::string* pstrError)
+    explicit CDxlOutputFile(int nDirFd) : m_nDirFd(nDirFd) {}
+    ~CDxlOutputFile() { Discard(); }
+    CDxlOutputFile(const CDxlOutputFile&) = delete;
+    CDxlOutputFile& operator=(const CDxlOutputFile&) = delete;
+
+    bool Create(const std::string& strName, std::string* pstrError)
     {
-        m_strPath = strPath;
-        const int nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (nFd < 0 || !(m_pFile = std::unique_ptr<FILE, CFileCloser>(::fdopen(nFd, "w")))) {
-            *pstrError = SystemError(strPath, errno);
-            if (nFd >= 0)
-                ::close(nFd);
+        m_strName = strName;
+        m_strPartialName = strName + std::string(kDxlPartialSuffix);
+        m_fd = CFd(::openat(m_nDirFd, m_strPartialName.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!m_fd.IsOpen()) {
+            *pstrError = SystemError(m_strPartialName, errno);
             return false;
         }
         return true;
     }
 
     std::string& Buffer() { return m_strBuffer; }
+    [[nodiscard]] int64_t GetSize() const { return m_nWritten + static_cast<int64_t>(m_strBuffer.size()); }
+    [[nodiscard]] const std::string& GetName() const { return m_strName; }
 
-    bool FlushIfFull(std::string* pstrError)
+    // For CDxlDrain: hands the text on once a chunk has gathered. A failure is kept and
+    // reported by the next Flush.
+    void Drain(std::string& text)
     {
-        return m_strBuffer.size() < kWriteChunkBytes || Flush(pstrError);
+        if (text.size() >= kWriteChunkBytes)
+            (void)WriteOut(text);
     }
 
     bool Flush(std::string* pstrError)
     {
-        if (!m_strBuffer.empty() && std::fwrite(m_strBuffer.data(), 1, m_strBuffer.size(), m_pFile.get()) != m_strBuffer.size()) {
-            *pstrError = SystemError(m_strPath, errno);
+        if (!WriteOut(m_strBuffer) || m_nErrno != 0) {
+            *pstrError = SystemError(m_strPartialName, m_nErrno);
             return false;
         }
-        m_strBuffer.clear();
         return true;
     }
 
-    bool Close(std::string* pstrError)
+    // Drops what was written from nMark on: a document that failed halfway.
+    bool RollBack(int64_t nMark, std::string* pstrError)
+    {
+        if (m_nWritten <= nMark) {
+            m_strBuffer.resize(static_cast<size_t>(nMark - m_nWritten));
+            return true;
+        }
+        m_strBuffer.clear();
+        if (::ftruncate(m_fd.Get(), nMark) != 0 || ::lseek(m_fd.Get(), nMark, SEEK_SET) != nMark) {
+            *pstrError = SystemError(m_strPartialName, errno);
+            return false;
+        }
+        m_nWritten = nMark;
+        return true;
+    }
+
+    // bXml: the file must be well-formed XML to be given its name.
+    bool Finish(std::string* pstrError, bool bXml = true)
     {
         if (!Flush(pstrError))
             return false;
-        FILE* pFile = m_pFile.release();
-        if (std::fclose(pFile) != 0) {
-            *pstrError = SystemError(m_strPath, errno);
+        if (::close(std::exchange(m_fd, CFd()).Get()) != 0) {
+            *pstrError = SystemError(m_strPartialName, errno);
             return false;
         }
+        if (bXml && !IsWellFormedXmlFile(m_nDirFd, m_strPartialName)) {
+            *pstrError = m_strName + ": the written file is not well-formed XML";
+            return false;
+        }
+        if (::renameat2(m_nDirFd, m_strPartialName.c_str(), m_nDirFd, m_strName.c_str(), RENAME_NOREPLACE) != 0) {
+            *pstrError = SystemError(m_strName, errno);
+            return false;
+        }
+        m_bFinished = true;
         return true;
     }
 
 private:
-    std::string m_strPath;
-    std::unique_ptr<FILE, CFileCloser> m_pFile;
+    bool WriteOut(std::string& text)
+    {
+        size_t nDone = 0;
+        while (nDone < text.size() && m_nErrno == 0) {
+            const ssize_t nWritten = ::write(m_fd.Get(), text.data() + nDone, text.size() - nDone);
+            if (nWritten < 0 && errno == EINTR)
+                continue;
+            if (nWritten <= 0)
+                m_nErrno = nWritten < 0 ? errno : EIO;
+            else
+                nDone += static_cast<size_t>(nWritten);
+        }
+        m_nWritten += static_cast<int64_t>(nDone);
+        text.clear();
+        return m_nErrno == 0;
+    }
+
+    void Discard()
+    {
+        if (m_bFinished || m_strPartialName.empty())
+            return;
+        m_fd.Reset();
+        (void)::unlinkat(m_nDirFd, m_strPartialName.c_str(), 0);
+    }
+
+    int m_nDirFd;
+    CFd m_fd;
+    std::string m_strName;
+    std::string m_strPartialName;
     std::string m_strBuffer;
+    int64_t m_nWritten = 0;
+    int m_nErrno = 0;
+    bool m_bFinished = false;
 };
 
 class CDxlExportRun {
 public:
-    CDxlExportRun(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExportReport& report,
+    CDxlExportRun(CNotesStoreReader& reader, int nDirFd, const CDxlExportOptions& options, CDxlExportReport& report,
                   std::string& strError)
-        : m_readerStore(reader), m_strOutDir(strOutDir), m_reportExport(report), m_strError(strError)
+        : m_readerStore(reader), m_nDirFd(nDirFd), m_options(options), m_reportExport(report), m_strError(strError)
     {
     }
 
-    bool WriteFile(const std::string& strFileName, const std::string& strFolderName,
-                   const std::vector<std::string>& vecUnids)
+    // The folder's documents in one or more parts.
+    bool WriteFolder(CDxlFileNamer& namer, const std::string& strFolderName, const std::vector<std::string>& vecUnids)
     {
-        CDxlOutputFile file;
-        if (!file.Create(m_strOutDir + "/" + strFileName, &m_strError))
+        size_t nNext = 0;
+        int nPart = 1;
+        do {
+            const std::string strFileName = strFolderName.empty()
+                ? (nPart == 1 ? std::string(kDxlNoFolderFileName)
+                              : namer.MakeFileName("no-folder\\part" + std::to_string(nPart)))
+                : namer.MakePartFileName(strFolderName, nPart);
+            ++nPart;
+            if (!WritePart(strFileName, strFolderName, vecUnids, &nNext))
+                return false;
+        } while (nNext < vecUnids.size());
+        return true;
+    }
+
+private:
+    bool IsStopped() const { return m_options.IsStopRequested && m_options.IsStopRequested(); }
+
+    bool WritePart(const std::string& strFileName, const std::string& strFolderName,
+                   const std::vector<std::string>& vecUnids, size_t* pnNext)
+    {
+        CDxlOutputFile file(m_nDirFd);
+        if (!file.Create(strFileName, &m_strError))
             return false;
         file.Buffer() += kFileStart;
+        const CDxlDrain drain = [&file](std::string& text) { file.Drain(text); };
         int64_t nWritten = 0;
-        for (const std::string& strUnid : vecUnids) {
-            if (m_readerStore.ReadDocument(strUnid, true, &m_docCurrent) != LNNOERROR)
-                return ReadFailure();
+        while (*pnNext < vecUnids.size() && nWritten < m_options.MaxPartDocuments
+               && file.GetSize() < m_options.MaxPartBytes) {
+            if (IsStopped())
+                return Fail(file, "the export was stopped");
+            const std::string& strUnid = vecUnids[(*pnNext)++];
+            const int64_t nMark = file.GetSize();
             std::string strRefusal;
-            if (!AppendDxlDocument(m_docCurrent, strFolderName, file.Buffer(), &strRefusal)) {
+            bool bWritten = false;
+            try {
+                if (m_readerStore.ReadDocument(strUnid, true, &m_docCurrent) != LNNOERROR)
+                    return Fail(file, m_readerStore.GetLastErrorText());
+                bWritten = AppendDxlDocument(m_docCurrent, strFolderName, file.Buffer(), &strRefusal, drain);
+            } catch (const std::bad_alloc&) {
+                // one document too large for the memory left fails alone
+                m_docCurrent = CStoredDocument();
+                strRefusal = "document " + DescribeDocumentId(strUnid) + ": not enough memory to export it";
+                if (!file.RollBack(nMark, &m_strError))
+                    return Fail(file, m_strError);
+            }
+            if (!bWritten) {
                 m_reportExport.Refused.push_back(strRefusal);
                 continue;
             }
             ++nWritten;
-            if (!file.FlushIfFull(&m_strError))
-                return false;
+            if (file.Buffer().size() >= kWriteChunkBytes && !file.Flush(&m_strError))
+                return Fail(file, m_strError);
         }
         file.Buffer() += kFileEnd;
-        if (!file.Close(&m_strError))
-            return false;
+        if (!file.Finish(&m_strError))
+            return Fail(file, m_strError);
         m_reportExport.Files.push_back({strFileName, strFolderName, nWritten});
         m_reportExport.DocumentsWritten += nWritten;
         return true;
     }
 
-    bool ReadFailure()
+    bool Fail(const CDxlOutputFile& file, std::string strWhy)
     {
-        m_strError = m_readerStore.GetLastErrorText();
+        m_strError = std::move(strWhy) + " (the unfinished " + file.GetName() + " was removed)";
         return false;
     }
 
-private:
     CNotesStoreReader& m_readerStore;
-    const std::string& m_strOutDir;
+    int m_nDirFd;
+    const CDxlExportOptions& m_options;
     CDxlExportReport& m_reportExport;
     std::string& m_strError;
     CStoredDocument m_docCurrent;  // reused, so its buffers are too
@@ -182,19 +353,19 @@ bool MakeUnidKey(const std::string& strUnid, CUnidKey* pKey)
     return true;
 }
 
-bool WriteIndex(const std::string& strOutDir, const CDxlExportReport& report, std::string* pstrError)
+bool WriteIndex(int nDirFd, const CDxlExportReport& report, std::string* pstrError)
 {
-    CDxlOutputFile file;
-    if (!file.Create(strOutDir + "/" + std::string(kDxlIndexFileName), pstrError))
+    CDxlOutputFile file(nDirFd);
+    if (!file.Create(std::string(kDxlIndexFileName), pstrError))
         return false;
     file.Buffer() = FormatDxlIndex(report.Files);
-    return file.Close(pstrError);
+    return file.Finish(pstrError, false);
 }
 
 } // namespace
 
 bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExportReport* pReport,
-               std::string* pstrError)
+               std::string* pstrError, const CDxlExportOptions& options)
 {
     std::string strError;
     CDxlExportReport report;
@@ -209,15 +380,21 @@ bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExpo
         std::vector<std::string> vecAllUnids;
         if (reader.ListFolders(&vecFolders) != LNNOERROR || reader.ListDocuments(&vecAllUnids) != LNNOERROR)
             return fail(reader.GetLastErrorText());
-        vecUnfiled.resize(vecAllUnids.size());
-        for (size_t i = 0; i < vecAllUnids.size(); ++i)
-            if (!MakeUnidKey(vecAllUnids[i], &vecUnfiled[i]))
-                return fail("the database holds a document id of an unknown form: " + vecAllUnids[i]);
+        vecUnfiled.reserve(vecAllUnids.size());
+        for (const std::string& strUnid : vecAllUnids) {
+            CUnidKey key{};
+            if (MakeUnidKey(strUnid, &key))
+                vecUnfiled.push_back(key);
+            else
+                report.Refused.push_back("document " + DescribeDocumentId(strUnid)
+                                         + ": its universal ID is not 32 hexadecimal digits");
+        }
     }
-    if (!PrepareOutputFolder(strOutDir, &strError))
+    CFd dir;
+    if (!OpenOutputFolder(strOutDir, &dir, &strError))
         return fail(strError);
 
-    CDxlExportRun run(reader, strOutDir, report, strError);
+    CDxlExportRun run(reader, dir.Get(), options, report, strError);
     CDxlFileNamer namer;
     std::vector<CUnidKey> vecFiled;
     for (const CStoredFolder& folder : vecFolders) {
@@ -225,7 +402,9 @@ bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExpo
         std::vector<std::string> vecUnids;
         if (reader.ListFolderDocuments(strFolderName, &vecUnids) != LNNOERROR)
             return fail(reader.GetLastErrorText());
-        if (!run.WriteFile(namer.MakeFileName(strFolderName), strFolderName, vecUnids))
+        // a document whose id is of an unknown form was named above, once
+        std::erase_if(vecUnids, [](const std::string& strUnid) { return strUnid.size() != CUnidKey().size(); });
+        if (!run.WriteFolder(namer, strFolderName, vecUnids))
             return fail(strError);
         for (const std::string& strUnid : vecUnids) {
             CUnidKey key{};
@@ -242,9 +421,9 @@ bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExpo
     std::vector<std::string> vecUnfiledUnids;
     for (const CUnidKey& key : vecUnfiled)
         vecUnfiledUnids.emplace_back(key.begin(), key.end());
-    if (!run.WriteFile(std::string(kDxlNoFolderFileName), "", vecUnfiledUnids))
+    if (!run.WriteFolder(namer, "", vecUnfiledUnids))
         return fail(strError);
-    if (!WriteIndex(strOutDir, report, &strError))
+    if (!WriteIndex(dir.Get(), report, &strError))
         return fail(strError);
     *pReport = std::move(report);
     return true;

@@ -48,7 +48,7 @@ std::string MakeSafeStem(std::string_view strFolderName)
         const size_t nLength = Utf8CharLength(strFolderName, i);
         std::string_view piece;
         if (nLength > 1) {
-            piece = strFolderName.substr(i, nLength);
+            piece = "_";  // only ASCII is safe on every machine and in every tool
         } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
                    || c == '_' || c == '.') {
             piece = strFolderName.substr(i, 1);
@@ -87,6 +87,13 @@ std::string CDxlFileNamer::MakeFileName(std::string_view strFolderName)
         strName = strStem + "-" + std::to_string(n) + ".dxl";
     m_setUsed.insert(ToLowerAscii(strName));
     return strName;
+}
+
+std::string CDxlFileNamer::MakePartFileName(std::string_view strFolderName, int nPart)
+{
+    if (nPart <= 1)
+        return MakeFileName(strFolderName);
+    return MakeFileName(std::string(strFolderName) + "\\part" + std::to_string(nPart));
 }
 
 std::string FormatDxlIndex(const std::vector<CDxlIndexEntry>& entries)

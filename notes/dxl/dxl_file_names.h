@@ -1,8 +1,9 @@
 #pragma once
 // Names of the exported files and the index that lists them. The files are often
 // copied to the machine where Notes runs, so names are safe there too: ASCII letters,
-// digits, "-", "_", "." and any other (well-formed) Unicode letters; unique ignoring
-// ASCII case; never a device name such as "CON".
+// digits, "-", "_" and "." only (any other character becomes "_"; the folder's real
+// name travels in the index and in each document); unique ignoring ASCII case; never a
+// device name such as "CON".
 
 #include <cstdint>
 #include <set>
@@ -21,6 +22,9 @@ public:
     // A new file name ending in ".dxl" for the folder of this full name ("Archive\Inbox"
     // gives "Archive-Inbox.dxl"; a second folder of the same safe name "Archive-Inbox-2.dxl").
     [[nodiscard]] std::string MakeFileName(std::string_view strFolderName);
+    // The name of part nPart (from 1) of a folder written in several files: part 1 is
+    // MakeFileName, part 2 of "Inbox" "Inbox-part2.dxl".
+    [[nodiscard]] std::string MakePartFileName(std::string_view strFolderName, int nPart);
 
 private:
     std::set<std::string> m_setUsed;  // lower-case names handed out

@@ -1,8 +1,12 @@
 #include "notes/dxl/dxl_mime_stream.h"
 
-#include "mail/mail_text.h"
+#include "mail/attachment_names.h"
+#include "mail/html_charset.h"
+#include "notes/dxl/dxl_xml.h"
 #include "mime/mime_code.h"
 #include "platform/utf_convert.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -28,7 +32,33 @@ bool IsPlainParameterValue(std::string_view value)
     return !value.empty();
 }
 
-// ' name="value"', or the RFC 2231 form ' name*=UTF-8''%XX...' for anything else.
+// The value as RFC 2047 encoded words inside quotes, for readers that know no RFC 2231:
+// words of at most 45 bytes (60 base64 characters), never splitting a character.
+void AppendEncodedWordValue(std::string& out, std::string_view value)
+{
+    out += "\"";
+    bool bFirst = true;
+    while (!value.empty()) {
+        size_t nTake = std::min<size_t>(value.size(), 45);
+        while (nTake < value.size() && nTake > 1 && (static_cast<unsigned char>(value[nTake]) & 0xC0) == 0x80)
+            --nTake;
+        if (!bFirst)
+            out += "\r\n ";
+        bFirst = false;
+        out += "=?UTF-8?B?";
+        std::string strWord;
+        AppendBase64(strWord, value.substr(0, nTake));
+        while (!strWord.empty() && (strWord.back() == '\n' || strWord.back() == '\r'))
+            strWord.pop_back();
+        out += strWord;
+        out += "?=";
+        value.remove_prefix(nTake);
+    }
+    out += '"';
+}
+
+// ' name="value"'; anything else both as ' name="=?UTF-8?B?...?="' and in the RFC 2231
+// form ' name*=UTF-8''%XX...', which readers that know it prefer.
 void AppendParameter(std::string& out, std::string_view name, std::string_view value)
 {
     out += "; ";
@@ -39,6 +69,10 @@ void AppendParameter(std::string& out, std::string_view name, std::string_view v
         out += '"';
         return;
     }
+    out += '=';
+    AppendEncodedWordValue(out, value);
+    out += ";\r\n ";
+    out += name;
     out += "*=UTF-8''";
     for (const char c : value) {
         const auto b = static_cast<unsigned char>(c);
@@ -61,18 +95,16 @@ void AppendHtmlPart(std::string& out, std::string_view htmlUtf8)
     // every CR and LF quoted: the decoded bytes are the stored ones, whatever line ends they use
     qp.SetQuoteLineBreaks(true);
     AppendEncoded(qp, htmlUtf8, out);
-    out += "\r\n";
 }
 
-void AppendAttachmentPart(std::string& out, const LNAttachment& attachment)
+void AppendAttachmentHeader(std::string& out, const LNAttachment& attachment)
 {
-    const std::string& strName = attachment.GetAttachmentName().GetBytes();
+    const std::string strName = ExportedAttachmentName(attachment);
     out += "Content-Type: application/octet-stream";
     AppendParameter(out, "name", strName);
     out += "\r\nContent-Disposition: attachment";
     AppendParameter(out, "filename", strName);
     out += "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    AppendBase64(out, attachment.GetContent());
 }
 
 } // namespace
@@ -83,30 +115,63 @@ void AppendBase64(std::string& out, std::string_view bytes)
     AppendEncoded(coder, bytes, out);
 }
 
-std::string HtmlBodyAsUtf8(std::string_view html)
+std::string ExportedAttachmentName(const LNAttachment& attachment)
 {
-    if (ScanUtf8(html).Valid)
-        return std::string(html);
-    return Utf16ToUtf8(DecodeMailText(html));
+    const std::string& strName = attachment.GetAttachmentName().GetBytes();
+    if (IsXmlAttributeSafe(strName))
+        return strName;
+    return Utf16ToUtf8(MakeSafeFileName(Utf8ToUtf16(strName)));
 }
 
-std::string BuildHtmlMimeStream(std::string_view htmlUtf8, std::span<const LNAttachment> attachments,
-                                std::string_view strBoundaryTag)
+std::string HtmlBodyAsUtf8(std::string_view html)
 {
-    std::string out = "MIME-Version: 1.0\r\n";
+    if (ScanUtf8(html).Valid && FindHtmlMetaCharset(html).empty())
+        return std::string(html);
+    // a database written before bodies were stored as UTF-8 holds the message's bytes
+    if (ScanUtf8(html).Valid)
+        return Utf16ToUtf8(DeclareHtmlUtf8(Utf8ToUtf16(html)));
+    return Utf16ToUtf8(DecodeHtmlBytes(html));
+}
+
+void AppendBase64(std::string& out, std::string_view bytes, const CDxlDrain& drain)
+{
+    // whole lines per piece, so the pieces join into the lines one call would give
+    constexpr size_t kPieceBytes = 57 * 16384;
+    do {
+        const std::string_view piece = bytes.substr(0, kPieceBytes);
+        AppendBase64(out, piece);
+        bytes.remove_prefix(piece.size());
+        if (drain)
+            drain(out);
+    } while (!bytes.empty());
+}
+
+void AppendHtmlMimeStream(std::string& out, std::string_view htmlUtf8, std::span<const LNAttachment> attachments,
+                          std::string_view strBoundaryTag, const CDxlDrain& drain)
+{
+    // each piece its own CDATA section; base64 holds no "]]>", so it goes in as it is
+    std::string strText = "MIME-Version: 1.0\r\n";
     if (attachments.empty()) {
-        AppendHtmlPart(out, htmlUtf8);
-        return out;
+        AppendHtmlPart(strText, htmlUtf8);
+        AppendXmlCData(out, strText);
+        return;
     }
     // "=_" never occurs in quoted-printable or base64 text, so no part can hold the boundary
     const std::string strBoundary = "=_orvane_" + std::string(strBoundaryTag);
-    out += "Content-Type: multipart/mixed; boundary=\"" + strBoundary + "\"\r\n\r\n";
-    out += "--" + strBoundary + "\r\n";
-    AppendHtmlPart(out, htmlUtf8);
+    strText += "Content-Type: multipart/mixed; boundary=\"" + strBoundary + "\"\r\n\r\n";
+    strText += "--" + strBoundary + "\r\n";
+    AppendHtmlPart(strText, htmlUtf8);
+    // the line break before a delimiter belongs to the delimiter, not to the HTML
+    strText += "\r\n";
     for (const LNAttachment& attachment : attachments) {
-        out += "--" + strBoundary + "\r\n";
-        AppendAttachmentPart(out, attachment);
+        strText += "--" + strBoundary + "\r\n";
+        AppendAttachmentHeader(strText, attachment);
+        AppendXmlCData(out, strText);
+        strText.clear();
+        out += "<![CDATA[";
+        AppendBase64(out, attachment.GetContent(), drain);
+        out += "]]>";
     }
-    out += "--" + strBoundary + "--\r\n";
-    return out;
+    strText += "--" + strBoundary + "--\r\n";
+    AppendXmlCData(out, strText);
 }

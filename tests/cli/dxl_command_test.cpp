@@ -171,7 +171,8 @@ void AddDocumentWithAttachmentName(const std::string& strDatabase, const std::st
     ASSERT_EQ(database.Close(), LNNOERROR);
 }
 
-TEST(DxlCommand, LeavesOutOnlyTheDocumentItCannotWriteAndSaysSo)
+// an older converter stored such names; the export repairs them and keeps the document
+TEST(DxlCommand, RepairsAnAttachmentNameXmlCannotCarry)
 {
     CScratchDir scratch;
     const CCommandResult converted =
@@ -181,12 +182,9 @@ TEST(DxlCommand, LeavesOutOnlyTheDocumentItCannotWriteAndSaysSo)
     AddDocumentWithAttachmentName(strDatabase, "dxl-refused", "bad\x01name.bin", scratch.Join("attachment.bin"));
     const std::string strOutDir = scratch.Join("dxl");
     const CCommandResult result = RunCommand(RunDxlCommand, {strDatabase, strOutDir});
-    EXPECT_EQ(result.nExit, 1);
-    EXPECT_NE(result.strErr.find("attachment name holds a character XML cannot carry; left out of the export"),
-              std::string::npos)
-        << result.strErr;
-    EXPECT_NE(result.strErr.find("document "), std::string::npos) << result.strErr;
-    EXPECT_EQ(ReadIndex(strOutDir).at("dxl-refused.dxl").first, 1);
+    EXPECT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_EQ(ReadIndex(strOutDir).at("dxl-refused.dxl").first, 2);
+    EXPECT_NE(ReadFile(strOutDir + "/dxl-refused.dxl").find("name='bad\xE2\x90\x81name.bin'"), std::string::npos);
 }
 
 TEST(DxlCommand, RefusesBadUsageAndAFolderThatIsNotEmpty)

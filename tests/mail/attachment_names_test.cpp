@@ -40,6 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, MakeSafeFileNameCases, ::testing::Values(
     SafeNameCase{"trailing_dots_shown", u"report..", u"report__"},
     SafeNameCase{"trailing_blank_and_dot_shown", u"a. .", u"a___"},
     SafeNameCase{"inner_dots_and_blanks_stay", u"a. b.txt", u"a. b.txt"},
+    SafeNameCase{"noncharacters_shown", u"a\uFFFEb\uFFFF.txt", u"a_b_.txt"},
     SafeNameCase{"c1_control_stays", u"a\u0085b", u"a\u0085b"},
     SafeNameCase{"non_ascii_stays", u"R\u00e9sum\u00e9 \u65e5\u672c.doc", u"R\u00e9sum\u00e9 \u65e5\u672c.doc"},
     SafeNameCase{"surrogate_pair_stays", u"\U0001F600.png", u"\U0001F600.png"},

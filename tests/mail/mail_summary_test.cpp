@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DeclaredTypeCase{"empty", u"", "text/plain", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BuildMailBodies, KeepsUndecodedHtmlBytes)
+// each part by its own charset, so the joined bytes are UTF-8 throughout
+TEST(BuildMailBodies, HtmlBytesAreTheDecodedPartsAsUtf8)
 {
     const std::string data =
         "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
@@ -246,7 +247,7 @@ TEST(BuildMailBodies, KeepsUndecodedHtmlBytes)
     CMimeMessage message;
     (void)message.Load(data.data(), int64_t(data.size()));
     const CMailBodies bodies = BuildMailBodies(message);
-    EXPECT_EQ(bodies.HtmlBytes, "<p>\xE4</p><p>\xC3\xA4</p>");
+    EXPECT_EQ(bodies.HtmlBytes, "<p>\xC3\xA4</p><p>\xC3\xA4</p>");
     EXPECT_EQ(ToUtf8(bodies.HtmlText), "<p>\u00E4</p><p>\u00E4</p>");
     EXPECT_TRUE(bodies.PlainText.empty());
 }

@@ -55,6 +55,11 @@ public:
         m_document.Attachments.push_back(std::move(attachment));
         return *this;
     }
+    CDocumentBuilder& SetUnid(std::string strUnid)
+    {
+        m_document.Unid = std::move(strUnid);
+        return *this;
+    }
     const CStoredDocument& Get() const { return m_document; }
 
 private:
@@ -124,8 +129,9 @@ TEST(DxlDocument, KeepsTheItemOrderAndNamesTheFolder)
     ASSERT_TRUE(exported.pDocument);
     EXPECT_EQ(GetAttribute(exported.pDocument, "form"), "Memo");
     EXPECT_EQ(ItemNames(exported.pDocument),
-              (std::vector<std::string>{"Form", "From", "Subject", "PostedDate", "$FILE", "Type", "Body", "Categories",
-                                        "$OrvaneFolder"}));
+              (std::vector<std::string>{"<noteinfo>", "From", "Subject", "PostedDate", "$FILE", "Type", "Body",
+                                        "Categories", "$OrvaneFolder"}));
+    EXPECT_EQ(GetAttribute(FindElements(exported.pDocument, "noteinfo")[0], "unid"), kUnid);
     EXPECT_EQ(ReadDxlText(FindItemElement(exported.pDocument, "$OrvaneFolder")), "Archive\\Inbox");
     EXPECT_EQ(ReadDxlText(FindItemElement(exported.pDocument, "PostedDate")), "20150112T112030,00-05");
     const std::vector<xmlNode*> listValues = FindElements(FindItemElement(exported.pDocument, "Categories"), "text");
@@ -202,7 +208,7 @@ TEST(DxlDocument, HtmlBodyIsAMimeStreamCarryingTheAttachments)
         .Raw("Body", 21, strHtml.substr(65536));
     const CExported exported = Export(builder.Get());
     ASSERT_TRUE(exported.pDocument);
-    EXPECT_EQ(ItemNames(exported.pDocument), (std::vector<std::string>{"<mime>", "Form", "Type", "$OrvaneFolder"}));
+    EXPECT_EQ(ItemNames(exported.pDocument), (std::vector<std::string>{"<noteinfo>", "<mime>", "Type", "$OrvaneFolder"}));
 
     const std::vector<xmlNode*> mime = FindElements(exported.pDocument, "mime");
     ASSERT_EQ(mime.size(), 1u);
@@ -220,7 +226,117 @@ TEST(DxlDocument, HtmlBodyIsAMimeStreamCarryingTheAttachments)
     ASSERT_EQ(leaves.size(), 2u);
     EXPECT_EQ(std::string(leaves[0]->GetContentView()), strHtml);
     EXPECT_EQ(std::string(leaves[1]->GetContentView()), std::string("\0\xFF\x01", 3));
+    // readers without RFC 2231 get the encoded-word form of the name
+    EXPECT_NE(strStream.find("name=\"=?UTF-8?B?"), std::string::npos);
+    EXPECT_NE(strStream.find("filename*=UTF-8''%D0%BE"), std::string::npos);
 }
+
+std::string ReadMimeStream(const CExported& exported)
+{
+    std::string strStream;
+    for (const char c : ReadDxlText(FindElements(exported.pDocument, "mime")[0])) {
+        if (c == '\n')
+            strStream += '\r';
+        strStream += c;
+    }
+    return strStream;
+}
+
+TEST(DxlDocument, SinglePartHtmlBodyDecodesToTheStoredBytes)
+{
+    const std::string strHtml = "<p>a</p>\r\n<p>b</p>";
+    CDocumentBuilder builder;
+    builder.Raw("Body", 21, strHtml);
+    const CExported exported = Export(builder.Get());
+    ASSERT_TRUE(exported.pDocument);
+    const std::string strStream = ReadMimeStream(exported);
+    CMimeMessage message;
+    ASSERT_GT(message.Load(strStream.data(), static_cast<int64_t>(strStream.size())), 0);
+    EXPECT_EQ(std::string(message.GetContentView()), strHtml);
+}
+
+TEST(DxlDocument, RecipientsAreOneEntryPerAddressAndBigItemsLeaveTheSummary)
+{
+    std::string strSendTo = "\"S\xC3\xB6rensen, Jr.\" <s@example.org>";
+    while (strSendTo.size() < 40 * 1024)
+        strSendTo += ", \"User " + std::to_string(strSendTo.size()) + "\" <u@example.org>";
+    CDocumentBuilder builder;
+    builder.Text("From", {"a@example.org"}).Text("SendTo", {strSendTo}).Text("CopyTo", {"b@example.org, c@example.org"})
+        .Text("Subject", {std::string(31 * 1024, 's')}).Text("Keywords", {std::string(29 * 1024, 'k')})
+        .Text("Topic", {std::string(29 * 1024, 't')}).Text("Extra", {std::string(3 * 1024, 'e')});
+    const CExported exported = Export(builder.Get());
+    ASSERT_TRUE(exported.pDocument);
+    xmlNode* pSendTo = FindItemElement(exported.pDocument, "SendTo");
+    const std::vector<xmlNode*> entries = FindElements(pSendTo, "text");
+    ASSERT_GT(entries.size(), 100u);
+    EXPECT_EQ(ReadDxlText(entries[0]), "\"S\xC3\xB6rensen, Jr.\" <s@example.org>");
+    EXPECT_EQ(GetAttribute(pSendTo, "summary"), "<none>") << "40 KB is past the limit of one summary item";
+    EXPECT_EQ(FindElements(FindItemElement(exported.pDocument, "CopyTo"), "text").size(), 2u);
+    EXPECT_EQ(GetAttribute(FindItemElement(exported.pDocument, "CopyTo"), "summary"), "true");
+    EXPECT_EQ(GetAttribute(FindItemElement(exported.pDocument, "Subject"), "summary"), "<none>");
+    EXPECT_EQ(GetAttribute(FindItemElement(exported.pDocument, "Keywords"), "summary"), "true");
+    EXPECT_EQ(GetAttribute(FindItemElement(exported.pDocument, "Topic"), "summary"), "true");
+    EXPECT_EQ(GetAttribute(FindItemElement(exported.pDocument, "Extra"), "summary"), "<none>")
+        << "the document's summary data would pass 60 KB";
+}
+
+TEST(DxlDocument, AttachmentsWithoutTextBodyGetABodyOfTheirReferences)
+{
+    CDocumentBuilder builder;
+    builder.Text("Subject", {"s"}).Attachment("a.pdf", "A").Attachment("b.png", "B");
+    const CExported exported = Export(builder.Get());
+    ASSERT_TRUE(exported.pDocument);
+    const std::vector<xmlNode*> refs = FindElements(FindItemElement(exported.pDocument, "Body"), "attachmentref");
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(GetAttribute(refs[1], "name"), "b.png");
+    EXPECT_EQ(FindElements(refs[1], "png").size(), 1u);
+}
+
+TEST(DxlDocument, PlainTextBodyIsMonospace)
+{
+    CDocumentBuilder builder;
+    builder.Text("Body", {"Name    Qty\r\nApple     3"});
+    const CExported exported = Export(builder.Get());
+    ASSERT_TRUE(exported.pDocument);
+    const std::vector<xmlNode*> fonts = FindElements(FindItemElement(exported.pDocument, "Body"), "font");
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(GetAttribute(fonts[0], "pitch"), "fixed");
+}
+
+struct RepairedNameCase {
+    const char* name;
+    std::string stored;
+    std::string exported;
+};
+
+void PrintTo(const RepairedNameCase& row, std::ostream* pOut) { *pOut << row.name; }
+
+class DxlRepairedAttachmentName : public ::testing::TestWithParam<RepairedNameCase> {};
+
+TEST_P(DxlRepairedAttachmentName, KeepsTheDocument)
+{
+    for (const bool bHtml : {false, true}) {
+        CDocumentBuilder builder;
+        builder.Attachment(GetParam().stored, "x");
+        if (bHtml)
+            builder.Raw("Body", 21, "<p>x</p>");
+        const CExported exported = Export(builder.Get());
+        ASSERT_TRUE(exported.pDocument);
+        if (bHtml) {
+            EXPECT_NE(ReadMimeStream(exported).find("filename"), std::string::npos);
+            continue;
+        }
+        const std::vector<xmlNode*> files = FindElements(exported.pDocument, "file");
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(GetAttribute(files[0], "name"), GetParam().exported);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DxlRepairedAttachmentName, ::testing::Values(
+    RepairedNameCase{"noncharacter", "a\xEF\xBF\xBE.txt", "a_.txt"},
+    RepairedNameCase{"escape", "a\x1B.txt", "a\xE2\x90\x9B.txt"},
+    RepairedNameCase{"not_utf8", "caf\xE9.txt", "caf\xEF\xBF\xBD.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DxlDocument, HtmlBodyInAnotherCharsetIsDecodedToUtf8)
 {
@@ -257,16 +373,16 @@ TEST_P(DxlRefusal, NamesTheDocumentAndWritesNothing)
     std::string strError;
     EXPECT_FALSE(AppendDxlDocument(GetParam().document, "Inbox", strOut, &strError));
     EXPECT_EQ(strOut, "kept");
-    EXPECT_NE(strError.find(kUnid), std::string::npos) << strError;
+    EXPECT_NE(strError.find(DescribeDocumentId(GetParam().document.Unid)), std::string::npos) << strError;
     EXPECT_NE(strError.find(GetParam().reason), std::string::npos) << strError;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DxlRefusal, ::testing::Values(
     RefusalCase{"control_character_in_item_name",
                 MakeRefused([](CDocumentBuilder& b) { b.Text("Sub\x01ject", {"x"}); }), "item name"},
-    RefusalCase{"control_character_in_attachment_name",
-                MakeRefused([](CDocumentBuilder& b) { b.Attachment("a\x1B.txt", "x").Text("Body", {"x"}); }),
-                "attachment name"},
+    RefusalCase{"unid_holding_control_characters",
+                MakeRefused([](CDocumentBuilder& b) { b.SetUnid(std::string(31, 'A') + "\x01").Text("Body", {"x"}); }),
+                "universal ID"},
     RefusalCase{"text_not_utf8", MakeRefused([](CDocumentBuilder& b) { b.Text("Subject", {"caf\xE9"}); }),
                 "not UTF-8"}),
     [](const auto& info) { return std::string(info.param.name); });

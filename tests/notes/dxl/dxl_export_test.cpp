@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,90 @@ TEST_F(DxlExportRun, NeverWritesIntoAFolderThatHoldsFilesOrOverAFile)
     EXPECT_TRUE(ExportDxl(reader, m_dir.Join("empty"), &report, &strError)) << strError;
     EXPECT_FALSE(ExportDxl(reader, m_dir.Join("empty"), &report, &strError));
     EXPECT_NE(strError.find("not empty"), std::string::npos) << strError;
+}
+
+TEST_F(DxlExportRun, RefusesAFolderOthersMayWrite)
+{
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    const std::string strShared = m_dir.Join("shared");
+    ASSERT_EQ(::mkdir(strShared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(strShared.c_str(), 0777), 0);
+    CDxlExportReport report;
+    std::string strError;
+    EXPECT_FALSE(ExportDxl(reader, strShared, &report, &strError));
+    EXPECT_NE(strError.find("others may write"), std::string::npos) << strError;
+    ASSERT_EQ(::chmod(strShared.c_str(), 0755), 0);
+    EXPECT_TRUE(ExportDxl(reader, strShared, &report, &strError)) << strError;
+}
+
+TEST_F(DxlExportRun, SplitsAFolderIntoPartsListedInTheIndex)
+{
+    LNViewFolder inbox;
+    ASSERT_EQ(m_database.CreateFolder("Eing\xC3\xA4nge", &inbox), LNNOERROR);
+    for (const char* pszSubject : {"1", "2", "3", "4", "5"})
+        AddDocument(pszSubject, {&inbox});
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    CDxlExportReport report;
+    std::string strError;
+    CDxlExportOptions options;
+    options.MaxPartDocuments = 2;
+    ASSERT_TRUE(ExportDxl(reader, m_dir.Join("out"), &report, &strError, options)) << strError;
+    EXPECT_EQ(ReadExported("Eing_nge-part3.dxl"), (std::vector<std::string>{"5 @Eing\xC3\xA4nge"}));
+    EXPECT_EQ(ReadFileBytes(m_dir.Join("out/index.txt")), "# file\tdocuments\tfolder\n"
+                                                          "Eing_nge.dxl\t2\tEing\xC3\xA4nge\n"
+                                                          "Eing_nge-part2.dxl\t2\tEing\xC3\xA4nge\n"
+                                                          "Eing_nge-part3.dxl\t1\tEing\xC3\xA4nge\n"
+                                                          "no-folder.dxl\t0\t\n");
+}
+
+TEST_F(DxlExportRun, StoppedExportLeavesNoUnfinishedFileAndNoIndex)
+{
+    LNViewFolder inbox;
+    ASSERT_EQ(m_database.CreateFolder("Inbox", &inbox), LNNOERROR);
+    AddDocument("1", {&inbox});
+    AddDocument("2", {&inbox});
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    CDxlExportReport report;
+    std::string strError;
+    int nAsked = 0;
+    CDxlExportOptions options;
+    options.IsStopRequested = [&nAsked] { return ++nAsked > 1; };
+    EXPECT_FALSE(ExportDxl(reader, m_dir.Join("out"), &report, &strError, options));
+    EXPECT_NE(strError.find("stopped"), std::string::npos) << strError;
+    EXPECT_NE(strError.find("Inbox.dxl"), std::string::npos) << strError;
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Join("out")));
+}
+
+TEST_F(DxlExportRun, RefusesADocumentWhoseIdIsNoUnidAndGoesOn)
+{
+    AddDocument("crafted", {});
+    AddDocument("sound", {});
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    {
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(sqlite3_open(m_strPath.c_str(), &pDb), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(pDb, sqlite3_close);
+        ASSERT_EQ(sqlite3_exec(pDb,
+                               "UPDATE notes SET unid = 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' || char(1) || char(27) "
+                               "WHERE note_id = (SELECT min(note_id) FROM notes)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    CDxlExportReport report;
+    std::string strError;
+    ASSERT_TRUE(ExportDxl(reader, m_dir.Join("out"), &report, &strError)) << strError;
+    ASSERT_EQ(report.Refused.size(), 1u);
+    EXPECT_NE(report.Refused[0].find("\\x01\\x1B: its universal ID is not 32 hexadecimal digits"), std::string::npos)
+        << report.Refused[0];
+    EXPECT_EQ(ReadExported("no-folder.dxl"), (std::vector<std::string>{"sound @"}));
 }
 
 } // namespace

@@ -34,8 +34,8 @@ TEST_P(DxlFileNames, AreSafeAndUnique)
 INSTANTIATE_TEST_SUITE_P(Rows, DxlFileNames, ::testing::Values(
     NamingCase{"levels_become_dashes", {"Archive\\Inbox\\2015"}, {"Archive-Inbox-2015.dxl"}},
     NamingCase{"unsafe_ascii_replaced", {"a/b:c*d?e\"f<g>h|i j\x01k"}, {"a_b_c_d_e_f_g_h_i_j_k.dxl"}},
-    NamingCase{"letters_of_other_scripts_kept", {"\xD0\x90\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2\\\xE5\x8F\x97\xE4\xBF\xA1"},
-               {"\xD0\x90\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2-\xE5\x8F\x97\xE4\xBF\xA1.dxl"}},
+    NamingCase{"letters_of_other_scripts_replaced", {"\xD0\x90\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2\\\xE5\x8F\x97\xE4\xBF\xA1"},
+               {"_____-__.dxl"}},
     NamingCase{"ill_formed_bytes_replaced", {"caf\xE9"}, {"caf_.dxl"}},
     NamingCase{"repeats_ignoring_case", {"Inbox", "INBOX", "in/box", "in:box"},
                {"Inbox.dxl", "INBOX-2.dxl", "in_box.dxl", "in_box-2.dxl"}},
@@ -43,9 +43,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, DxlFileNames, ::testing::Values(
                {"no-folder-2.dxl", "NO-FOLDER-3.dxl", "index.txt.dxl"}},
     NamingCase{"device_names_and_dots", {"CON", "com1", "..", ".hidden", ""},
                {"CON_.dxl", "com1_.dxl", "__.dxl", "_hidden.dxl", "folder.dxl"}},
-    NamingCase{"long_names_cut_on_a_character", {std::string(119, 'x') + "\xC3\xA9\xC3\xA9"},
-               {std::string(119, 'x') + ".dxl"}}),
+    NamingCase{"long_names_cut", {std::string(119, 'x') + "\xC3\xA9\xC3\xA9"},
+               {std::string(119, 'x') + "_.dxl"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DxlFileNames, PartsOfAFolderAreNumbered)
+{
+    CDxlFileNamer namer;
+    EXPECT_EQ(namer.MakePartFileName("Archive\\Inbox", 1), "Archive-Inbox.dxl");
+    EXPECT_EQ(namer.MakePartFileName("Archive\\Inbox", 2), "Archive-Inbox-part2.dxl");
+    EXPECT_EQ(namer.MakeFileName("Archive\\Inbox-part2"), "Archive-Inbox-part2-2.dxl");
+}
 
 TEST(DxlIndex, ListsEachFileOnOneLine)
 {

@@ -171,7 +171,8 @@ struct DateCase {
 
 class PostedDate : public MailConverterTest, public ::testing::WithParamInterface<DateCase> {};
 
-TEST_P(PostedDate, IsTheInstantInLocalTimeWithItsZone)
+// the header's own offset when it has one, else the workstation's local time
+TEST_P(PostedDate, IsTheInstantWithTheHeadersOwnZone)
 {
     const CScopedEnv tz("TZ", GetParam().tz);
     const CStoredDocument document = Convert(Crlf("Date: " + GetParam().date + "\n\nx\n"));
@@ -187,18 +188,22 @@ constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr const char* kIndia = "IST-5:30";
 
 INSTANTIATE_TEST_SUITE_P(Rows, PostedDate, ::testing::Values(
-    DateCase{"east_offset", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 +0100", "2015-01-12T11:20:30+02:00"},
-    DateCase{"west_offset", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 -0500", "2015-01-12T17:20:30+02:00"},
-    DateCase{"gmt", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 GMT", "2015-01-12T12:20:30+02:00"},
-    DateCase{"ut", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 UT", "2015-01-12T12:20:30+02:00"},
-    DateCase{"est", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 EST", "2015-01-12T17:20:30+02:00"},
-    DateCase{"no_weekday_no_seconds", kUtcPlus2, "12 Jan 2015 10:20 +0000", "2015-01-12T12:20:00+02:00"},
+    DateCase{"east_offset", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 +0100", "2015-01-12T10:20:30+01:00"},
+    DateCase{"west_offset", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 -0500", "2015-01-12T10:20:30-05:00"},
+    DateCase{"gmt", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 GMT", "2015-01-12T10:20:30+00:00"},
+    DateCase{"ut", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 UT", "2015-01-12T10:20:30+00:00"},
+    DateCase{"est", kUtcPlus2, "Mon, 12 Jan 2015 10:20:30 EST", "2015-01-12T10:20:30-05:00"},
+    DateCase{"summer_offset", kUtcPlus2, "Fri, 12 Jun 2015 10:20:30 +0200", "2015-06-12T10:20:30+02:00"},
+    DateCase{"no_weekday_no_seconds", kUtcPlus2, "12 Jan 2015 10:20 +0000", "2015-01-12T10:20:00+00:00"},
     DateCase{"two_digit_year_and_comment", kUtcPlus2, "Mon, 12 Jan 15 10:20:30 +0000 (UTC)",
-             "2015-01-12T12:20:30+02:00"},
+             "2015-01-12T10:20:30+00:00"},
     DateCase{"folded_date", "UTC0", "Mon, 12 Jan 2015\n 10:20:30 +0000", "2015-01-12T10:20:30+00:00"},
-    DateCase{"before_daylight_saving", kBerlin, "Sun, 29 Mar 2015 00:30:00 +0000", "2015-03-29T01:30:00+01:00"},
-    DateCase{"after_daylight_saving", kBerlin, "Sun, 29 Mar 2015 01:30:00 +0000", "2015-03-29T03:30:00+02:00"},
-    DateCase{"half_hour_zone", kIndia, "Mon, 12 Jan 2015 10:20:30 +0000", "2015-01-12T15:50:30+05:30"}),
+    DateCase{"unknown_zone_before_daylight_saving", kBerlin, "Sun, 29 Mar 2015 00:30:00 -0000",
+             "2015-03-29T01:30:00+01:00"},
+    DateCase{"unknown_zone_after_daylight_saving", kBerlin, "Sun, 29 Mar 2015 01:30:00 -0000",
+             "2015-03-29T03:30:00+02:00"},
+    DateCase{"half_hour_zone", kIndia, "Mon, 12 Jan 2015 10:20:30 +0530", "2015-01-12T10:20:30+05:30"},
+    DateCase{"no_zone_is_local", kIndia, "Mon, 12 Jan 2015 10:20:30", "2015-01-12T15:50:30+05:30"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MailConverterTest, UnreadableDateGivesTheTimeOfConversion)
@@ -363,10 +368,9 @@ class HtmlBody : public MailConverterTest, public ::testing::WithParamInterface<
 
 TEST_P(HtmlBody, IsStoredAsRawPiecesOfItsBytes)
 {
-    // Latin-1 bytes, declared so: they must go in unconverted
     std::string html = "<p>";
     while (static_cast<int64_t>(html.size()) < GetParam().nLength - 4)
-        html += (html.size() % 7 == 0) ? '\xE9' : 'a';
+        html += (html.size() % 7 == 0) ? ' ' : 'a';
     html += "</p>";
     html.resize(static_cast<size_t>(GetParam().nLength), '.');
     const std::string message =
@@ -396,6 +400,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, HtmlBody, ::testing::Values(
     HtmlSplitCase{"three_pieces", 70000, {32768, 32768, 4464}},
     HtmlSplitCase{"one_byte_over_three_pieces", 98305, {32768, 32768, 32768, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailConverterTest, HtmlBodyIsStoredAsUtf8DeclaringUtf8)
+{
+    const std::string message = "Content-Type: text/html; charset=koi8-r\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                                "<meta charset=koi8-r><p>\xF0\xD2\xC9\xD7\xC5\xD4</p>";
+    const CStoredDocument document = Convert(message, 1);
+    const LNItem* pBody = FindItem(document, "Body");
+    ASSERT_NE(pBody, nullptr);
+    EXPECT_EQ(pBody->GetRawBytes(), "<meta charset=utf-8><p>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</p>");
+}
 
 TEST_F(MailConverterTest, HtmlModeStopsAtTheFirstNulByte)
 {
