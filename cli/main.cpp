@@ -23,7 +23,8 @@ constexpr CCliCommand kCommands[] = {
      RunInspectCommand},
     {"list", "DIR", "list the .eml files directly in DIR as the message list shows them",
      RunListCommand},
-    {"convert", "SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--only RELATIVE_FOLDER ...]",
+    {"convert", "SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--skip-existing] "
+     "[--only RELATIVE_FOLDER ...]",
      "convert the .eml files of SOURCE_DIR and its folders into a new or an existing Notes database",
      RunConvertCommand},
     {"dump", "DATABASE", "print the title, folders, documents, items and attachments of a Notes database",

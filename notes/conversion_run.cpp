@@ -31,7 +31,7 @@ CConversionLogEntry MakeEntry(EConversionLogKind kind)
 
 void CConversionRun::Log(CConversionLogEntry entry)
 {
-    m_counts.Count(entry.Kind);
+    m_counts.Count(entry);
     m_host.AppendLogEntry(entry);
 }
 
@@ -122,6 +122,12 @@ void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFo
         entry.FolderName = strName;
         Log(entry);
         GetFolderForItem(m_converter.TargetDatabase, strName, folder, m_nFolderCounter);
+        if (m_settings.SkipExisting) {
+            std::string strError;
+            // a folder whose documents cannot be read is filled as without the choice:
+            // nothing is lost, at worst a message is there twice
+            (void)m_filed.Load(m_converter.TargetDatabase, folder.GetName().GetBytes(), strError);
+        }
         m_progress.FolderName = strName;
         ConvertFolder(folder, pItem);
         try {
@@ -213,10 +219,15 @@ void CConversionRun::ConvertReadMessage(const std::string& strPath, const CScann
     // one record of the message, for the document and for the log line alike
     const CMailRecord& record = message.Record;
     CConversionLogEntry entry;
-    const int nConverted = m_converter.ConvertMessage(record, folder, &entry.ErrorText);
-    entry.Kind = nConverted ? EConversionLogKind::MessageSaved : EConversionLogKind::MessageNotSaved;
     entry.Subject = record.Subject.value_or(std::u16string());
     entry.Sender = record.From.value_or(std::u16string());
+    if (m_settings.SkipExisting && m_filed.Take(record.Digest)) {
+        entry.Kind = EConversionLogKind::MessageAlreadyStored;
+        Log(std::move(entry));
+        return;
+    }
+    const int nConverted = m_converter.ConvertMessage(record, folder, &entry.ErrorText);
+    entry.Kind = nConverted ? EConversionLogKind::MessageSaved : EConversionLogKind::MessageNotSaved;
     Log(std::move(entry));
 }
 

@@ -10,6 +10,7 @@
 #include "foldertree/message_scan.h"
 #include "notes/conversion_host.h"
 #include "notes/conversion_log.h"
+#include "notes/filed_messages.h"
 #include "notes/lnapi/ln_view_folder.h"
 #include "notes/target_database.h"
 
@@ -68,6 +69,7 @@ private:
     int m_nFolderCounter = 0;
     CConversionCounts m_counts;
     CConversionProgress m_progress;
+    CFiledMessages m_filed;  // of the folder being filled, when the run skips existing messages
 };
 
 // Runs a whole conversion (CConversionRun::ConversionWorker).
