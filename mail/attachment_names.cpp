@@ -114,7 +114,19 @@ std::u16string MakeSafeFileName(std::u16string_view strName)
     return strSafe;
 }
 
-std::u16string DecodeAttachmentName(const CMimeBody& part)
+namespace {
+
+// Clients that attach a file by its path may send the whole path as its name; the
+// name is its last component, as mail clients save it.
+std::u16string TakeLastPathComponent(std::u16string strName)
+{
+    const size_t nSeparator = strName.find_last_of(u"/\\");
+    if (nSeparator != std::u16string::npos)
+        strName.erase(0, nSeparator + 1);
+    return strName;
+}
+
+std::u16string DecodeNameText(const CMimeBody& part)
 {
     std::string strCharset;
     const std::string strName = UnfoldHeaderText(part.GetAttachmentName(&strCharset));
@@ -131,6 +143,13 @@ std::u16string DecodeAttachmentName(const CMimeBody& part)
         strDecoded += u'\0';
         nStart = nNul + 1;
     }
+}
+
+}  // namespace
+
+std::u16string DecodeAttachmentName(const CMimeBody& part)
+{
+    return TakeLastPathComponent(DecodeNameText(part));
 }
 
 std::u16string GetMediaTypeExtension(std::string_view strMediaType)

@@ -79,9 +79,15 @@ bool FindParameterSpan(std::string_view value, std::string_view name, size_t& nP
     });
 }
 
+// Which backslashes of a quoted string open a quoted-pair.
+enum class EQuotedPairs {
+    Any,               // every backslash, as RFC 5322 writes them
+    QuoteOrBackslash,  // only one before '"' or '\\'; any other stays a byte of the value
+};
+
 // A parameter's value from its span: a quoted string without its quotes and with each
 // quoted-pair read as the byte it stands for ("x\"y" gives x"y).
-std::string Unquote(std::string_view span)
+std::string Unquote(std::string_view span, EQuotedPairs pairs = EQuotedPairs::Any)
 {
     if (span.empty() || span.front() != '"') return std::string(span);
     span.remove_prefix(1);
@@ -89,10 +95,24 @@ std::string Unquote(std::string_view span)
     std::string out;
     out.reserve(span.size());
     for (size_t i = 0; i < span.size(); ++i) {
-        if (span[i] == '\\' && i + 1 < span.size()) ++i;
+        if (span[i] == '\\' && i + 1 < span.size()
+            && (pairs == EQuotedPairs::Any || span[i + 1] == '"' || span[i + 1] == '\\'))
+            ++i;
         out += span[i];
     }
     return out;
+}
+
+// A file name parameter in plain form. Mail clients on Windows write the path they
+// attached from without escaping its backslashes (name="C:\TEMP\a.png"): read as
+// quoted-pairs they would vanish and glue the path's parts into one name, so only an
+// escaped quote or backslash is unescaped.
+bool GetFileNameParameter(const CMimeHeaderField& field, std::string_view name, std::string& strOut)
+{
+    size_t pos = 0, size = 0;
+    if (!FindParameterSpan(field.GetValue(), name, pos, size)) return false;
+    strOut = Unquote(std::string_view(field.GetValue()).substr(pos, size), EQuotedPairs::QuoteOrBackslash);
+    return true;
 }
 
 int HexValue(char c)
@@ -188,6 +208,19 @@ std::string ReadExtendedParameter(std::string_view value, std::string_view name,
     return out;
 }
 
+// A NUL byte written in a field's value is no part of it: senders and gateways leave
+// them where a C string ended, and one read as a byte would change what the field
+// means ("\0attachment" is no disposition). The value without them, in strStorage
+// only when there were any. A NUL that an encoded word stands for is text and stays.
+std::string_view DropNulBytes(std::string_view value, std::string& strStorage)
+{
+    if (std::memchr(value.data(), '\0', value.size()) == nullptr) return value;
+    strStorage.reserve(value.size());
+    for (const char c : value)
+        if (c != '\0') strStorage += c;
+    return strStorage;
+}
+
 constexpr std::string_view kMediaWords[] = {"text", "image", "audio", "video", "application", "multipart", "message"};
 
 } // namespace
@@ -217,7 +250,7 @@ int64_t CMimeHeaderField::Load(const char* pData, int64_t nLength)
         m_strName.assign(p, static_cast<size_t>(q - p));
         valueStart = q + 1;
     }
-    while (valueStart < end && (*valueStart == ' ' || *valueStart == '\t')) ++valueStart;
+    while (valueStart < end && (*valueStart == ' ' || *valueStart == '\t' || *valueStart == '\0')) ++valueStart;
 
     const char* search = valueStart;
     const char* valueEnd;
@@ -233,10 +266,12 @@ int64_t CMimeHeaderField::Load(const char* pData, int64_t nLength)
         break;
     }
 
+    std::string strWithoutNuls;
+    const std::string_view value =
+        DropNulBytes(std::string_view(valueStart, static_cast<size_t>(valueEnd - valueStart)), strWithoutNuls);
     // The field coders differ only in how they fold when encoding, so no coder is
     // made for the name here: a message has dozens of fields in every part.
-    CFieldCodeBase::DecodeValue(std::string_view(valueStart, static_cast<size_t>(valueEnd - valueStart)),
-                                CMimeCoderRegistry::Instance().GetAutoFolding(), m_strValue, m_strCharset);
+    CFieldCodeBase::DecodeValue(value, CMimeCoderRegistry::Instance().GetAutoFolding(), m_strValue, m_strCharset);
     return search - pData;
 }
 
@@ -428,7 +463,7 @@ std::string CMimeHeader::GetAttachmentName(std::string* pCharset) const
         const CMimeHeaderField* pField = FindField(field);
         if (!pField) continue;
         std::string strName;
-        if (pField->GetParameter(param, strName) && !strName.empty()) {
+        if (GetFileNameParameter(*pField, param, strName) && !strName.empty()) {
             if (pCharset) *pCharset = pField->GetCharset();
             return strName;
         }

@@ -107,7 +107,9 @@ public:
     // filename; each in plain form, else in RFC 2231 form (name*=charset'lang'%XX,
     // or the sections name*0*= / name*1= ...) percent-decoded. Empty when none.
     // *pCharset receives the RFC 2231 charset, or for a plain name the charset of
-    // the field's first encoded word (empty when none).
+    // the field's first encoded word (empty when none). In a quoted plain name only
+    // a backslash before '"' or another backslash escapes: a Windows path written
+    // unescaped ("C:\TEMP\a.png") keeps its backslashes.
     std::string GetAttachmentName(std::string* pCharset = nullptr) const;
     // True when the first Content-Disposition's plain value is "attachment"
     // (ASCII case and white space at both ends ignored).

@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, HeaderFieldLoad, ::testing::Values(
     FieldCase{"value_starts_on_continuation_line", "Content-Type:\r\n text/plain\r\n", 28, "Content-Type", "\r\n text/plain", ""},
     FieldCase{"empty_value", "X-Empty:\r\n", 10, "X-Empty", "", ""},
     FieldCase{"white_space_lines_before_field_skipped", " junk\r\n\tmore\r\nSubject: a\r\n", 26, "Subject", "a", ""},
-    FieldCase{"colon_search_stops_at_nul", std::string("Sub\0ject: a\r\n", 13), 13, "", std::string("Sub\0ject: a", 11), ""},
+    FieldCase{"colon_search_stops_at_nul", std::string("Sub\0ject: a\r\n", 13), 13, "", "Subject: a", ""},
+    FieldCase{"nul_bytes_dropped_from_value", std::string("X-A:\0 a\0b\r\n \0c\r\n", 16), 16, "X-A", "ab\r\n c", ""},
     FieldCase{"encoded_word_decoded", "Subject: =?utf-8?B?SGk=?= there\r\n", 33, "Subject", "Hi there", "utf-8"},
     FieldCase{"field_ending_at_data_end", "Subject: a\r\n", 12, "Subject", "a", ""},
     FieldCase{"no_line_end", "Subject: a", 0, "", "", ""},
@@ -300,6 +301,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, HeaderAttachmentName, ::testing::Values(
     AttachmentCase{"disposition_folded", "Content-Disposition:\r\n attachment;\r\n size=3\r\n", "", "", true},
     AttachmentCase{"disposition_inline", "Content-Disposition: inline\r\n", "", "", false},
     AttachmentCase{"disposition_longer_word", "Content-Disposition: attachments\r\n", "", "", false},
+    AttachmentCase{"windows_path_backslashes_kept",
+                   "Content-Disposition: attachment; filename=\"C:\\TEMP\\nsmailEG.png\"\r\n",
+                   "C:\\TEMP\\nsmailEG.png", "", true},
+    AttachmentCase{"escaped_quote_and_backslash_unescaped",
+                   "Content-Type: a/b; name=\"x\\\\y\\\"z\"\r\n", "x\\y\"z", "", false},
     AttachmentCase{"nothing", "Content-Type: text/plain\r\n", "", "", false}),
     CRowName());
 

@@ -283,8 +283,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, Attachments, ::testing::Values(
                    {"Content-Type: text/plain\n\nsee below", "Content-Type: message/rfc822\n\nSubject: inner\n\nhi"},
                    Stored{{"attachment-1.eml", "Subject: inner\r\n\r\nhi"}}, "see below"},
     AttachmentCase{"unsafe_characters_blanked",
-                   {"Content-Type: application/octet-stream; name=\"a/b:c*?.txt\"\n\nu"},
+                   {"Content-Type: application/octet-stream; name=\"a|b:c*?.txt\"\n\nu"},
                    Stored{{"a b c  .txt", "u"}}, "<missing>"},
+    AttachmentCase{"path_gives_its_last_component",
+                   {"Content-Type: image/png\nContent-Disposition: attachment; filename=\"C:\\TEMP\\nsmailEG.png\"\n\np",
+                    "Content-Type: image/png; name=\"../../etc/x.png\"\n\nq"},
+                   Stored{{"nsmailEG.png", "p"}, {"x.png", "q"}}, "<missing>"},
     AttachmentCase{"double_quote_shown",
                    {"Content-Type: application/octet-stream\nContent-Disposition: attachment; "
                     "filename*=utf-8''say%22hi%22.txt\n\nq"},
