@@ -13,6 +13,7 @@ struct COutputOptions {
     QString DestinationPath;
     bool UseExistingDatabase = false;  // false: create a new database in DestinationPath
     bool SaveAsHtml = false;           // false: plain text bodies
+    bool SkipExisting = false;         // true: messages already in their Notes folder are not written again
 
     bool operator==(const COutputOptions&) const = default;
 };

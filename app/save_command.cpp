@@ -51,6 +51,7 @@ void CMainFrame::OnSave()
     settings.DestinationPath = NativeDestinationPath(app.OutputOptions);
     settings.UseExistingDatabase = app.OutputOptions.UseExistingDatabase;
     settings.SaveAsHtml = app.OutputOptions.SaveAsHtml;
+    settings.SkipExisting = app.OutputOptions.SkipExisting;
     m_pMailConverter->PrepareSession();
     // Set here, not by the worker: a second Save is refused from now on, and a Stop
     // pressed before the worker gets going is not undone by it.

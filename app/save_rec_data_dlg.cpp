@@ -6,6 +6,7 @@
 #include "message_box_service.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ COrvaneSaveRecDataDlg::COrvaneSaveRecDataDlg(COutputOptions& options, CFileDialo
     units.FitText(font(), QStringLiteral("Save in existing NSF file:"), 95, nIndicator);
     units.FitText(font(), QStringLiteral("Save item content in text format"), 120, nIndicator);
     units.FitText(font(), QStringLiteral("Save item content in html format"), 120, nIndicator);
-    setFixedSize(units.X(378), units.Y(135));
+    setFixedSize(units.X(378), units.Y(150));
 
     // The group box is only a frame drawn behind the controls, which are the
     // dialog's own children.
@@ -80,10 +81,14 @@ COrvaneSaveRecDataDlg::COrvaneSaveRecDataDlg(COutputOptions& options, CFileDialo
                               units.Rect(18, 92, 120, 10));
     m_pHtmlFormat = makeRadio(IDC_HTML_FORMAT, QStringLiteral("Save item content in html format"),
                               units.Rect(177, 92, 120, 10));
-    m_pOk = makeButton(IDOK, QStringLiteral("OK"), units.Rect(125, 112, 55, 18));
+    // below the frame: it chooses what the run writes, not where
+    m_pSkipExisting = new QCheckBox(QStringLiteral("Skip messages already in the database"), this);
+    m_pSkipExisting->setObjectName(ControlName(IDC_SKIP_EXISTING));
+    m_pSkipExisting->setGeometry(units.Rect(18, 110, 200, 10));
+    m_pOk = makeButton(IDOK, QStringLiteral("OK"), units.Rect(125, 127, 55, 18));
     m_pOk->setDefault(true);
     m_pOk->setAutoDefault(true);
-    m_pCancel = makeButton(IDCANCEL, QStringLiteral("Cancel"), units.Rect(187, 112, 55, 18));
+    m_pCancel = makeButton(IDCANCEL, QStringLiteral("Cancel"), units.Rect(187, 127, 55, 18));
 
     // Siblings of one parent would all exclude each other: the two choices are
     // separate pairs.
@@ -117,6 +122,7 @@ void COrvaneSaveRecDataDlg::OnInitDialog()
 {
     m_pDestinationPath->clear();
     m_pExistingNsfPath->clear();
+    m_pSkipExisting->setChecked(false);
     m_pTextFormat->setChecked(true);
     OnTextFormat();
     m_pNewNsf->setChecked(true);
@@ -188,6 +194,7 @@ void COrvaneSaveRecDataDlg::OnOK()
     if (!chosen.UseExistingDatabase && !chosen.DestinationPath.endsWith(QLatin1Char('/')))
         chosen.DestinationPath += QLatin1Char('/');
     chosen.SaveAsHtml = m_pHtmlFormat->isChecked();
+    chosen.SkipExisting = m_pSkipExisting->isChecked();
     m_optionsOutput = chosen;
     accept();
 }

@@ -10,6 +10,7 @@
 
 class CFileDialogService;
 class CMessageBoxService;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -35,6 +36,7 @@ public:
     static constexpr int IDC_TEXT_FORMAT = 1023;
     static constexpr int IDC_EXISTING_NSF = 1026;
     static constexpr int IDC_NEW_NSF = 1027;
+    static constexpr int IDC_SKIP_EXISTING = 1030;
     static constexpr int IDC_EXISTING_NSF_PATH = 1051;
     static constexpr int IDC_DESTINATION_PATH = 1053;
 
@@ -47,7 +49,7 @@ public:
     // the options.
     int DoModal();
     // The proposal every opening starts from: a new database, text bodies, both
-    // edits empty.
+    // edits empty, every message written.
     void OnInitDialog();
 
     void OnNewNsf();
@@ -71,6 +73,7 @@ public:
     [[nodiscard]] QLineEdit* GetExistingNsfEdit() const { return m_pExistingNsfPath; }
     [[nodiscard]] QPushButton* GetBrowseDestinationButton() const { return m_pBrowseDestination; }
     [[nodiscard]] QPushButton* GetBrowseExistingNsfButton() const { return m_pBrowseExistingNsf; }
+    [[nodiscard]] QCheckBox* GetSkipExistingCheck() const { return m_pSkipExisting; }
     [[nodiscard]] QPushButton* GetOkButton() const { return m_pOk; }
     [[nodiscard]] QPushButton* GetCancelButton() const { return m_pCancel; }
 
@@ -88,6 +91,7 @@ private:
     QPushButton* m_pBrowseExistingNsf = nullptr;
     QRadioButton* m_pTextFormat = nullptr;
     QRadioButton* m_pHtmlFormat = nullptr;
+    QCheckBox* m_pSkipExisting = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
 };

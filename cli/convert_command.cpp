@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::string_view kConvertUsage =
     "usage: orvane-eml2nsf-cli convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] "
-    "[--only RELATIVE_FOLDER ...]";
+    "[--skip-existing] [--only RELATIVE_FOLDER ...]";
 
 // Log lines on out, flushed one by one: a line that was printed stands for a document
 // that is in the database, even if the process is killed right after. The progress
@@ -114,6 +114,7 @@ struct CConvertArguments {
     std::optional<std::string> NewDestination;
     std::optional<std::string> ExistingDatabase;
     bool Html = false;
+    bool SkipExisting = false;
     std::vector<std::string> Only;
 };
 
@@ -156,6 +157,8 @@ std::optional<int> ParseArguments(std::span<const std::string> args, CConvertArg
             }
         } else if (strArg == "--html") {
             parsed.Html = true;
+        } else if (strArg == "--skip-existing") {
+            parsed.SkipExisting = true;
         } else if (strArg.size() > 1 && strArg[0] == '-') {
             return UsageError(err, "unknown option " + strArg);
         } else if (bHaveSource) {
@@ -239,6 +242,7 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
         settings.DestinationPath = AbsolutePath(*parsed.ExistingDatabase);
     }
     settings.SaveAsHtml = parsed.Html;
+    settings.SkipExisting = parsed.SkipExisting;
 
     CMailConverter converter;
     converter.PrepareSession();

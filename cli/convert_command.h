@@ -1,4 +1,5 @@
-// `convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--only RELATIVE_FOLDER ...]`:
+// `convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--skip-existing]
+// [--only RELATIVE_FOLDER ...]`:
 // the conversion run of the desktop program's Save command, without a window.
 #pragma once
 

@@ -1,4 +1,5 @@
 // orvane-eml2nsf-cli: the converter's command-line program.
+#include "cli/batch_command.h"
 #include "cli/cli_command.h"
 #include "cli/convert_command.h"
 #include "cli/dump_command.h"
@@ -23,9 +24,13 @@ constexpr CCliCommand kCommands[] = {
      RunInspectCommand},
     {"list", "DIR", "list the .eml files directly in DIR as the message list shows them",
      RunListCommand},
-    {"convert", "SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--only RELATIVE_FOLDER ...]",
+    {"convert", "SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--skip-existing] "
+     "[--only RELATIVE_FOLDER ...]",
      "convert the .eml files of SOURCE_DIR and its folders into a new or an existing Notes database",
      RunConvertCommand},
+    {"batch", "MANIFEST [--jobs N]",
+     "convert many mailboxes listed in a CSV manifest, each into its own database, resuming an earlier run",
+     RunBatchCommand},
     {"dump", "DATABASE", "print the title, folders, documents, items and attachments of a Notes database",
      RunDumpCommand},
     {"dxl", "DATABASE OUT_DIR",

@@ -2,6 +2,7 @@
 
 #include "mail/mail_text.h"
 #include "mime/mime_message.h"
+#include "platform/sha256.h"
 
 #include <new>
 #include <utility>
@@ -13,6 +14,23 @@ std::optional<std::u16string> GetHeaderDisplayText(const CMimeBody& part, const 
         return std::nullopt;
     return DecodeMailText(UnfoldHeaderText(pField->GetValue()), pField->GetCharset());
 }
+
+namespace {
+
+// The identifier as written, without the blanks a folded field leaves around it.
+std::optional<std::u16string> ReadMessageId(const CMimeBody& message)
+{
+    std::optional<std::u16string> strId = GetHeaderDisplayText(message, "Message-ID");
+    if (strId) {
+        constexpr std::u16string_view kBlanks = u" \t\r\n";
+        const size_t nFirst = strId->find_first_not_of(kBlanks);
+        strId = nFirst == std::u16string::npos ? std::u16string()
+                                                : strId->substr(nFirst, strId->find_last_not_of(kBlanks) - nFirst + 1);
+    }
+    return strId;
+}
+
+} // namespace
 
 CMailRecord BuildMailRecord(const CMimeBody& message, const CMailRecordNeeds& needs)
 {
@@ -27,6 +45,8 @@ CMailRecord BuildMailRecord(const CMimeBody& message, const CMailRecordNeeds& ne
     record.Date = GetHeaderDisplayText(message, "Date");
     if (needs.PostedDate && record.Date)
         record.PostedDate = ParseMailDate(*record.Date);
+    if (needs.Identity)
+        record.MessageId = ReadMessageId(message);
 
     try {
         CMailParts parts = ReadMailParts(message, needs.Parts);
@@ -52,5 +72,7 @@ CMailRecord BuildMailRecord(std::string_view bytes, const CMailRecordNeeds& need
     CMailRecord record = BuildMailRecord(*pMessage, needs);
     record.Message = std::move(pMessage);
     record.LoadResult = nLoaded;
+    if (needs.Identity)
+        record.Digest = Sha256Hex(bytes);
     return record;
 }

@@ -21,6 +21,7 @@
 struct CMailRecordNeeds {
     bool CopyHeaders = false;  // Cc and Bcc
     bool PostedDate = false;   // the Date header parsed (CMailRecord::PostedDate)
+    bool Identity = false;     // the Message-ID field and the digest of the bytes
     CMailPartNeeds Parts;      // body texts and attachments
 };
 
@@ -44,6 +45,10 @@ struct CMailRecord {
     std::optional<std::u16string> Date;  // as written: unfolded and decoded, not parsed
     // The Date header as an instant, when asked for and it could be read.
     std::optional<CMailDate> PostedDate;
+    // When asked for: the Message-ID field as written (unfolded), and the SHA-256 of
+    // the bytes the record was built from (empty when built over a loaded message).
+    std::optional<std::u16string> MessageId;
+    std::string Digest;
 
     bool HasAttachment = false;                // some leaf part IsAttachment
     CMailBodies Bodies;                        // the body texts asked for

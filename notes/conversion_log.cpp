@@ -4,11 +4,17 @@
 
 #include <string_view>
 
-void CConversionCounts::Count(EConversionLogKind kind)
+void CConversionCounts::Count(const CConversionLogEntry& entry)
 {
+    if (entry.Kind == EConversionLogKind::FilesSkippedByName) {
+        nSkippedByName += entry.FileCount;
+        return;
+    }
+    const EConversionLogKind kind = entry.Kind;
     switch (kind) {
     case EConversionLogKind::MessageSaved: ++nConverted; break;
     case EConversionLogKind::MessageNotSaved: ++nFailed; break;
+    case EConversionLogKind::MessageAlreadyStored: ++nSkipped; break;
     case EConversionLogKind::FileNotRead:
     case EConversionLogKind::FolderNotRead: ++nUnreadable; break;
     default: break;
@@ -37,6 +43,18 @@ void AppendHex(std::u16string& strOut, unsigned nValue, int nDigits)
     constexpr std::u16string_view kDigits = u"0123456789ABCDEF";
     for (int nShift = (nDigits - 1) * 4; nShift >= 0; nShift -= 4)
         strOut += kDigits[(nValue >> nShift) & 0xF];
+}
+
+// What a run left out, only when it left something out, so that the counts line of a run
+// that took every message reads as it always has.
+std::u16string FormatSkipCounts(const CConversionCounts& counts)
+{
+    std::u16string strText;
+    if (counts.nSkipped > 0)
+        strText += u", " + AsciiToWide(std::to_string(counts.nSkipped)) + u" skipped";
+    if (counts.nSkippedByName > 0)
+        strText += u", " + AsciiToWide(std::to_string(counts.nSkippedByName)) + u" files skipped by name";
+    return strText;
 }
 
 } // namespace
@@ -85,6 +103,11 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
         return MessageName(entry) + u" " + u" is saving....";
     case EConversionLogKind::MessageNotSaved:
         return MessageName(entry) + u" could not be saved: " + EscapeLogText(entry.ErrorText);
+    case EConversionLogKind::MessageAlreadyStored:
+        return MessageName(entry) + u" is already in the database.";
+    case EConversionLogKind::FilesSkippedByName:
+        return u"Skipped " + AsciiToWide(std::to_string(entry.FileCount)) + u" files not named .eml in: "
+            + EscapeLogText(entry.Path);
     case EConversionLogKind::FileNotRead:
         return u"Could not read file: " + EscapeLogText(entry.Path);
     case EConversionLogKind::FolderNotRead:
@@ -92,7 +115,8 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
     case EConversionLogKind::RunCounts:
         return u"Converted " + AsciiToWide(std::to_string(entry.Counts.nConverted)) + u" messages, "
             + AsciiToWide(std::to_string(entry.Counts.nFailed)) + u" failed, "
-            + AsciiToWide(std::to_string(entry.Counts.nUnreadable)) + u" could not be read.";
+            + AsciiToWide(std::to_string(entry.Counts.nUnreadable)) + u" could not be read" + FormatSkipCounts(entry.Counts)
+            + u".";
     case EConversionLogKind::RunCompleted:
         return u"Saving process completed, destination folder path is: " + EscapeLogText(entry.Path);
     case EConversionLogKind::DatabaseIncomplete: {

@@ -15,21 +15,28 @@ enum class EConversionLogKind {
     FolderNamedApart,         // "Notes folder names ignore letter case, so this folder is saved as: " + FolderName
     MessageSaved,             // Subject + "[" + Sender + "]" + "  is saving...."
     MessageNotSaved,          // Subject + "[" + Sender + "]" + " could not be saved: " + ErrorText
+    MessageAlreadyStored,     // Subject + "[" + Sender + "]" + " is already in the database."
     FileNotRead,              // "Could not read file: " + Path
     FolderNotRead,            // "Could not read folder: " + Path
-    RunCounts,                // "Converted N messages, M failed, K could not be read."
+    FilesSkippedByName,       // "Skipped N files not named .eml in: " + Path
+    RunCounts,                // "Converted N messages, M failed, K could not be read." (see FormatLogLine)
     RunCompleted,             // "Saving process completed, destination folder path is: " + Path
     DatabaseIncomplete,       // "The database is incomplete: " + Path + "-wal holds its last documents
                               //  and must stay beside " + Path + "."
 };
 
+struct CConversionLogEntry;
+
 struct CConversionCounts {
     int64_t nConverted = 0;   // messages whose document was saved and listed in its folder
     int64_t nFailed = 0;      // messages whose document could not be written
     int64_t nUnreadable = 0;  // .eml files and folders that could not be read
+    int64_t nSkipped = 0;     // messages already in the database, not written again
+    int64_t nSkippedByName = 0;  // files left out because their names do not end in .eml
 
-    // Adds the entry's message to the counts; entries of other kinds change nothing.
-    void Count(EConversionLogKind kind);
+    // Adds the entry's message (or its skipped files) to the counts; entries of other
+    // kinds change nothing.
+    void Count(const CConversionLogEntry& entry);
     bool AllConverted() const { return nFailed == 0 && nUnreadable == 0; }
 };
 
@@ -40,7 +47,8 @@ struct CConversionLogEntry {
     std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText
     std::u16string ErrorText;   // MessageNotSaved: why the document could not be written
     std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination;
-                                // DatabaseIncomplete: the database file
+                                // DatabaseIncomplete: the database file; FilesSkippedByName: the folder
+    int64_t FileCount = 0;      // FilesSkippedByName
     CConversionCounts Counts;   // RunCounts
 };
 

@@ -39,7 +39,7 @@ std::u16string FolderErrorText(LNSTATUS nStatus)
 
 void CConversionRun::Log(CConversionLogEntry entry)
 {
-    m_counts.Count(entry.Kind);
+    m_counts.Count(entry);
     m_host.AppendLogEntry(entry);
 }
 
@@ -144,6 +144,12 @@ void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFo
             renamed.FolderName = strNameApart;
             Log(renamed);
         }
+        if (m_settings.SkipExisting && m_strFolderError.empty()) {
+            std::string strError;
+            // a folder whose documents cannot be read is filled as without the choice:
+            // nothing is lost, at worst a message is there twice
+            (void)m_filed.Load(m_converter.TargetDatabase, folder.GetName().GetBytes(), strError);
+        }
         m_progress.FolderName = strName;
         ConvertFolder(folder, pItem);
         try {
@@ -235,13 +241,18 @@ void CConversionRun::ConvertReadMessage(const std::string& strPath, const CScann
     // one record of the message, for the document and for the log line alike
     const CMailRecord& record = message.Record;
     CConversionLogEntry entry;
+    entry.Subject = record.Subject.value_or(std::u16string());
+    entry.Sender = record.From.value_or(std::u16string());
+    if (m_strFolderError.empty() && m_settings.SkipExisting && m_filed.Take(record.Digest)) {
+        entry.Kind = EConversionLogKind::MessageAlreadyStored;
+        Log(std::move(entry));
+        return;
+    }
     // without its own folder a message is not written at all, so never misfiled
     const int nConverted = m_strFolderError.empty() ? m_converter.ConvertMessage(record, folder, &entry.ErrorText) : 0;
     if (!m_strFolderError.empty())
         entry.ErrorText = m_strFolderError;
     entry.Kind = nConverted ? EConversionLogKind::MessageSaved : EConversionLogKind::MessageNotSaved;
-    entry.Subject = record.Subject.value_or(std::u16string());
-    entry.Sender = record.From.value_or(std::u16string());
     Log(std::move(entry));
 }
 

@@ -10,6 +10,7 @@
 #include "foldertree/message_scan.h"
 #include "notes/conversion_host.h"
 #include "notes/conversion_log.h"
+#include "notes/filed_messages.h"
 #include "notes/lnapi/ln_view_folder.h"
 #include "notes/target_database.h"
 
@@ -76,6 +77,7 @@ private:
     std::u16string m_strFolderError;  // why the current item's folder could not be had; empty: it is open
     CConversionCounts m_counts;
     CConversionProgress m_progress;
+    CFiledMessages m_filed;  // of the folder being filled, when the run skips existing messages
 };
 
 // Runs a whole conversion (CConversionRun::ConversionWorker).

@@ -85,6 +85,7 @@ CMailRecordNeeds CMailConverter::GetRecordNeeds() const
     CMailRecordNeeds needs;
     needs.CopyHeaders = true;
     needs.PostedDate = true;
+    needs.Identity = true;
     needs.Parts.PlainText = true;
     needs.Parts.HtmlText = SaveBodyAsHtml == 0;
     needs.Parts.HtmlBytes = SaveBodyAsHtml != 0;
@@ -164,6 +165,11 @@ void CMailConverter::WriteDocument(const CMailRecord& record, LNDocument& docume
 
     AddTextItem(document, "Type", u"Memo");
     AddBody(record.Bodies, document);
+    // last, so that the items a reader of the mail looks at keep their places
+    if (record.MessageId)
+        AddTextItem(document, kMessageIdItem, *record.MessageId);
+    if (!record.Digest.empty())
+        AddTextItem(document, kMessageDigestItem, Utf8ToUtf16(record.Digest));
 }
 
 void CMailConverter::AddBody(const CMailBodies& bodies, LNDocument& document)

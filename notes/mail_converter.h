@@ -24,6 +24,12 @@ inline constexpr int64_t kHtmlBodyPieceBytes = 32768;
 // The item type number of a raw HTML body piece.
 inline constexpr LNITEMTYPE kHtmlBodyItemType = 21;
 
+// The message's identity on its document: the Message-ID field (which also lets Notes
+// thread conversations) and the SHA-256 of the message's bytes in hex, by which a run
+// that skips existing messages knows a message it filed before.
+inline constexpr const char* kMessageIdItem = "$MessageID";
+inline constexpr const char* kMessageDigestItem = "$OrvaneDigest";
+
 // The reason logged for a message whose Load failed (below 0): its parts could not be
 // held in memory, so it is not written at all rather than written incomplete.
 inline constexpr std::u16string_view kMessageNotHeldText = u"the message's parts could not be held in memory";
@@ -55,8 +61,8 @@ public:
     int ConvertMessage(const CMailRecord& record, LNViewFolder folder, std::u16string* pError = nullptr);
 
     // What a record must hold for ConvertMessage with the current SaveBodyAsHtml: every
-    // header of the document, the parsed Date, the attachments, the plain body and the
-    // HTML body as text (text mode) or as its bytes (HTML mode).
+    // header of the document, the parsed Date, the message's identity, the attachments,
+    // the plain body and the HTML body as text (text mode) or as its bytes (HTML mode).
     [[nodiscard]] CMailRecordNeeds GetRecordNeeds() const;
 
 private:

@@ -19,6 +19,9 @@ struct CConversionSettings {
     std::string DestinationPath;
     bool UseExistingDatabase = false;  // true: write into DestinationPath; false: create a new database
     bool SaveAsHtml = false;           // true: HTML body; false: plain text body
+    // true: a message whose digest is filed already in its Notes folder is logged as
+    // already in the database and not written again
+    bool SkipExisting = false;
 };
 
 // The title every new database gets. An existing database keeps its own.

@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -137,11 +138,13 @@ void TestSaveRecDataDlg::eachOpeningProposesNewDatabaseWithTextBodies()
                                   && dlg.GetDestinationEdit()->text().isEmpty()
                                   && dlg.GetExistingNsfEdit()->text().isEmpty()
                                   && dlg.GetDestinationEdit()->isEnabled()
-                                  && !dlg.GetExistingNsfEdit()->isEnabled();
+                                  && !dlg.GetExistingNsfEdit()->isEnabled()
+                                  && !dlg.GetSkipExistingCheck()->isChecked();
         dlg.GetDestinationEdit()->setText(InFolder(QStringLiteral("out")));
         dlg.GetExistingNsfRadio()->click();
         dlg.GetExistingNsfEdit()->setText(InFolder(QStringLiteral("db.nsf")));
         dlg.GetHtmlFormatRadio()->click();
+        dlg.GetSkipExistingCheck()->click();
         ++nOpening;
         // The first opening ends with OK, the second with Cancel.
         (nOpening == 1 ? dlg.GetOkButton() : dlg.GetCancelButton())->click();
@@ -149,7 +152,7 @@ void TestSaveRecDataDlg::eachOpeningProposesNewDatabaseWithTextBodies()
 
     QTimer::singleShot(0, &dlg, onOpen);
     QCOMPARE(dlg.DoModal(), int(QDialog::Accepted));
-    QCOMPARE(m_Options, (COutputOptions{InFolder(QStringLiteral("db.nsf")), true, true}));
+    QCOMPARE(m_Options, (COutputOptions{InFolder(QStringLiteral("db.nsf")), true, true, true}));
     m_Options = kBefore;
     QTimer::singleShot(0, &dlg, onOpen);
     QCOMPARE(dlg.DoModal(), int(QDialog::Rejected));

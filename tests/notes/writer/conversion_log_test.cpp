@@ -18,6 +18,7 @@ CConversionLogEntry Entry(EConversionLogKind kind)
     entry.Counts.nConverted = 12;
     entry.Counts.nFailed = 1;
     entry.Counts.nUnreadable = 2;
+    entry.FileCount = 3;
     return entry;
 }
 
@@ -43,6 +44,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConversionLogLine, ::testing::Values(
                 u"Weekly report[Sales Desk]  is saving...."},
     LogLineCase{"not_saved", EConversionLogKind::MessageNotSaved,
                 u"Weekly report[Sales Desk] could not be saved: database or disk is full"},
+    LogLineCase{"already_stored", EConversionLogKind::MessageAlreadyStored,
+                u"Weekly report[Sales Desk] is already in the database."},
+    LogLineCase{"skipped_by_name", EConversionLogKind::FilesSkippedByName,
+                u"Skipped 3 files not named .eml in: /m/a.eml"},
     LogLineCase{"not_read", EConversionLogKind::FileNotRead, u"Could not read file: /m/a.eml"},
     LogLineCase{"folder_not_read", EConversionLogKind::FolderNotRead, u"Could not read folder: /m/a.eml"},
     LogLineCase{"counts", EConversionLogKind::RunCounts,
@@ -100,13 +105,34 @@ TEST(ConversionCounts, CountOnlyMessageEntries)
                                    EConversionLogKind::MessageSaved, EConversionLogKind::MessageNotSaved,
                                    EConversionLogKind::FileNotRead, EConversionLogKind::FolderNotRead,
                                    EConversionLogKind::RunCounts,
-                                   EConversionLogKind::RunCompleted})
-        counts.Count(kind);
+                                   EConversionLogKind::MessageAlreadyStored, EConversionLogKind::FilesSkippedByName,
+                                   EConversionLogKind::RunCompleted}) {
+        CConversionLogEntry entry;
+        entry.Kind = kind;
+        entry.FileCount = 4;
+        counts.Count(entry);
+    }
     EXPECT_EQ(counts.nConverted, 2);
     EXPECT_EQ(counts.nFailed, 1);
     EXPECT_EQ(counts.nUnreadable, 2);
+    EXPECT_EQ(counts.nSkipped, 1);
+    EXPECT_EQ(counts.nSkippedByName, 4);
     EXPECT_FALSE(counts.AllConverted());
     EXPECT_TRUE(CConversionCounts{}.AllConverted());
+}
+
+// A run that left nothing out prints the counts line it always printed; what it left out
+// is named only when there is some.
+TEST(ConversionCounts, LineNamesSkippedMessagesAndFilesOnlyWhenThereAreSome)
+{
+    CConversionLogEntry entry = Entry(EConversionLogKind::RunCounts);
+    entry.Counts.nSkipped = 5;
+    EXPECT_EQ(FormatLogLine(entry), u"Converted 12 messages, 1 failed, 2 could not be read, 5 skipped.");
+    entry.Counts.nSkippedByName = 7;
+    EXPECT_EQ(FormatLogLine(entry),
+              u"Converted 12 messages, 1 failed, 2 could not be read, 5 skipped, 7 files skipped by name.");
+    entry.Counts.nSkipped = 0;
+    EXPECT_EQ(FormatLogLine(entry), u"Converted 12 messages, 1 failed, 2 could not be read, 7 files skipped by name.");
 }
 
 } // namespace

@@ -419,7 +419,7 @@ TEST_F(ConversionRun, FullDiskFailsOneDocumentAndTheNextOnesAreSaved)
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(strDatabase, content));
     ASSERT_EQ(content.mapFolders["src"].size(), 3u);
-    EXPECT_EQ(DocumentLayout(content.mapFolders["src"][2]), (std::vector<std::string>{"Form", "Type"}))
+    EXPECT_EQ(DocumentLayout(content.mapFolders["src"][2]), (std::vector<std::string>{"Form", "Type", "$OrvaneDigest"}))
         << "a zero-byte file gives a document of Form and Type";
 }
 

@@ -212,4 +212,50 @@ TEST(ConvertKill, EveryLoggedDocumentSurvivesSigkill)
     EXPECT_LT(nFinished, kKills) << "no run was killed while it wrote";
 }
 
+// Killed at random moments and run again with --skip-existing, the conversion ends
+// with each message exactly once, two messages of the same bytes included.
+TEST(ConvertKill, RerunsWithSkipExistingFileEachMessageOnce)
+{
+    constexpr int kResumeMessages = 40;
+    constexpr int kResumeKills = 4;
+    CScratchDir dir;
+    const std::string strSource = dir.Join("src");
+    WriteSource(strSource, kResumeMessages);
+    const std::string strTwin = "From: Kill Test <kill@example.org>\r\nSubject: twin\r\n\r\nsame bytes\r\n";
+    WriteFileBytes(strSource + "/f1/twin-a.eml", strTwin);
+    WriteFileBytes(strSource + "/f1/twin-b.eml", strTwin);
+    fs::create_directories(dir.Join("empty"));
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunConvertCommand(std::vector<std::string>{dir.Join("empty"), "--new", dir.Path()}, out, err), 0)
+        << err.str();
+    const std::string strDatabase = FindNewDatabase(dir.Path());
+    ASSERT_FALSE(strDatabase.empty());
+
+    std::random_device device;
+    const unsigned nSeed = device();
+    std::mt19937 random(nSeed);
+    std::uniform_int_distribution<int> delayUs(2000, 120000);
+    SCOPED_TRACE("random seed " + std::to_string(nSeed));
+    const std::vector<std::string> vecArgv{std::string(ORVANE_BIN_DIR) + "/orvane-eml2nsf-cli", "convert", strSource,
+                                           "--existing", strDatabase, "--skip-existing"};
+    for (int nKill = 0; nKill < kResumeKills; ++nKill)
+        (void)RunAndKill(vecArgv, std::chrono::microseconds(delayUs(random)));
+    const CKilledRun last = RunAndKill(vecArgv, std::chrono::seconds(20));
+    ASSERT_TRUE(last.bExitedBeforeKill);
+    ASSERT_TRUE(WIFEXITED(last.nExitStatus) && WEXITSTATUS(last.nExitStatus) == 0) << last.nExitStatus;
+
+    std::map<CFolderSubject, int64_t> stored;
+    int64_t nStored = 0;
+    ASSERT_TRUE(CountDocuments(strDatabase, stored, nStored));
+    EXPECT_EQ(nStored, kFolders * kResumeMessages + 2);
+    for (const auto& [key, nCount] : stored)
+        EXPECT_EQ(nCount, key.second == "twin" ? 2 : 1) << key.first << " / " << key.second;
+    // the last run names every message: saved now, or already there
+    int64_t nNamed = 0;
+    for (const std::string& strLine : last.vLines)
+        nNamed += strLine.ends_with("  is saving....") || strLine.ends_with(" is already in the database.") ? 1 : 0;
+    EXPECT_EQ(nNamed, nStored);
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include "mime/mime_message.h"
 #include "notes/mail_converter.h"
 #include "notes/target_database.h"
+#include "platform/sha256.h"
 #include "platform/utf_convert.h"
 #include "writer_test_support.h"
 
@@ -96,20 +97,22 @@ TEST_P(DocumentItems, ComeInTheirOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DocumentItems, ::testing::Values(
-    LayoutCase{"zero_bytes", "", {"Form", "Type"}},
-    LayoutCase{"no_header_field", Crlf("\nJust a body.\n"), {"Form", "Type", "Body"}},
+    LayoutCase{"zero_bytes", "", {"Form", "Type", "$OrvaneDigest"}},
+    LayoutCase{"no_header_field", Crlf("\nJust a body.\n"), {"Form", "Type", "Body", "$OrvaneDigest"}},
     LayoutCase{"every_header_in_another_order",
                Crlf("Date: Mon, 12 Jan 2015 10:20:30 +0100\nTo: a@example.org\nSubject: s\nBCC: b@example.org\n"
                     "CC: c@example.org\nFrom: f@example.org\n\nBody text\n"),
-               {"Form", "From", "CopyTo", "BlindCopyTo", "Subject", "SendTo", "PostedDate", "Type", "Body"}},
+               {"Form", "From", "CopyTo", "BlindCopyTo", "Subject", "SendTo", "PostedDate", "Type", "Body", "$OrvaneDigest"}},
     LayoutCase{"attachments_before_type",
                Mixed("Subject: files\n", {"Content-Type: text/plain\n\nsee files",
                                           "Content-Type: application/pdf; name=\"a.pdf\"\n\n%PDF",
                                           "Content-Type: image/png\n\npng"}),
-               {"Form", "Subject", "@a.pdf", "@attachment-2.png", "Type", "Body"}},
-    LayoutCase{"present_but_empty_header", Crlf("Subject:\n\nx\n"), {"Form", "Subject", "Type", "Body"}},
-    LayoutCase{"html_only_gives_text_body", Crlf("Content-Type: text/html\n\n<p>Hi</p>\n"), {"Form", "Type", "Body"}},
-    LayoutCase{"no_usable_body", Crlf("Subject: s\nContent-Type: text/plain\n\n"), {"Form", "Subject", "Type"}}),
+               {"Form", "Subject", "@a.pdf", "@attachment-2.png", "Type", "Body", "$OrvaneDigest"}},
+    LayoutCase{"present_but_empty_header", Crlf("Subject:\n\nx\n"), {"Form", "Subject", "Type", "Body", "$OrvaneDigest"}},
+    LayoutCase{"html_only_gives_text_body", Crlf("Content-Type: text/html\n\n<p>Hi</p>\n"), {"Form", "Type", "Body", "$OrvaneDigest"}},
+    LayoutCase{"message_id_and_digest_last", Crlf("Message-ID: <a.1@example.org>\nSubject: s\n\nx\n"),
+               {"Form", "Subject", "Type", "Body", "$MessageID", "$OrvaneDigest"}},
+    LayoutCase{"no_usable_body", Crlf("Subject: s\nContent-Type: text/plain\n\n"), {"Form", "Subject", "Type", "$OrvaneDigest"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MailConverterTest, FormAndTypeAreMemo)
@@ -121,6 +124,15 @@ TEST_F(MailConverterTest, FormAndTypeAreMemo)
     ASSERT_NE(pForm, nullptr);
     EXPECT_EQ(pForm->GetKind(), LNITEMKIND_TEXT);
     EXPECT_EQ(pForm->GetFlags(), 4u);
+}
+
+TEST_F(MailConverterTest, IdentityItemsHoldMessageIdAndDigestOfTheBytes)
+{
+    const std::string message = Crlf("Message-ID:\n <thread.7@example.org>\nSubject: s\n\nx\n");
+    const CStoredDocument document = Convert(message);
+    EXPECT_EQ(ItemText(document, "$MessageID"), "<thread.7@example.org>");
+    EXPECT_EQ(ItemText(document, "$OrvaneDigest"), Sha256Hex(message));
+    EXPECT_NE(ItemText(Convert(message + "y"), "$OrvaneDigest"), Sha256Hex(message));
 }
 
 // --- header values ----------------------------------------------------------------
