@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DecodeAttachmentNameCases, ::testing::Values(
     DecodedNameCase{"encoded_word_path",
                     "Content-Type: image/png; name=\"=?utf-8?Q?dir/=C3=A4.png?=\"\r\n", u"\u00E4.png"},
     DecodedNameCase{"ends_in_separator", "Content-Type: image/png; name=\"dir/\"\r\n", u""},
-    DecodedNameCase{"nul_kept_after_path", "Content-Type: a/b; name=\"=?utf-8?Q?d/c=00d.txt?=\"\r\n",
-                    std::u16string(u"c\0d.txt", 7)}),
+    DecodedNameCase{"encoded_nul_after_path", "Content-Type: a/b; name=\"=?utf-8?Q?d/c=00d.txt?=\"\r\n",
+                    u"c\uFFFDd.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -91,14 +91,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, HeaderNul, ::testing::Values(
             "from=-|to=-|subject=one two|attached=no|plain=x\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A NUL that an encoded word stands for is text of the value, not a byte written in
-// it: an attachment name keeps it.
-TEST(HeaderNul, EncodedNulStaysInTheName)
+// A NUL that an encoded word stands for neither ends the value nor vanishes: the name
+// shows U+FFFD in its place and keeps what follows.
+TEST(HeaderNul, EncodedNulBecomesReplacementInTheName)
 {
     const CMailRecord record =
         ReadRecord("Content-Type: application/octet-stream; name=\"=?utf-8?Q?c=00d.txt?=\"\r\n\r\nm\r\n");
     ASSERT_EQ(record.Attachments.size(), 1u);
-    EXPECT_EQ(record.Attachments[0].Name, std::u16string(u"c\0d.txt", 7));
+    EXPECT_EQ(record.Attachments[0].Name, u"c\uFFFDd.txt");
 }
 
 }  // namespace
