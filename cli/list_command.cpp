@@ -130,23 +130,38 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
         return kCliExitFailure;
     }
 
-    // the record holds what a line prints: the four headers and the attachment flag
+    // The lines are made on the threads that read the messages; they still come out
+    // in the names' order. The record holds what a line prints: the four headers and
+    // the attachment flag.
+    struct CListedMessage {
+        std::size_t Index = 0;
+        bool Read = false;
+        std::string Text;  // the line when read, else why it could not be read
+    };
     CMessageScanOptions options;
     options.Needs = GetSummaryNeeds();
     int64_t nListed = 0;
     std::map<std::string, int64_t> skippedByReason;
-    (void)scan.Run(options, {}, [&](CScannedMessage&& message, bool) {
-        if (message.Failure)
-            std::rethrow_exception(message.Failure);
-        if (!message.IsRead()) {
-            PrintCliError(err, scan.GetPath(message.Index), message.Error);
-            ++skippedByReason[message.Error];
+    (void)scan.RunMaking(
+        options, {},
+        [&](CScannedMessage&& message) {
+            if (message.Failure)
+                std::rethrow_exception(message.Failure);
+            CListedMessage listed{message.Index, message.IsRead(), std::move(message.Error)};
+            if (listed.Read)
+                listed.Text = FormatListLine(scan.GetNames()[message.Index], BuildMailSummary(message.Record));
+            return listed;
+        },
+        [&](CListedMessage&& listed, bool) {
+            if (!listed.Read) {
+                PrintCliError(err, scan.GetPath(listed.Index), listed.Text);
+                ++skippedByReason[listed.Text];
+                return true;
+            }
+            out << listed.Text << '\n';
+            ++nListed;
             return true;
-        }
-        out << FormatListLine(scan.GetNames()[message.Index], BuildMailSummary(message.Record)) << '\n';
-        ++nListed;
-        return true;
-    });
+        });
     const bool bWritten = CheckOutputWritten(out, err);
 
     int64_t nSkipped = 0;

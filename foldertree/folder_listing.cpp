@@ -2,6 +2,7 @@
 
 #include "folder_listing_p.h"
 
+#include "platform/ascii_case.h"
 #include "platform/directory_handle.h"
 
 #include <sys/stat.h>
@@ -28,19 +29,10 @@ bool IsRegularFileEntry(const CDirectoryHandle& folder, const dirent& entry) {
     return StatEntry(folder, entry.d_name, st) && S_ISREG(st.st_mode);
 }
 
-char LowerAscii(char ch) {
-    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
 }  // namespace
 
 bool IsEmlFileName(std::string_view strName) {
-    constexpr std::string_view kSuffix = ".eml";
-    if (strName.size() < kSuffix.size())
-        return false;
-    const std::string_view strTail = strName.substr(strName.size() - kSuffix.size());
-    return std::equal(strTail.begin(), strTail.end(), kSuffix.begin(),
-                      [](char a, char b) { return LowerAscii(a) == b; });
+    return EndsWithNoCase(strName, ".eml");
 }
 
 std::string JoinFolderPath(std::string_view strFolder, std::string_view strName) {

@@ -15,14 +15,11 @@ std::string CMessageScan::GetPath(std::size_t nIndex) const
     return JoinFolderPath(m_strFolder, m_vecNames[nIndex]);
 }
 
-namespace {
-
-CScannedMessage ReadScannedMessage(const std::string& strPath, std::size_t nIndex, const CMailRecordNeeds& needs,
-                                   CEmlBuffer& buffer)
+CScannedMessage CMessageScan::ReadMessage(std::size_t nIndex, const CMailRecordNeeds& needs, CEmlBuffer& buffer) const
 {
     CScannedMessage message;
     message.Index = nIndex;
-    message.Status = ReadEmlFile(strPath, buffer, &message.Error);
+    message.Status = ReadEmlFile(GetPath(nIndex), buffer, &message.Error);
     if (message.Status != EReadFileStatus::Ok)
         return message;
     try {
@@ -35,18 +32,8 @@ CScannedMessage ReadScannedMessage(const std::string& strPath, std::size_t nInde
     return message;
 }
 
-}  // namespace
-
 bool CMessageScan::Run(const CMessageScanOptions& options, std::stop_token stop, const TakeFunction& fnTake) const
 {
-    return ProduceInOrder<CEmlBuffer>(
-        m_vecNames.size(), options.Work,
-        [&](std::size_t nIndex, CEmlBuffer& buffer) {
-            return ReadScannedMessage(GetPath(nIndex), nIndex, options.Needs, buffer);
-        },
-        [&](std::size_t, CScannedMessage&& message, bool bNextReady) {
-            if (stop.stop_requested())
-                return false;
-            return fnTake(std::move(message), bNextReady);
-        });
+    return RunMaking(
+        options, std::move(stop), [](CScannedMessage&& message) { return std::move(message); }, fnTake);
 }

@@ -18,6 +18,8 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 struct CMessageScanOptions {
@@ -67,7 +69,31 @@ public:
     // caller once the reading threads have ended.
     bool Run(const CMessageScanOptions& options, std::stop_token stop, const TakeFunction& fnTake) const;
 
+    // The same, but what is handed over is what fnMake(CScannedMessage&&) makes of
+    // each message, on the thread that read it: a reader that needs only a line or a
+    // row of each message has it made on every processor, and the record is let go
+    // there. fnMake runs on several threads at once, so it must only read what they
+    // share; fnTake(Made&&, bNextReady) runs on the calling thread. An exception from
+    // fnMake reaches the caller once the messages before it were handed over.
+    template <class Make, class Take>
+    bool RunMaking(const CMessageScanOptions& options, std::stop_token stop, Make&& fnMake, Take&& fnTake) const
+    {
+        using Made = std::invoke_result_t<Make&, CScannedMessage&&>;
+        return ProduceInOrder<CEmlBuffer>(
+            m_vecNames.size(), options.Work,
+            [&](std::size_t nIndex, CEmlBuffer& buffer) { return fnMake(ReadMessage(nIndex, options.Needs, buffer)); },
+            [&](std::size_t, Made&& made, bool bNextReady) {
+                if (stop.stop_requested())
+                    return false;
+                return fnTake(std::move(made), bNextReady);
+            });
+    }
+
 private:
+    // Reads the listed file nIndex through buffer, which is reused from one file to the next.
+    [[nodiscard]] CScannedMessage ReadMessage(std::size_t nIndex, const CMailRecordNeeds& needs,
+                                              CEmlBuffer& buffer) const;
+
     std::string m_strFolder;
     std::vector<std::string> m_vecNames;
 };

@@ -1,5 +1,7 @@
 #include "notes/dxl/dxl_document.h"
 
+#include "platform/ascii_case.h"
+
 #include "notes/dxl/dxl_datetime.h"
 #include "notes/dxl/dxl_mime_stream.h"
 #include "notes/dxl/dxl_xml.h"
@@ -13,31 +15,14 @@
 
 namespace {
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 bool IsBodyItem(const LNItem& item)
 {
-    return EqualsIgnoringAsciiCase(item.GetName().GetBytes(), "Body");
+    return EqualsNoCase(item.GetName().GetBytes(), "Body");
 }
 
 bool IsHtmlBodyPiece(const LNItem& item)
 {
     return item.GetKind() == LNITEMKIND_RAW && item.GetRawType() == kDxlHtmlBodyItemType && IsBodyItem(item);
-}
-
-std::string ToLowerAscii(std::string_view text)
-{
-    std::string strOut(text);
-    for (char& c : strOut)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return strOut;
 }
 
 bool IsUnid(std::string_view strUnid)
@@ -47,16 +32,15 @@ bool IsUnid(std::string_view strUnid)
     });
 }
 
-
 bool IsRecipientItem(std::string_view name)
 {
-    return EqualsIgnoringAsciiCase(name, "SendTo") || EqualsIgnoringAsciiCase(name, "CopyTo")
-        || EqualsIgnoringAsciiCase(name, "BlindCopyTo");
+    return EqualsNoCase(name, "SendTo") || EqualsNoCase(name, "CopyTo")
+        || EqualsNoCase(name, "BlindCopyTo");
 }
 
 bool IsFormItem(const LNItem& item)
 {
-    return EqualsIgnoringAsciiCase(item.GetName().GetBytes(), "Form") && item.GetKind() == LNITEMKIND_TEXT
+    return EqualsNoCase(item.GetName().GetBytes(), "Form") && item.GetKind() == LNITEMKIND_TEXT
         && item.GetText().GetCount() == 1 && IsXmlAttributeSafe(item.GetText()[0].GetBytes());
 }
 

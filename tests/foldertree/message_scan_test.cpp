@@ -155,3 +155,30 @@ TEST(MessageScan, ExceptionFromTheTakerReachesTheCaller)
 }
 
 }  // namespace
+
+namespace {
+
+// What a reader makes of each message on the reading threads comes in the listing's
+// order, failures included.
+TEST(MessageScan, HandsOverWhatTheReaderMadeInOrder)
+{
+    CTempFolder folder;
+    for (int i = 0; i < 20; ++i)
+        WriteMessage(folder, "m" + std::to_string(10 + i) + ".eml", "s" + std::to_string(10 + i));
+    CMessageScan scan;
+    ASSERT_TRUE(scan.List(folder.Path()));
+    ASSERT_EQ(std::remove(folder.PathOf("m15.eml").c_str()), 0);
+    std::vector<std::string> vecMade;
+    EXPECT_TRUE(scan.RunMaking(
+        SmallBlocks(), {},
+        [](CScannedMessage&& message) { return message.IsRead() ? SubjectOf(message) : std::string("unread"); },
+        [&](std::string&& strMade, bool) {
+            vecMade.push_back(std::move(strMade));
+            return true;
+        }));
+    ASSERT_EQ(vecMade.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(vecMade[i], i == 5 ? "unread" : "s" + std::to_string(10 + i));
+}
+
+}  // namespace
