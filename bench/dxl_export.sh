@@ -3,6 +3,8 @@
 # generated messages: one of ORVANE_BENCH_COUNT messages (default 20000) and one of a
 # tenth of them, so a memory that grows with the number of documents shows.
 # Each database is made twice, with text bodies and with HTML bodies (--html).
+# Last, the peak memory of dxl for one message with an attachment of
+# ORVANE_BENCH_ATTACHMENT_MB (default 60) megabytes, against the attachment's size.
 #
 #   bench/dxl_export.sh
 #
@@ -45,4 +47,25 @@ for n in $((count / 10)) "$count"; do
     rm -rf "$work/dxl-$n-$mode"
   done
   rm -rf "$work/corpus-$n"
+done
+
+mb=${ORVANE_BENCH_ATTACHMENT_MB:-60}
+mkdir -p "$work/big"
+{
+  printf 'From: a@example.org\r\nTo: b@example.org\r\nSubject: big\r\nMIME-Version: 1.0\r\n'
+  printf 'Content-Type: multipart/mixed; boundary="b"\r\n\r\n--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n'
+  printf '<p>one large attachment</p>\r\n--b\r\nContent-Type: application/octet-stream; name="big.bin"\r\n'
+  printf 'Content-Transfer-Encoding: base64\r\n\r\n'
+  head -c "$((mb * 1024 * 1024))" /dev/urandom | base64 -w 76 | sed 's/$/\r/'
+  printf '\r\n--b--\r\n'
+} >"$work/big/big.eml"
+for mode in text html; do
+  flags=()
+  [[ $mode == html ]] && flags=(--html)
+  mkdir -p "$work/db-big-$mode"
+  "$cli" convert "$work/big" --new "$work/db-big-$mode" "${flags[@]}" >/dev/null
+  database=$(ls "$work"/db-big-"$mode"/EML2NSFConversion_*/output.nsf)
+  echo "== one message with a $mb MB attachment, $mode body"
+  echo "dxl:  $(measure "$cli" dxl "$database" "$work/dxl-big-$mode")"
+  rm -rf "$work/dxl-big-$mode"
 done

@@ -6,7 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -119,23 +120,34 @@ bool OpenOutputFolder(const std::string& strOutDir, CFd* pDir, std::string* pstr
     return true;
 }
 
-// Walks the whole file with a streaming parser: a file that does not parse is never
-// left behind as finished.
+// Reads the whole file through a push parser that keeps nothing (no callbacks), so a
+// huge text is checked piece by piece: a file that does not parse is never left behind
+// as finished.
 bool IsWellFormedXmlFile(int nDirFd, const std::string& strName)
 {
     CFd file(::openat(nDirFd, strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.IsOpen())
         return false;
-    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> pReader(
-        xmlReaderForFd(file.Get(), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR
-                                                           | XML_PARSE_NOWARNING),
-        xmlFreeTextReader);
-    if (!pReader)
+    xmlSAXHandler handler {};
+    handler.initialized = XML_SAX2_MAGIC;
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> pParser(
+        xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr), xmlFreeParserCtxt);
+    if (!pParser)
         return false;
-    int nResult = 0;
-    while ((nResult = xmlTextReaderRead(pReader.get())) == 1) {
+    (void)xmlCtxtUseOptions(pParser.get(), XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t nRead = ::read(file.Get(), buffer.data(), buffer.size());
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead < 0)
+            return false;
+        if (xmlParseChunk(pParser.get(), buffer.data(), static_cast<int>(nRead), nRead == 0) != 0)
+            return false;
+        if (nRead == 0)
+            break;
     }
-    return nResult == 0;
+    return pParser->wellFormed != 0;
 }
 
 // One output file inside the output folder: created exclusively under its partial
@@ -320,6 +332,7 @@ private:
                 return Fail(file, m_strError);
         }
         file.Buffer() += kFileEnd;
+        m_docCurrent = CStoredDocument();  // its attachments need not wait for the check
         if (!file.Finish(&m_strError))
             return Fail(file, m_strError);
         m_reportExport.Files.push_back({strFileName, strFolderName, nWritten});

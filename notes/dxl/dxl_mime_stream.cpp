@@ -146,6 +146,22 @@ void AppendBase64(std::string& out, std::string_view bytes, const CDxlDrain& dra
     } while (!bytes.empty());
 }
 
+// Base64 in CDATA sections of about 80 KB: a streaming XML reader holds a whole
+// section while it looks for its end, so none may be as large as an attachment.
+static void AppendBase64Sections(std::string& out, std::string_view bytes, const CDxlDrain& drain)
+{
+    constexpr size_t kSectionBytes = 57 * 1024;  // whole lines of base64
+    do {
+        const std::string_view piece = bytes.substr(0, kSectionBytes);
+        out += "<![CDATA[";
+        AppendBase64(out, piece);
+        out += "]]>";
+        bytes.remove_prefix(piece.size());
+        if (drain)
+            drain(out);
+    } while (!bytes.empty());
+}
+
 void AppendHtmlMimeStream(std::string& out, std::string_view htmlUtf8, std::span<const LNAttachment> attachments,
                           std::string_view strBoundaryTag, const CDxlDrain& drain)
 {
@@ -168,9 +184,7 @@ void AppendHtmlMimeStream(std::string& out, std::string_view htmlUtf8, std::span
         AppendAttachmentHeader(strText, attachment);
         AppendXmlCData(out, strText);
         strText.clear();
-        out += "<![CDATA[";
-        AppendBase64(out, attachment.GetContent(), drain);
-        out += "]]>";
+        AppendBase64Sections(out, attachment.GetContent(), drain);
     }
     strText += "--" + strBoundary + "--\r\n";
     AppendXmlCData(out, strText);

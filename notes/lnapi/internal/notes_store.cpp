@@ -1099,12 +1099,10 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
     }
 
     nResult = query.Prepare(m_pDb.get(),
-                            "SELECT position, name, size, created, modified, "
-                            "CASE WHEN ?2 THEN content END FROM attachments WHERE note_id = ?1 "
-                            "ORDER BY position");
+                            "SELECT position, name, size, created, modified, attachment_id "
+                            "FROM attachments WHERE note_id = ?1 ORDER BY position");
     if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
     query.BindInt64(1, nNoteId);
-    query.BindInt64(2, bWithContent ? 1 : 0);
     while ((nResult = query.Step()) == SQLITE_ROW) {
         LNDatetime created;
         LNDatetime modified;
@@ -1113,7 +1111,14 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
             return Fail(LNERR_DAMAGED_DATABASE, kWhat, "an attachment's time stamp is unreadable");
         }
         std::shared_ptr<const std::string> pContent;
-        if (bWithContent) pContent = std::make_shared<const std::string>(query.ColumnBlob(5));
+        if (bWithContent) {
+            // read in place: a large attachment is then held once
+            std::string strContent;
+            const int nBlobResult =
+                ReadSqliteBlob(m_pDb.get(), "attachments", "content", query.ColumnInt64(5), &strContent);
+            if (nBlobResult != SQLITE_OK) return FailSqlite(nBlobResult, kWhat);
+            pContent = std::make_shared<const std::string>(std::move(strContent));
+        }
         LNAttachment attachment(LNString(query.ColumnText(1)), query.ColumnInt64(2), created,
                                 modified, std::move(pContent));
         attachment.SetPosition(query.ColumnInt64(0));

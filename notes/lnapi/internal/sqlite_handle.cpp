@@ -121,3 +121,17 @@ bool CSqliteStatement::ColumnIsNull(int nColumn) const
 {
     return sqlite3_column_type(m_pStmt.get(), nColumn) == SQLITE_NULL;
 }
+
+int ReadSqliteBlob(sqlite3* pDb, const char* pszTable, const char* pszColumn, int64_t nRowId, std::string* pOut)
+{
+    pOut->clear();
+    sqlite3_blob* pBlob = nullptr;
+    int nResult = sqlite3_blob_open(pDb, "main", pszTable, pszColumn, nRowId, 0, &pBlob);
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> closer(pBlob, sqlite3_blob_close);
+    if (nResult != SQLITE_OK) return nResult;
+    const int nBytes = sqlite3_blob_bytes(pBlob);
+    pOut->resize(static_cast<size_t>(nBytes));
+    nResult = sqlite3_blob_read(pBlob, pOut->data(), nBytes, 0);
+    if (nResult != SQLITE_OK) pOut->clear();
+    return nResult;
+}

@@ -27,6 +27,12 @@ using CSqliteStatementPtr = std::unique_ptr<sqlite3_stmt, CSqliteStatementFinali
 // text that came from outside the program.
 [[nodiscard]] int ExecSqlText(sqlite3* pDb, const char* pszSql);
 
+// Reads the whole blob in one cell (table, column, row id) into *pOut through
+// SQLite's incremental blob reading, so the bytes are held once, not also by SQLite.
+// SQLITE_OK, or an error code with *pOut empty.
+[[nodiscard]] int ReadSqliteBlob(sqlite3* pDb, const char* pszTable, const char* pszColumn, int64_t nRowId,
+                                 std::string* pOut);
+
 // One prepared statement. Values are bound, never spliced into the text. Text and blob
 // bindings refer to the caller's bytes (no copy): they must stay alive until Reset() or
 // the last Step(). A failed binding is remembered and returned by the next Step().

@@ -153,6 +153,7 @@ TEST(DxlDocument, TextItemsRoundTripWithLineBreaksAsBreaks)
     EXPECT_EQ(ReadDxlText(pSendTo), "line one\nline two\nthree\nfour");
 }
 
+// in a monospace font, as mail programs show plain text, so columns stay aligned
 TEST(DxlDocument, TextBodyIsOneParagraphPerLineWithItsBlanks)
 {
     CDocumentBuilder builder;
@@ -165,6 +166,9 @@ TEST(DxlDocument, TextBodyIsOneParagraphPerLineWithItsBlanks)
         vecLines.push_back(ReadDxlText(pPar));
     EXPECT_EQ(vecLines, (std::vector<std::string>{"first", "", "    indented ]]> \x02", "\tlast", ""}));
     EXPECT_EQ(GetAttribute(pars[2], "keepindentation"), "true");
+    const std::vector<xmlNode*> fonts = FindElements(pars[2], "font");
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(GetAttribute(fonts[0], "pitch"), "fixed");
 }
 
 TEST(DxlDocument, AttachmentsAreFileItemsThatTheBodyRefersTo)
@@ -290,17 +294,6 @@ TEST(DxlDocument, AttachmentsWithoutTextBodyGetABodyOfTheirReferences)
     ASSERT_EQ(refs.size(), 2u);
     EXPECT_EQ(GetAttribute(refs[1], "name"), "b.png");
     EXPECT_EQ(FindElements(refs[1], "png").size(), 1u);
-}
-
-TEST(DxlDocument, PlainTextBodyIsMonospace)
-{
-    CDocumentBuilder builder;
-    builder.Text("Body", {"Name    Qty\r\nApple     3"});
-    const CExported exported = Export(builder.Get());
-    ASSERT_TRUE(exported.pDocument);
-    const std::vector<xmlNode*> fonts = FindElements(FindItemElement(exported.pDocument, "Body"), "font");
-    ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(GetAttribute(fonts[0], "pitch"), "fixed");
 }
 
 struct RepairedNameCase {

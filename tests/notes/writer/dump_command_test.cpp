@@ -51,7 +51,7 @@ TEST(DumpCommand, ShowsTitleFoldersDocumentsItemsAndAttachments)
              "Title: \"MyDatabase\"\n", "Documents: 7\n", "Folders: 5\n",
              "Folder \"tree-conversion\\\\Inbox\": 4 documents\n", "Folder \"tree-conversion\\\\Empty\": 0 documents\n",
              "    Form (text): \"Memo\"\n", "    Subject (text): \"Files for the meeting\"\n",
-             "    PostedDate (date-time): 2015-03-04T07:00:00+00:00\n", "    Attachment \"report.pdf\", 272 bytes\n",
+             "    PostedDate (date-time): 2015-03-04T08:00:00+01:00\n", "    Attachment \"report.pdf\", 272 bytes\n",
              "    Attachment \"attachment-4.png\", 36 bytes\n", "In no folder: 0 documents\n"}) {
         EXPECT_NE(strDump.find(pszExpected), std::string::npos) << pszExpected << "\n" << strDump;
     }
