@@ -291,8 +291,14 @@ bool CMainFrame::RefuseWhileBusy()
 {
     if (!IsBusy())
         return false;
-    ShowMessageBox(kStrBusyRefusal);
+    ShowMessageBox(BusyRefusalText(kStrBusyRefusal));
     return true;
+}
+
+QString CMainFrame::BusyRefusalText(const QString& strWhileRunning) const
+{
+    // Stop is greyed out by now: asking the user to press it would leave no way on.
+    return App().GetProcessRunning() == 0 ? kStrStoppedFinishing : strWhileRunning;
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -311,8 +317,11 @@ void CMainFrame::OnStop()
         return;
     if (ShowMessageBox(QStringLiteral("Are you sure to stop the running process?"), EMessageIcon::Information,
                        EMessageButtons::YesNo)
-        == EMessageResult::Yes)
+        == EMessageResult::Yes) {
+        m_bStopConfirmed = true;
+        m_stopJob.request_stop();
         App().SetProcessRunning(0);
+    }
 }
 
 void CMainFrame::OnLog()
@@ -386,7 +395,7 @@ void CMainFrame::OnCloseRequest()
     // A stopped worker that has not ended yet may still be writing; ending the
     // process under it would leave its output half written.
     if (IsBusy()) {
-        ShowMessageBox(kStrCloseRefusal);
+        ShowMessageBox(BusyRefusalText(kStrCloseRefusal));
         return;
     }
     if (ShowMessageBox(QStringLiteral("Do you want to close the application?"), EMessageIcon::Question,

@@ -15,6 +15,7 @@ EMessageResult CMessageBoxService::Show(QWidget* pOwner, const CMessageBoxReques
     case EMessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case EMessageIcon::Information: box.setIcon(QMessageBox::Information); break;
     case EMessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case EMessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     }
     if (request.Buttons == EMessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-enum class EMessageIcon { None, Information, Question };
+enum class EMessageIcon { None, Information, Question, Warning };
 enum class EMessageButtons { Ok, YesNo };
 enum class EMessageResult { Ok, Yes, No };
 

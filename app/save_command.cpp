@@ -52,6 +52,8 @@ void CMainFrame::OnSave()
     settings.UseExistingDatabase = app.OutputOptions.UseExistingDatabase;
     settings.SaveAsHtml = app.OutputOptions.SaveAsHtml;
     m_pMailConverter->PrepareSession();
+    m_bStopConfirmed = false;
+    m_pConversionHost->BeginRun();
     // Set here, not by the worker: a second Save is refused from now on, and a Stop
     // pressed before the worker gets going is not undone by it.
     app.SetProcessRunning(1);
@@ -63,6 +65,11 @@ void CMainFrame::ConversionWorker(const CConversionSettings& settings)
 {
     const CConversionResult result =
         ::ConversionWorker(*m_pConversionHost, *m_pMailConverter, m_pFileView->GetFolderTree(), settings);
+    if (!result.DatabaseOpened && result.Stopped) {
+        SendLogLine(kStrSaveStoppedBeforeStart);
+        ShowMessageBox(kStrSaveStoppedBeforeStart);
+        return;
+    }
     if (!result.DatabaseOpened) {
         // "Database not created." alone does not tell the user what to change.
         SendLogEntry(CLogEntry::Make(ELogEntryKind::DatabaseFailure, QString::fromStdString(result.FailureReason)));

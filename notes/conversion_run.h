@@ -29,7 +29,9 @@ struct CConversionResult {
     // New database: the run folder made for it, ending in "/" (the name it would have had
     // when none could be made); the completion line names it. Existing database: empty.
     std::string RunFolder;
-    bool Stopped = false;         // the running flag was cleared before the walk ended
+    // The running flag was cleared before the walk ended; when it was cleared before the
+    // database was opened, none was opened or made (DatabaseOpened false, no failure).
+    bool Stopped = false;
     CConversionCounts Counts;      // the counts of the log's message entries
 };
 

@@ -72,6 +72,13 @@ void CGridHeader::PlaceFilterEdits()
     }
 }
 
+void CGridHeader::ClearFilters()
+{
+    for (QLineEdit* pEdit : m_FilterEdits)
+        if (pEdit != nullptr)
+            pEdit->clear();
+}
+
 void CGridHeader::paintSection(QPainter* pPainter, const QRect& rect, int nSection) const
 {
     // The section's caption keeps the upper part; the filter row has the rest.
@@ -150,6 +157,10 @@ void COrvaneGridCtrl::scrollContentsBy(int nDx, int nDy)
 {
     m_nLastShownRow.reset();
     QTableView::scrollContentsBy(nDx, nDy);
+    // Scrolled sideways, the boxes move with their columns: typing filters the
+    // column the user sees above the box.
+    if (nDx != 0)
+        m_pHeader->PlaceFilterEdits();
 }
 
 void COrvaneGridCtrl::resizeEvent(QResizeEvent* pEvent)
@@ -185,6 +196,7 @@ void COrvaneGridCtrl::OnHeaderClicked(int nSection)
 void COrvaneGridCtrl::RemoveAll()
 {
     m_modelMessages.RemoveAllRows();
+    m_pHeader->ClearFilters();
 }
 
 bool COrvaneGridCtrl::SelectRowById(std::int64_t nRowId)

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -92,6 +93,7 @@ private slots:
     void logEntriesKeepTheirDataAndFormatTheirLines_data();
     void logEntriesKeepTheirDataAndFormatTheirLines();
     void queuedLogEntriesKeepTheirOrder();
+    void logFollowsItsNewestLineUntilScrolledUp();
     void showOutputTabSelectsOnlyKnownTabs();
     void logCommandWritesTheLogFile();
     void logCommandReportsFailures_data();
@@ -200,7 +202,9 @@ void TestMainFrame::refusesLongActionsWhileBusy()
     QCOMPARE(nRuns, 0);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     const CMessageBoxRequest& box = m_Boxes.m_Shown[0].request;
-    QCOMPARE(box.Text, QStringLiteral("Please stop the running process to continue the process."));
+    // Once Stop is confirmed, Stop is greyed out: the box says what is left to wait for.
+    QCOMPARE(box.Text, flagSet ? QStringLiteral("Please stop the running process to continue the process.")
+                               : QStringLiteral("The stopped process is finishing; please wait."));
     QCOMPARE(box.Caption, QStringLiteral("Orvane EML to NSF Converter v2.0"));
     QCOMPARE(box.Icon, EMessageIcon::Information);
     QCOMPARE(box.Buttons, EMessageButtons::Ok);
@@ -307,8 +311,8 @@ void TestMainFrame::closeIsRefusedWhileBusy()
         m_pFrame->OnCloseRequest();
     }
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{2});
-    for (const CShownMessageBox& shown : m_Boxes.m_Shown)
-        QCOMPARE(shown.request.Text, QStringLiteral("Please stop the running process to close the application."));
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Please stop the running process to close the application."));
+    QCOMPARE(m_Boxes.m_Shown[1].request.Text, QStringLiteral("The stopped process is finishing; please wait."));
     QVERIFY(m_EndedWith.empty());
     QVERIFY(LogLines().isEmpty());
 }
@@ -456,6 +460,33 @@ void TestMainFrame::queuedLogEntriesKeepTheirOrder()
     QCOMPARE(log.rowCount(), 3);
     QTRY_COMPARE(log.rowCount(), 4);
     QCOMPARE(log.data(log.index(3)).toString(), QStringLiteral("four"));
+}
+
+void TestMainFrame::logFollowsItsNewestLineUntilScrolledUp()
+{
+    COrvaneListCtrl list;
+    list.resize(300, 120);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QScrollBar& bar = *list.verticalScrollBar();
+    const auto append = [&](int nLines) {
+        for (int i = 0; i < nLines; ++i)
+            list.GetLog().AppendEntry(CLogEntry::Make(ELogEntryKind::Text, QString::number(i)));
+        QCoreApplication::processEvents();
+    };
+    append(50);
+    QVERIFY(bar.maximum() > 0);
+    QCOMPARE(bar.value(), bar.maximum());
+    // Scrolled up, the view stays where the user put it.
+    bar.setValue(3);
+    append(20);
+    QCOMPARE(bar.value(), 3);
+    QVERIFY(!list.IsFollowingNewLines());
+    // Back at the end, it follows again.
+    bar.setValue(bar.maximum());
+    append(20);
+    QCOMPARE(bar.value(), bar.maximum());
+    QVERIFY(list.IsFollowingNewLines());
 }
 
 void TestMainFrame::showOutputTabSelectsOnlyKnownTabs()

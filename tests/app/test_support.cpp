@@ -22,7 +22,7 @@ public:
     EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
     {
         m_Owner.m_Shown.push_back({request, QThread::currentThread()});
-        if (m_Owner.m_fnHook && request.Text == m_Owner.m_strHookText) {
+        if (m_Owner.m_fnHook && request.Text.startsWith(m_Owner.m_strHookText)) {
             const std::function<void()> fnHook = std::exchange(m_Owner.m_fnHook, {});
             fnHook();
         }

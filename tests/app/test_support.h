@@ -25,7 +25,7 @@ struct CShownMessageBox {
 // Answers boxes from a queue of answers (Ok for an Ok box, else No when the
 // queue is empty) and records every box. Shared with the test through a
 // shared_ptr, since the window owns the service it is given.
-// A box whose text is m_strHookText first runs m_fnHook, once (on the window's
+// A box whose text begins with m_strHookText first runs m_fnHook, once (on the window's
 // thread, while whoever asked for the box waits).
 class CRecordingMessageBoxes {
 public:

@@ -8,7 +8,9 @@
 #include "../test_support.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <optional>
@@ -47,6 +49,9 @@ private slots:
     void clickAreas();
     void checkBoxesShowTheModelsStates();
     void keysMoveWithoutListing();
+    void enterListsTheSelectedFolder();
+    void doubleClickDoesWhatOneClickDoes_data();
+    void doubleClickDoesWhatOneClickDoes();
 
 private:
     // The item of a folder below the root ("" the root, "Mid/Deep").
@@ -217,6 +222,60 @@ void TestFolderPane::keysMoveWithoutListing()
     QTest::keyClick(m_pTree, Qt::Key_Asterisk, Qt::KeypadModifier);
     QVERIFY(m_pTree->isExpanded(root));
     QVERIFY(m_Clicks.empty());
+    QVERIFY(m_Boxes.m_Shown.empty());
+}
+
+void TestFolderPane::enterListsTheSelectedFolder()
+{
+    const QModelIndex index = IndexOf(QStringLiteral("B"));
+    m_pTree->setCurrentIndex(index);
+    QTest::keyClick(m_pTree, Qt::Key_Return);
+    QCOMPARE(m_Clicks.size(), std::size_t{1});
+    QCOMPARE(m_Clicks[0].second, CFolderTreeModel::ItemOf(index));
+    QCOMPARE(index.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+void TestFolderPane::doubleClickDoesWhatOneClickDoes_data()
+{
+    QTest::addColumn<QString>("area");
+    QTest::newRow("label") << "label";
+    QTest::newRow("check box") << "check";
+    QTest::newRow("expand arrow") << "button";
+}
+
+void TestFolderPane::doubleClickDoesWhatOneClickDoes()
+{
+    QFETCH(QString, area);
+    const QModelIndex index = IndexOf(QStringLiteral("Mid"));
+    auto& delegate = static_cast<CFolderTreeDelegate&>(*m_pTree->itemDelegate());
+    const QStyleOptionViewItem option = m_pTree->ItemOption(index);
+    QPoint pos = delegate.TextRect(option, index).center();
+    if (area == QLatin1String("check"))
+        pos = delegate.CheckBoxRect(option, index).center();
+    else if (area == QLatin1String("button"))
+        pos = QPoint(option.rect.left() - m_pTree->indentation() / 2, option.rect.center().y());
+    const bool bWasExpanded = m_pTree->isExpanded(index);
+
+    // What the window system delivers for a double click: press, release, press,
+    // double click, release, the second press within the double-click time.
+    static quint64 nTime = 1'000'000;
+    nTime += 10'000;
+    const auto send = [&](QEvent::Type eType, quint64 nAt) {
+        const Qt::MouseButtons buttons = eType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(eType, pos, m_pTree->viewport()->mapToGlobal(pos), Qt::LeftButton, buttons, {});
+        event.setTimestamp(nAt);
+        QApplication::sendEvent(m_pTree->viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, nTime);
+    send(QEvent::MouseButtonRelease, nTime + 40);
+    send(QEvent::MouseButtonPress, nTime + 120);
+    send(QEvent::MouseButtonDblClick, nTime + 120);
+    send(QEvent::MouseButtonRelease, nTime + 160);
+
+    QCOMPARE(m_Clicks.size(), area == QLatin1String("check") ? std::size_t{0} : std::size_t{1});
+    QCOMPARE(index.data(Qt::CheckStateRole).toInt(), area == QLatin1String("check") ? int(Qt::Checked) : int(Qt::Unchecked));
+    // The arrow turns once; a double click on the name opens or closes the folder.
+    QCOMPARE(m_pTree->isExpanded(index), area == QLatin1String("check") ? bWasExpanded : !bWasExpanded);
     QVERIFY(m_Boxes.m_Shown.empty());
 }
 

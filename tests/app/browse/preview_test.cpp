@@ -9,6 +9,7 @@
 #include "orvane_static_viewer.h"
 #include "orvane_tarnwick_app.h"
 #include "orvane_web_browser.h"
+#include "output_wnd.h"
 #include "preview_document.h"
 #include "preview_files.h"
 #include "preview_files_p.h"
@@ -162,12 +163,18 @@ void TestPreview::rowClickShowsHeaderAndAttachments_data()
         << QStringList{"a.pdf", "b.doc"};
     QTest::newRow("one attachment") << Attachment("image/png", "; name=\"photo.png\"") << QStringList{"photo.png"};
     QTest::newRow("none") << QByteArray() << QStringList{};
-    // A part named only by its disposition has no name here: an empty item.
+    // What Save stores is what the list shows, under the name Save gives it.
     QTest::newRow("nameless between named")
         << Attachment("application/pdf", "; name=a.pdf")
                + "--b\r\nContent-Type: application/zip\r\nContent-Disposition: attachment\r\n\r\nx\r\n"
                + Attachment("application/msword", "; name=c.doc")
-        << QStringList{"a.pdf", "", "c.doc"};
+        << QStringList{"a.pdf", "attachment-2.zip", "c.doc"};
+    QTest::newRow("name with a comma") << Attachment("application/pdf", "; name=\"Report, March.pdf\"")
+                                       << QStringList{"Report, March.pdf"};
+    QTest::newRow("forwarded message and unnamed picture")
+        << "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner body\r\n"
+               + Attachment("image/png", "")
+        << QStringList{"attachment-1.eml", "attachment-2.png"};
 }
 
 void TestPreview::rowClickShowsHeaderAndAttachments()
@@ -196,6 +203,8 @@ void TestPreview::rowClickShowsHeaderAndAttachments()
     }
     QCOMPARE(WorkspaceFiles().size(), qsizetype{1});
     QCOMPARE(viewer.GetBrowser()->GetLocation(), App().GetWorkspacePath() + WorkspaceFiles().at(0));
+    // The preview is brought forward, not left in a hidden tab.
+    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), int(COutputWnd::kViewerTab));
 }
 
 void TestPreview::copyIsTheMessageAsReadAndOneZeroByte_data()
