@@ -265,6 +265,8 @@ private:
     void CreateCaptionBar();
     void ConnectBrowsing();
     void ClearMessageList();
+    // Closes the Stop question while it is up; its answer then counts as No.
+    void CloseStopQuestion();
     void ListScanFolder(std::stop_token stop);
     void HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext);
     void TakeHandedRows();
@@ -310,6 +312,8 @@ private:
     std::atomic<bool> m_bStopConfirmed{false};
     // Asked to stop by a confirmed Stop; a new one for each job that takes its token.
     std::stop_source m_stopJob;
+    // True while the Stop question is on screen (window's thread only).
+    bool m_bStopAsking = false;
     // Declared last: destroyed first, so no worker outlives what it uses.
     CWorkerTracker m_workers;
 };

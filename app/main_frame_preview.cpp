@@ -4,6 +4,7 @@
 #include "main_frame.h"
 
 #include "orvane_tarnwick_app.h"
+#include "orvane_web_browser.h"
 #include "output_wnd.h"
 
 #include <exception>
@@ -56,8 +57,9 @@ void CMainFrame::ShowPreparedPreview(const CPreviewRequest& request, const CPrep
     // A message that cannot be read shows nothing: the panel stays reset.
     if (!prepared.Read)
         return;
-    SendPreviewLocation(prepared.PagePath);
     SendUpdate([&] {
+        m_pFileViewer->GetBrowser()->ShowPreparedPage(prepared.PagePath, prepared.Document);
+        m_pFileViewer->update();
         m_pFileViewer->SetHeaderTexts(request.SubjectText, request.FromText, request.ToText, request.DateText);
         for (const QString& strName : prepared.AttachmentNames)
             m_pFileViewer->AddAttachment(strName);

@@ -2,6 +2,8 @@
 // The one way the program shows a message box. The main window owns one service;
 // tests put in a service of their own that answers and records the boxes.
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -25,4 +27,9 @@ public:
     // returns the button chosen. Closing a Yes/No box without a choice answers No.
     // Called on the window's thread only.
     virtual EMessageResult Show(QWidget* pOwner, const CMessageBoxRequest& request);
+    // Closes the box shown last that is still open, as if closed without a choice.
+    virtual void CloseShown();
+
+private:
+    QPointer<QMessageBox> m_pShown;
 };

@@ -68,6 +68,10 @@ void CWindowConversionHost::BeginRun()
 void CWindowConversionHost::ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
                                            EConversionMessageIcon icon)
 {
+    // "Database not created" alone does not tell the user what to change: the window
+    // shows it with the reason once the run has returned it (ShowDatabaseNotCreated).
+    if (strText == kDatabaseNotCreatedText)
+        return;
     EMessageIcon eIcon = icon == EConversionMessageIcon::None ? EMessageIcon::None : EMessageIcon::Information;
     QString strShown = FromUtf16(strText);
     if (strText == kSavingCompletedText && m_RunCounts) {

@@ -1,5 +1,6 @@
 #include "file_view.h"
 
+#include "folder_tree_accessible.h"
 #include "folder_tree_model.h"
 #include "window_messages.h"
 
@@ -65,6 +66,7 @@ CFolderTreeCtrl::CFolderTreeCtrl(CFolderTreeModel& model, QWidget* pParent) : QT
     setFrameShape(QFrame::NoFrame);
     setContextMenuPolicy(Qt::NoContextMenu);
     setIconSize(QSize(16, 16));
+    CFolderTreeAccessible::Install();
 }
 
 QStyleOptionViewItem CFolderTreeCtrl::ItemOption(const QModelIndex& index) const

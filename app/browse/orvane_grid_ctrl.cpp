@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kColumnWidths[CMessageListModel::kColumnCount] = {72, 40, 150, 150, 200, 200};
@@ -108,7 +110,8 @@ COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_mode
     pRows->setSectionResizeMode(QHeaderView::Fixed);
     pRows->setDefaultSectionSize(fontMetrics().height() + 6);
 
-    m_pHeader->setStretchLastSection(true);
+    // Extra width goes to Subject (FitSubjectColumn), not to the last column.
+    m_pHeader->setStretchLastSection(false);
     for (int nColumn = 0; nColumn < CMessageListModel::kColumnCount; ++nColumn)
         m_pHeader->resizeSection(nColumn, kColumnWidths[nColumn]);
     // S.No. and Attachment keep their width.
@@ -167,6 +170,17 @@ void COrvaneGridCtrl::resizeEvent(QResizeEvent* pEvent)
 {
     m_nLastShownRow.reset();
     QTableView::resizeEvent(pEvent);
+    FitSubjectColumn();
+}
+
+void COrvaneGridCtrl::FitSubjectColumn()
+{
+    int nOthers = 0;
+    for (int nColumn = 0; nColumn < CMessageListModel::kColumnCount; ++nColumn)
+        if (nColumn != CMessageListModel::kSubject)
+            nOthers += m_pHeader->sectionSize(nColumn);
+    const int nWidth = std::max(kColumnWidths[CMessageListModel::kSubject], viewport()->width() - nOthers);
+    m_pHeader->resizeSection(CMessageListModel::kSubject, nWidth);
 }
 
 void COrvaneGridCtrl::doItemsLayout()

@@ -73,6 +73,9 @@ protected:
 
 private:
     void OnHeaderClicked(int nSection);
+    // Subject takes the width the other columns leave (at least its first width):
+    // the column a reader needs most gets the room a wider window gives.
+    void FitSubjectColumn();
     void OnRowsInserted(int nFirst);
     void OnRowsChanged();
     // The last row in the viewport, or -1 when the viewport is not full; looked up

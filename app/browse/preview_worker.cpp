@@ -48,8 +48,8 @@ CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& s
         BuildMailRecord({buffer.Data.get(), static_cast<std::size_t>(buffer.Length)}, GetPreviewNeeds());
     prepared.AttachmentNames = ListStoredAttachmentNames(record);
     // The buffer holds a NUL after the message: the copy takes it too.
-    prepared.PagePath = WriteWorkspaceFile(
-        strWorkspace, QStringLiteral(".mht"),
-        QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length + 1)));
+    const QByteArray copy = QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length + 1));
+    prepared.PagePath = WriteWorkspaceFile(strWorkspace, QStringLiteral(".mht"), copy);
+    prepared.Document = std::make_shared<const CPreviewDocument>(BuildMessageDocument(copy));
     return prepared;
 }

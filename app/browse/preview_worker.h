@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "preview_document.h"
+
+#include <memory>
 #include <string>
 
 // What a preview needs of the clicked row, taken on the window's thread when the
@@ -26,6 +29,8 @@ struct CPreparedPreview {
     bool Read = false;            // the message file could be read; else nothing is shown
     QString PagePath;             // its copy in the workspace; empty when none could be made
     QStringList AttachmentNames;  // what Save stores of the message, by the names it stores them under
+    // What the browser shows for the copy, made here rather than on the window's thread.
+    std::shared_ptr<const CPreviewDocument> Document;
 };
 
 struct CMailRecord;

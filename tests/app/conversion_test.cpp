@@ -384,10 +384,12 @@ void TestConversion::databaseNotCreatedSaysWhy()
         dialog.GetOkButton()->click();
     });
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
-    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Database not created"));
     QCOMPARE(m_Boxes.m_Shown[0].request.Caption, QStringLiteral("Orvane EML to NSF Converter"));
     QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::None);
     const QStringList lines = LogLines(nLines);
+    // The box comes after the log's lines and carries the reason the log gives.
+    const QString strReason = lines.value(2).mid(QStringLiteral("The database could not be created or opened: ").size());
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Database not created:\n") + strReason);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QStringLiteral("Opening existing NSF Database."));
     QCOMPARE(lines[1], QStringLiteral("Database not created."));

@@ -6,6 +6,8 @@
 #include "caption_bar.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "file_view.h"
+#include "orvane_grid_ctrl.h"
 #include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 #include "ribbon_bar.h"
@@ -25,6 +27,7 @@
 
 #include <atomic>
 #include <optional>
+#include <thread>
 #include <future>
 
 namespace {
@@ -85,6 +88,8 @@ private slots:
     void stopButtonFollowsTheFlag();
     void stopAsksBeforeClearingTheFlag_data();
     void stopAsksBeforeClearingTheFlag();
+    void stopQuestionGoesWhenTheWorkEndsFirst_data();
+    void stopQuestionGoesWhenTheWorkEndsFirst();
     void closeIsRefusedWhileBusy();
     void closeAnsweredNoKeepsEverything();
     void closeAnsweredYesClearsLogsAndEnds();
@@ -106,6 +111,7 @@ private slots:
     void activityTimerCreepsAndWraps();
     void ribbonButtonsNeverOverlap_data();
     void ribbonButtonsNeverOverlap();
+    void narrowWindowKeepsItsPanesAndWidthGoesToSubject();
 
 private:
     void MakeFrame();
@@ -299,6 +305,41 @@ void TestMainFrame::stopAsksBeforeClearingTheFlag()
         QCOMPARE(box.Icon, EMessageIcon::Information);
     }
     QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP)->isEnabled(), flagAfter == 1);
+}
+
+void TestMainFrame::stopQuestionGoesWhenTheWorkEndsFirst_data()
+{
+    QTest::addColumn<bool>("workerBox");  // the work ends with a box of its own
+    QTest::newRow("work ends with its box") << true;
+    QTest::newRow("work ends quietly") << false;
+}
+
+void TestMainFrame::stopQuestionGoesWhenTheWorkEndsFirst()
+{
+    QFETCH(bool, workerBox);
+    App().SetProcessRunning(1);
+    m_Boxes.m_Answers = {EMessageResult::Yes};
+    m_Boxes.m_strHookText = QStringLiteral("Are you sure to stop the running process?");
+    std::thread worker;
+    m_Boxes.m_fnHook = [&] {
+        // While the question is up, the work ends.
+        if (workerBox) {
+            worker = std::thread([this] {
+                m_pFrame->ShowMessageBox(QStringLiteral("Total number of email items: 3"));
+                App().SetProcessRunning(0);
+            });
+            QTRY_COMPARE(m_Boxes.Count(QStringLiteral("Total number of email items: 3")), 1);
+        } else {
+            App().SetProcessRunning(0);
+        }
+        QTRY_COMPARE(m_Boxes.m_nClosed, 1);
+    };
+    m_pFrame->OnCommand(ID_RIBBON_STOP);
+    if (worker.joinable())
+        worker.join();
+    QCOMPARE(m_Boxes.m_nClosed, 1);
+    QVERIFY(!m_pFrame->WasStopConfirmed());
+    QCOMPARE(App().GetProcessRunning(), 0);
 }
 
 void TestMainFrame::closeIsRefusedWhileBusy()
@@ -666,6 +707,25 @@ void TestMainFrame::ribbonButtonsNeverOverlap()
     const QRect appButton = pRibbon->GetApplicationButton()->geometry();
     for (const QRect& button : buttons)
         QVERIFY(!button.intersects(appButton) || button.left() >= appButton.right());
+}
+
+void TestMainFrame::narrowWindowKeepsItsPanesAndWidthGoesToSubject()
+{
+    m_pFrame->resize(300, 200);
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
+    QVERIFY(m_pFrame->width() >= 700);
+    QVERIFY(m_pFrame->GetFileView()->width() >= 150);
+    COrvaneGridCtrl& grid = *m_pFrame->m_pMessageGrid;
+    const int nDate = grid.GetHeader()->sectionSize(CMessageListModel::kDateTime);
+    m_pFrame->resize(m_pFrame->width() + 400, 700);
+    QTRY_COMPARE(grid.GetHeader()->length(), grid.viewport()->width());  // the columns fill the grid
+    const int nSubject = grid.GetHeader()->sectionSize(CMessageListModel::kSubject);
+    // Wider still: Subject takes the extra width, Date keeps its own.
+    m_pFrame->resize(m_pFrame->width() + 300, 700);
+    QTRY_COMPARE(grid.GetHeader()->sectionSize(CMessageListModel::kSubject), nSubject + 300);
+    QCOMPARE(grid.GetHeader()->sectionSize(CMessageListModel::kDateTime), nDate);
+    QVERIFY(m_pFrame->GetFileView()->width() >= 150);
 }
 
 ORVANE_APP_TEST_MAIN(TestMainFrame)

@@ -33,6 +33,7 @@ public:
     std::vector<CShownMessageBox> m_Shown;
     QString m_strHookText;
     std::function<void()> m_fnHook;
+    int m_nClosed = 0;  // boxes the program closed while they were up (CloseShown)
     [[nodiscard]] std::unique_ptr<CMessageBoxService> MakeService();
     // How many boxes showed strText.
     [[nodiscard]] int Count(const QString& strText) const;

@@ -8,6 +8,8 @@
 #include "../test_support.h"
 
 #include <QDir>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
@@ -50,6 +52,7 @@ private slots:
     void checkBoxesShowTheModelsStates();
     void keysMoveWithoutListing();
     void enterListsTheSelectedFolder();
+    void accessibleToggleChecksTheFolder();
     void doubleClickDoesWhatOneClickDoes_data();
     void doubleClickDoesWhatOneClickDoes();
 
@@ -233,6 +236,35 @@ void TestFolderPane::enterListsTheSelectedFolder()
     QCOMPARE(m_Clicks.size(), std::size_t{1});
     QCOMPARE(m_Clicks[0].second, CFolderTreeModel::ItemOf(index));
     QCOMPARE(index.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+void TestFolderPane::accessibleToggleChecksTheFolder()
+{
+    QAccessibleInterface* pTree = QAccessible::queryAccessibleInterface(m_pTree);
+    QVERIFY(pTree != nullptr);
+    QCOMPARE(pTree->role(), QAccessible::Tree);
+    QCOMPARE(pTree->childCount(), 6);
+    // Deep, below Mid: an item that is not in the tree's first level.
+    QAccessibleInterface* pDeep = pTree->child(2);
+    QVERIFY(pDeep != nullptr);
+    QCOMPARE(pDeep->text(QAccessible::Name), QStringLiteral("Deep"));
+    QCOMPARE(pDeep->role(), QAccessible::TreeItem);
+    QCOMPARE(pTree->indexOfChild(pDeep), 2);
+    QVERIFY(pDeep->state().checkable);
+    QVERIFY(!pDeep->state().checked);
+    QAccessibleActionInterface* pActions = pDeep->actionInterface();
+    QVERIFY(pActions != nullptr);
+    QVERIFY(pActions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+    m_pTree->SelectItem(CFolderTreeModel::ItemOf(IndexOf(QStringLiteral("Mid/Deep"))));
+    pActions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(IndexOf(QStringLiteral("Mid/Deep")).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(pDeep->state().checked);
+    QVERIFY(pTree->child(1)->state().checked);  // Mid: its only folder is checked
+    QVERIFY(pTree->child(0)->state().checkStateMixed);
+    pActions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(IndexOf(QStringLiteral("Mid/Deep")).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(m_Clicks.empty());
 }
 
 void TestFolderPane::doubleClickDoesWhatOneClickDoes_data()

@@ -250,7 +250,7 @@ void TestPreview::unreadableMessageLeavesThePanelReset()
     // A readable message one level up, which the climbing name would reach.
     WriteFile(m_MailFolder->filePath(QStringLiteral("../m.eml")), "Subject: outside\r\n\r\n");
     const auto removeOutside = qScopeGuard([&] { QFile::remove(m_MailFolder->filePath(QStringLiteral("../m.eml"))); });
-    const QString strBlank = WriteBlankPreviewPage();
+    const QString strBlank = WriteBlankPreviewPage(App().GetWorkspacePath());
     m_pFrame->m_pFileViewer->ShowPreviewFile(strBlank);
 
     std::optional<CPreviewRequest> request;
@@ -272,7 +272,7 @@ void TestPreview::unreadableMessageLeavesThePanelReset()
 void TestPreview::onlyTheLastPreviewsCopyStays()
 {
     for (int i = 0; i < 3; ++i)
-        QVERIFY(!WriteBlankPreviewPage().isEmpty());
+        QVERIFY(!WriteBlankPreviewPage(App().GetWorkspacePath()).isEmpty());
     QCOMPARE(WorkspaceFiles().size(), qsizetype{3});
     Preview("first.eml", "Subject: first\r\n\r\n1\r\n");
     const QStringList first = WorkspaceFiles();
@@ -291,7 +291,7 @@ void TestPreview::blankPagesAreNewPrivateFiles()
                                              54 * 2);
     QStringList paths;
     for (int i = 0; i < 3; ++i)
-        paths.push_back(WriteBlankPreviewPage());
+        paths.push_back(WriteBlankPreviewPage(App().GetWorkspacePath()));
     QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), qsizetype{3});
     for (const QString& strPath : paths) {
         QVERIFY2(strPath.startsWith(App().GetWorkspacePath()), qPrintable(strPath));

@@ -129,7 +129,7 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     m_hScanItem = pItem;
     App().SetProcessRunning(1);
     m_pFileViewer->ResetPreview();
-    SendPreviewLocation(WriteBlankPreviewPage());
+    SendPreviewLocation(WriteBlankPreviewPage(App().GetWorkspacePath()));
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
     DrainMessages();
 
