@@ -8,6 +8,7 @@
 #include "../test_support.h"
 
 #include <QDir>
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
@@ -63,6 +64,7 @@ private:
     std::optional<QTemporaryDir> m_Folder;
     CRecordingMessageBoxes m_Boxes;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<QAbstractItemModelTester> m_pModelTester;
     CFolderTreeCtrl* m_pTree = nullptr;
     std::vector<std::pair<unsigned, CFolderTreeItem*>> m_Clicks;  // 1174: flags, item
 };
@@ -86,6 +88,9 @@ void TestFolderPane::init()
     for (const char* pFile : {"A/a.eml", "B/b.eml", "C/c.eml", "Mid/Deep/d.eml", "Empty/note.txt"})
         QVERIFY(WriteTestFile(strRoot + QLatin1Char('/') + QLatin1String(pFile), MakeTestMessage("s", "f@x.org", "")));
     QVERIFY(QFile::link(strRoot, strRoot + QStringLiteral("/Loop")));
+    // The fill, the clicks and the check boxes are checked against the model rules.
+    m_pModelTester = std::make_unique<QAbstractItemModelTester>(&m_pFrame->GetFileView()->GetModel(),
+                                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_pFrame->GetFileView()->FillFolderTree(QFile::encodeName(strRoot).toStdString());
     m_pTree = m_pFrame->m_pFolderTree;
     m_pFrame->resize(900, 700);
@@ -95,6 +100,7 @@ void TestFolderPane::init()
 
 void TestFolderPane::cleanup()
 {
+    m_pModelTester.reset();
     m_pFrame.reset();
     m_Folder.reset();
 }

@@ -13,6 +13,7 @@
 
 #include "mail/eml_file.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +91,8 @@ private:
     CRecordingMessageBoxes m_Boxes;
     std::unique_ptr<CMainFrame> m_pFrame;
     COrvaneGridCtrl* m_pGrid = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_pModelTester;
+    std::unique_ptr<QAbstractItemModelTester> m_pLogTester;
 };
 
 void TestMessageList::init()
@@ -102,12 +105,19 @@ void TestMessageList::init()
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
     QVERIFY(m_pFrame->Create());
     m_pGrid = m_pFrame->m_pMessageGrid;
+    // Every change the tests make to the list is checked against the model rules.
+    m_pModelTester = std::make_unique<QAbstractItemModelTester>(&m_pGrid->GetModel(),
+                                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_pLogTester = std::make_unique<QAbstractItemModelTester>(&m_pFrame->m_pLogList->GetLog(),
+                                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void TestMessageList::cleanup()
 {
     App().SetProcessRunning(0);
     m_pFrame->GetWorkers().WaitForWorker();
+    m_pLogTester.reset();
+    m_pModelTester.reset();
     m_pFrame.reset();
     m_Folder.reset();
 }
