@@ -13,7 +13,15 @@ inline const QString kStrDesktopFileName = QStringLiteral("orvane-eml2nsf");
 // Every long action, folder click and row click refuses with this while one runs.
 inline const QString kStrBusyRefusal =
     QStringLiteral("Please stop the running process to continue the process.");
+// Instead, once Stop is confirmed and only the stopped worker's last steps remain.
+inline const QString kStrStoppedFinishing = QStringLiteral("The stopped process is finishing; please wait.");
 inline const QString kStrCloseRefusal =
     QStringLiteral("Please stop the running process to close the application.");
+// First lines of the box that ends a Save which did not convert every message.
+inline const QString kStrSaveStopped = QStringLiteral("Saving process stopped before its end.");
+inline const QString kStrSaveWithProblems =
+    QStringLiteral("Saving process completed, but not every message was saved: see the log.");
+inline const QString kStrSaveStoppedBeforeStart =
+    QStringLiteral("Saving process stopped before the database was opened; nothing was written.");
 inline const QString kStrNoSourceFolder = QStringLiteral("Please select EML file to recover data.");
 inline const QString kStrNoFoldersChecked = QStringLiteral("Please select folder(s) to save.");

@@ -127,6 +127,11 @@ void COrvaneFileSettingDlg::OnOk()
             "Please select valid temporary folder path to create temporary files during conversion process."));
         return;
     }
-    app.TempFolderPath = strTemp;
+    if (strTemp != app.TempFolderPath) {
+        // The workspace under the old temp folder would be found by nothing again:
+        // its copies of previewed mail go now, not never.
+        app.ClearWorkspace();
+        app.TempFolderPath = strTemp;
+    }
     accept();
 }

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,6 +127,10 @@ CHtmlReportStatus WriteHtmlReport(const QString& strPath, const CHtmlReportTable
         return Failed(strPath, ErrorText(EEXIST));
 
     int nError = WriteAll(nFd, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // A report written over an earlier one keeps who may read it.
+    struct stat earlier {};
+    if (nError == 0 && ::stat(target.constData(), &earlier) == 0 && ::fchmod(nFd, earlier.st_mode & 07777) != 0)
+        nError = errno;
     if (nError == 0 && ::fsync(nFd) != 0)
         nError = errno;
     // A delayed write error (NFS, quota) shows only here.

@@ -44,9 +44,13 @@ QString FormatLogLine(const CLogEntry& entry)
     case ELogEntryKind::FolderScanning:
         return QStringLiteral("Please wait while ") + Escaped(entry.Text) + QStringLiteral(" folder is scanning....");
     case ELogEntryKind::ScanTotal:
+        if (entry.Shown >= 0 && entry.Shown < entry.Count)
+            return QStringLiteral("Total number of email items: %1 shown of %2").arg(entry.Shown).arg(entry.Count);
         return QStringLiteral("Total number of email items: ") + QString::number(entry.Count);
     case ELogEntryKind::FolderNotRead:
         return QStringLiteral("Could not read folder: ") + Escaped(entry.Text);
+    case ELogEntryKind::FileNotRead:
+        return QStringLiteral("Could not read file: ") + Escaped(entry.Text);
     case ELogEntryKind::Conversion: {
         const std::u16string strLine = FormatLogLine(entry.Conversion);
         return QString::fromUtf16(strLine.data(), qsizetype(strLine.size()));

@@ -13,8 +13,9 @@ enum class ELogEntryKind {
     SourceFolderSelected,   // Text + " folder is selected for conversion."
     ConversionStarts,       // "Orvane EML file conversion process starts.  " + Time's stamp
     FolderScanning,         // "Please wait while " + Text + " folder is scanning...."
-    ScanTotal,              // "Total number of email items: " + Count
+    ScanTotal,              // "Total number of email items: " + Count, or + Shown + " shown of " + Count
     FolderNotRead,          // "Could not read folder: " + Text
+    FileNotRead,            // "Could not read file: " + Text
     Conversion,             // a conversion run's entry: its line as the command line prints it
     DatabaseFailure,        // "The database could not be created or opened: " + Text
 };
@@ -25,6 +26,7 @@ struct CLogEntry {
     QString Text;            // the folder or the line, by kind
     long long Count = 0;     // ScanTotal
     CConversionLogEntry Conversion;  // Conversion
+    long long Shown = -1;    // ScanTotal: the rows a filter leaves shown, when it hides some
 
     // An entry of the given kind, made now.
     [[nodiscard]] static CLogEntry Make(ELogEntryKind eKind, QString strText = {}, long long nCount = 0);

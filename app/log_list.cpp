@@ -1,6 +1,7 @@
 #include "log_list.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTimer>
 
 void CLogModel::AppendEntry(CLogEntry entry)
@@ -71,4 +72,12 @@ COrvaneListCtrl::COrvaneListCtrl(QWidget* pParent) : QTreeView(pParent), m_model
     header()->setSectionResizeMode(QHeaderView::Fixed);
     header()->resizeSection(0, kColumnWidth);
     setContextMenuPolicy(Qt::NoContextMenu);
+    // The bar's range grows when the view lays out new lines (at most once per
+    // paint, not per line): that is when a following view moves to the end.
+    QScrollBar* pBar = verticalScrollBar();
+    connect(pBar, &QScrollBar::valueChanged, this, [this, pBar](int nValue) { m_bFollow = nValue >= pBar->maximum(); });
+    connect(pBar, &QScrollBar::rangeChanged, this, [this, pBar](int, int nMax) {
+        if (m_bFollow)
+            pBar->setValue(nMax);
+    });
 }

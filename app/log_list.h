@@ -42,8 +42,9 @@ private:
 };
 
 // Report view with a single 1500-pixel column and no header: a line longer than
-// that is cut in the list (the file still gets it whole). The view does not
-// scroll to a new line. No context menu.
+// that is cut in the list (the file still gets it whole). While its last line is
+// in view, the view follows new lines; once the user scrolls up it stays where
+// it is, until the user scrolls back to the end. No context menu.
 class COrvaneListCtrl : public QTreeView {
     Q_OBJECT
 public:
@@ -52,6 +53,10 @@ public:
     explicit COrvaneListCtrl(QWidget* pParent = nullptr);
     [[nodiscard]] CLogModel& GetLog() { return m_modelLog; }
 
+    // True while new lines scroll into view.
+    [[nodiscard]] bool IsFollowingNewLines() const { return m_bFollow; }
+
 private:
     CLogModel m_modelLog;
+    bool m_bFollow = true;
 };

@@ -33,6 +33,13 @@
 
 namespace {
 
+constexpr int kMinWindowWidth = 760;
+constexpr int kMinWindowHeight = 520;
+constexpr int kMinFolderPaneWidth = 160;
+constexpr int kMinBottomPaneHeight = 120;
+constexpr int kMinViewWidth = 320;
+constexpr int kMinViewHeight = 120;
+
 const QString kStrApplicationLookKey = QStringLiteral("ApplicationLook");
 const QString kStrLogSaved = QStringLiteral("Log for EML to NSF Converter process has been saved.");
 
@@ -127,6 +134,12 @@ bool CMainFrame::Create()
     m_pAboutDlg = new COrvaneAboutDlg(this);
     InstallPreviewHandlers();
     InstallConversionHandlers();
+
+    // Below these the ribbon, the panes and the grid no longer fit side by side.
+    setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+    m_pFileView->setMinimumWidth(kMinFolderPaneWidth);
+    m_pOutputWnd->setMinimumHeight(kMinBottomPaneHeight);
+    m_pView->setMinimumSize(kMinViewWidth, kMinViewHeight);
 
     ShowProgress(false);
     UpdateCommandUI();
@@ -291,8 +304,14 @@ bool CMainFrame::RefuseWhileBusy()
 {
     if (!IsBusy())
         return false;
-    ShowMessageBox(kStrBusyRefusal);
+    ShowMessageBox(BusyRefusalText(kStrBusyRefusal));
     return true;
+}
+
+QString CMainFrame::BusyRefusalText(const QString& strWhileRunning) const
+{
+    // Stop is greyed out by now: asking the user to press it would leave no way on.
+    return App().GetProcessRunning() == 0 ? kStrStoppedFinishing : strWhileRunning;
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -309,10 +328,31 @@ void CMainFrame::OnStop()
 {
     if (App().GetProcessRunning() != 1)
         return;
-    if (ShowMessageBox(QStringLiteral("Are you sure to stop the running process?"), EMessageIcon::Information,
-                       EMessageButtons::YesNo)
-        == EMessageResult::Yes)
+    // The work can end while the question is up: the question then goes, unanswered,
+    // rather than stay over the work's own closing box.
+    QTimer watch;
+    watch.setInterval(kActivityTimerPeriodMs);
+    connect(&watch, &QTimer::timeout, this, [this] {
+        if (m_bStopAsking && App().GetProcessRunning() == 0)
+            CloseStopQuestion();
+    });
+    watch.start();
+    m_bStopAsking = true;
+    const EMessageResult eAnswer = ShowMessageBox(QStringLiteral("Are you sure to stop the running process?"),
+                                                  EMessageIcon::Information, EMessageButtons::YesNo);
+    m_bStopAsking = false;
+    // A Yes that comes after the work has ended stops nothing.
+    if (eAnswer == EMessageResult::Yes && App().GetProcessRunning() == 1) {
+        m_bStopConfirmed = true;
+        m_stopJob.request_stop();
         App().SetProcessRunning(0);
+    }
+}
+
+void CMainFrame::CloseStopQuestion()
+{
+    m_bStopAsking = false;
+    m_pMessageBox->CloseShown();
 }
 
 void CMainFrame::OnLog()
@@ -386,7 +426,7 @@ void CMainFrame::OnCloseRequest()
     // A stopped worker that has not ended yet may still be writing; ending the
     // process under it would leave its output half written.
     if (IsBusy()) {
-        ShowMessageBox(kStrCloseRefusal);
+        ShowMessageBox(BusyRefusalText(kStrCloseRefusal));
         return;
     }
     if (ShowMessageBox(QStringLiteral("Do you want to close the application?"), EMessageIcon::Question,
@@ -408,7 +448,14 @@ EMessageResult CMainFrame::ShowMessageBox(const QString& strText, EMessageIcon e
 {
     EMessageResult eResult = EMessageResult::Ok;
     const CMessageBoxRequest request{strText, strCaption, eIcon, eButtons};
-    RunOnWindowThread([&] { eResult = m_pMessageBox->Show(this, request); });
+    const bool bFromWorker = QThread::currentThread() != thread();
+    RunOnWindowThread([&] {
+        // A worker's box comes when its work is done: a Stop question still up
+        // asks about work that has ended.
+        if (bFromWorker && m_bStopAsking)
+            CloseStopQuestion();
+        eResult = m_pMessageBox->Show(this, request);
+    });
     return eResult;
 }
 

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -124,9 +126,13 @@ public:
     [[nodiscard]] bool IsBusy() const;
     // When busy: tells the user "Please stop the running process to continue the
     // process." and returns true.
+    // A stopped worker that is still ending gets "The stopped process is finishing;
+    // please wait." instead.
     bool RefuseWhileBusy();
     // The workers of long actions start here, so that the window knows when they end.
     [[nodiscard]] CWorkerTracker& GetWorkers() { return m_workers; }
+    // True once the user has confirmed Stop for the action that runs or ran last.
+    [[nodiscard]] bool WasStopConfirmed() const { return m_bStopConfirmed.load(); }
     // Enables Stop exactly while the flag is set (done every 100 ms on its own).
     void UpdateCommandUI();
 
@@ -190,8 +196,9 @@ public:
     // 1174: lists the clicked folder (lParam, a CFolderTreeItem*) on a worker.
     // 1 when the scan started.
     LRESULT OnFolderSelected(WPARAM wParam, LPARAM lParam);
-    // The scan of m_hScanItem's folder; runs on a worker thread.
-    void FolderScanWorker();
+    // The scan of m_hScanItem's folder; runs on a worker thread. It ends early when
+    // stop is requested (Stop confirmed) or the running flag is cleared.
+    void FolderScanWorker(std::stop_token stop);
     // The message file of record nRecord, the grid row of that id (native bytes);
     // empty when there is no such record.
     [[nodiscard]] std::string GetMessageFilePath(std::int64_t nRecord) const;
@@ -236,6 +243,7 @@ private:
     void InstallPreviewHandlers();
     void InstallConversionHandlers();
     void PreviewWorker(const std::optional<CPreviewRequest>& request);
+    void ShowPreparedPreview(const CPreviewRequest& request, const CPreparedPreview& prepared);
     PreviewRequestSource m_fnPreviewRequest;
 
 protected:
@@ -249,12 +257,17 @@ private:
     };
 
     LRESULT HandleMessage(unsigned nMessage, WPARAM wParam, LPARAM lParam);
+    // What a busy refusal says: strWhileRunning, or that a stopped action is ending.
+    [[nodiscard]] QString BusyRefusalText(const QString& strWhileRunning) const;
     LRESULT RunAction(int nKey, WPARAM wParam, LPARAM lParam);
     void FillRibbon();
     void CreateDockingWindows();
     void CreateCaptionBar();
     void ConnectBrowsing();
     void ClearMessageList();
+    // Closes the Stop question while it is up; its answer then counts as No.
+    void CloseStopQuestion();
+    void ListScanFolder(std::stop_token stop);
     void HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext);
     void TakeHandedRows();
     [[nodiscard]] QProgressBar* ProgressBar() const;
@@ -295,6 +308,12 @@ private:
     QTimer m_timerCommandUi;
     bool m_bPanesSized = false;
     CRowHandOver m_rowHandOver;
+    // Written by the window's thread (Stop, the start of a Save), read by the run.
+    std::atomic<bool> m_bStopConfirmed{false};
+    // Asked to stop by a confirmed Stop; a new one for each job that takes its token.
+    std::stop_source m_stopJob;
+    // True while the Stop question is on screen (window's thread only).
+    bool m_bStopAsking = false;
     // Declared last: destroyed first, so no worker outlives what it uses.
     CWorkerTracker m_workers;
 };

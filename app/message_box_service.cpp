@@ -2,7 +2,15 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 CMessageBoxService::~CMessageBoxService() = default;
+
+void CMessageBoxService::CloseShown()
+{
+    if (m_pShown)
+        m_pShown->done(QMessageBox::No);
+}
 
 EMessageResult CMessageBoxService::Show(QWidget* pOwner, const CMessageBoxRequest& request)
 {
@@ -15,6 +23,7 @@ EMessageResult CMessageBoxService::Show(QWidget* pOwner, const CMessageBoxReques
     case EMessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case EMessageIcon::Information: box.setIcon(QMessageBox::Information); break;
     case EMessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case EMessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     }
     if (request.Buttons == EMessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -23,7 +32,10 @@ EMessageResult CMessageBoxService::Show(QWidget* pOwner, const CMessageBoxReques
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
+    // The box shown before this one is the one to close again once this one is gone.
+    const QPointer<QMessageBox> pBefore = std::exchange(m_pShown, &box);
     const int nChoice = box.exec();
+    m_pShown = pBefore;
     if (request.Buttons == EMessageButtons::YesNo)
         return nChoice == QMessageBox::Yes ? EMessageResult::Yes : EMessageResult::No;
     return EMessageResult::Ok;

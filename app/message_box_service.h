@@ -2,11 +2,13 @@
 // The one way the program shows a message box. The main window owns one service;
 // tests put in a service of their own that answers and records the boxes.
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
 
-enum class EMessageIcon { None, Information, Question };
+enum class EMessageIcon { None, Information, Question, Warning };
 enum class EMessageButtons { Ok, YesNo };
 enum class EMessageResult { Ok, Yes, No };
 
@@ -25,4 +27,9 @@ public:
     // returns the button chosen. Closing a Yes/No box without a choice answers No.
     // Called on the window's thread only.
     virtual EMessageResult Show(QWidget* pOwner, const CMessageBoxRequest& request);
+    // Closes the box shown last that is still open, as if closed without a choice.
+    virtual void CloseShown();
+
+private:
+    QPointer<QMessageBox> m_pShown;
 };

@@ -9,6 +9,7 @@
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
 #include "orvane_tarnwick_app.h"
+#include "orvane_web_browser.h"
 #include "output_wnd.h"
 
 #include <QFile>
@@ -33,6 +34,8 @@ void CMainFrame::OpenSourceFolder(const QString& strFolder)
     COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
     app.SetProcessRunning(1);
     m_pFileViewer->ResetPreview();
+    // The last preview belongs to the folder being closed.
+    m_pFileViewer->GetBrowser()->ShowBlankPage();
     m_pFileView->ClearTree();
     m_hScanItem = nullptr;  // its handle went with the tree
     ClearMessageList();

@@ -61,6 +61,7 @@ bool COrvaneTarnwickApp::InitInstance(const CInstanceGuard& guard)
         return false;
     }
     ClearWorkspace();
+    m_workspace.ClearLeftoverWorkspaces(GetWorkspaceBase());
     // The look of every window and tooltip is applied by the main window's creation.
 
     m_pMainFrame = std::make_unique<CMainFrame>(std::move(m_pStartupMessageBox));

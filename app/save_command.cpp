@@ -6,6 +6,7 @@
 
 #include "file_view.h"
 #include "orvane_tarnwick_app.h"
+#include "output_wnd.h"
 #include "save_rec_data_dlg.h"
 #include "window_conversion_host.h"
 
@@ -53,6 +54,10 @@ void CMainFrame::OnSave()
     settings.SaveAsHtml = app.OutputOptions.SaveAsHtml;
     settings.SkipExisting = app.OutputOptions.SkipExisting;
     m_pMailConverter->PrepareSession();
+    // The run speaks through the log: it is the tab to see while it runs.
+    SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+    m_bStopConfirmed = false;
+    m_pConversionHost->BeginRun();
     // Set here, not by the worker: a second Save is refused from now on, and a Stop
     // pressed before the worker gets going is not undone by it.
     app.SetProcessRunning(1);
@@ -64,9 +69,17 @@ void CMainFrame::ConversionWorker(const CConversionSettings& settings)
 {
     const CConversionResult result =
         ::ConversionWorker(*m_pConversionHost, *m_pMailConverter, m_pFileView->GetFolderTree(), settings);
+    if (!result.DatabaseOpened && result.Stopped) {
+        SendLogLine(kStrSaveStoppedBeforeStart);
+        ShowMessageBox(kStrSaveStoppedBeforeStart);
+        return;
+    }
     if (!result.DatabaseOpened) {
         // "Database not created." alone does not tell the user what to change.
-        SendLogEntry(CLogEntry::Make(ELogEntryKind::DatabaseFailure, QString::fromStdString(result.FailureReason)));
+        const QString strReason = QString::fromStdString(result.FailureReason);
+        SendLogEntry(CLogEntry::Make(ELogEntryKind::DatabaseFailure, strReason));
+        ShowMessageBox(QString::fromUtf16(kDatabaseNotCreatedText) + QStringLiteral(":\n") + strReason,
+                       EMessageIcon::None, EMessageButtons::Ok, QString::fromUtf16(kAppName));
         return;
     }
     if (!settings.UseExistingDatabase) {

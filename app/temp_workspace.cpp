@@ -2,6 +2,14 @@
 
 #include "platform/private_folder.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 std::string WithTrailingSlash(std::string strPath)
@@ -42,6 +50,29 @@ void CTempWorkspace::ClearWorkspace(const std::string& strBase)
     const std::string strPath = GetWorkspacePath(strBase);
     if (!strPath.empty())
         (void)RemoveFolderTree(strPath);
+}
+
+void CTempWorkspace::ClearLeftoverWorkspaces(const std::string& strBase)
+{
+    const std::string strBaseFolder = WithTrailingSlash(strBase);
+    const std::string strPrefix = std::string(kFolderName) + '.';
+    const std::unique_ptr<DIR, int (*)(DIR*)> pDir(::opendir(strBaseFolder.c_str()), &::closedir);
+    if (!pDir)
+        return;
+    std::vector<std::string> vecLeftovers;
+    while (const dirent* pEntry = ::readdir(pDir.get())) {
+        const std::string_view name(pEntry->d_name);
+        if (name.size() <= strPrefix.size() || name.substr(0, strPrefix.size()) != strPrefix)
+            continue;
+        const std::string strPath = strBaseFolder + std::string(name);
+        struct stat info {};
+        if (::lstat(strPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+            vecLeftovers.push_back(strPath);
+    }
+    const std::lock_guard<std::mutex> lock(m_mtxWorkspace);
+    for (const std::string& strPath : vecLeftovers)
+        if (strPath != m_strPrivatePath)
+            (void)RemoveFolderTree(strPath);
 }
 
 void CTempWorkspace::DeleteFolderContents(const std::string& strFolder)

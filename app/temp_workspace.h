@@ -23,6 +23,12 @@ public:
     // Failures are ignored: what cannot be removed stays and is reused.
     void ClearWorkspace(const std::string& strBase);
 
+    // Deletes the private workspaces of strBase that this user's earlier runs left
+    // behind (a run that was killed never cleared its own): the real folders named
+    // kFolderName + "." + anything that belong to this user. Another user's folders
+    // and anything that is not a real folder stay. For the start of the program.
+    void ClearLeftoverWorkspaces(const std::string& strBase);
+
     // Deletes every file and folder below strFolder (not strFolder itself). A
     // symlink is removed as an entry, never what it points to; strFolder itself must
     // be a real directory. Failures are ignored and the walk goes on.

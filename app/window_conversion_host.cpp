@@ -4,6 +4,8 @@
 #include "main_frame.h"
 #include "orvane_tarnwick_app.h"
 
+#include "notes/conversion_run.h"
+
 namespace {
 
 QString FromUtf16(const std::u16string& strText)
@@ -36,6 +38,8 @@ void CWindowConversionHost::AppendLogEntry(const CConversionLogEntry& entry)
     // for a batch of them at a time. The next entry follows as soon as the next message
     // is converted, a fraction of a millisecond, so the window's thread waits for it
     // as for a scan's next row. The worker still waits until its entry is in the log.
+    if (entry.Kind == EConversionLogKind::RunCounts)
+        m_RunCounts = entry;
     CLogEntry logEntry = CLogEntry::FromConversion(entry);
     m_Frame.SendRowUpdate([&] { m_Frame.m_pLogList->GetLog().QueueEntry(std::move(logEntry)); },
                           CRowHandOver::ENextRow::AtHand);
@@ -56,11 +60,30 @@ void CWindowConversionHost::ShowProgress(bool bShow)
     });
 }
 
+void CWindowConversionHost::BeginRun()
+{
+    m_RunCounts.reset();
+}
+
 void CWindowConversionHost::ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
                                            EConversionMessageIcon icon)
 {
-    const EMessageIcon eIcon = icon == EConversionMessageIcon::None ? EMessageIcon::None : EMessageIcon::Information;
+    // "Database not created" alone does not tell the user what to change: the window
+    // shows it with the reason once the run has returned it (ShowDatabaseNotCreated).
+    if (strText == kDatabaseNotCreatedText)
+        return;
+    EMessageIcon eIcon = icon == EConversionMessageIcon::None ? EMessageIcon::None : EMessageIcon::Information;
+    QString strShown = FromUtf16(strText);
+    if (strText == kSavingCompletedText && m_RunCounts) {
+        const bool bStopped = m_Frame.WasStopConfirmed();
+        if (bStopped || !m_RunCounts->Counts.AllConverted()) {
+            // The counts line of the log, under a first line that says what happened.
+            strShown = (bStopped ? kStrSaveStopped : kStrSaveWithProblems) + QLatin1Char('\n')
+                       + FormatLogLine(CLogEntry::FromConversion(*m_RunCounts));
+            eIcon = EMessageIcon::Warning;
+        }
+    }
     // Every line logged so far is on screen before the box.
     m_Frame.SendUpdate([&] { m_Frame.m_pLogList->GetLog().FlushQueuedEntries(); });
-    m_Frame.ShowMessageBox(FromUtf16(strText), eIcon, EMessageButtons::Ok, FromUtf16(strCaption));
+    m_Frame.ShowMessageBox(strShown, eIcon, EMessageButtons::Ok, FromUtf16(strCaption));
 }

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class CMainFrame;
 
 class CWindowConversionHost : public QObject, public CConversionHost {
@@ -25,10 +27,17 @@ public:
     void ShowProgress(bool bShow) override;
     // The window shows activity, not counts: the timer moves the bar.
     void ReportProgress(const CConversionProgress&) override {}
-    // Owned by the main window, shown by its thread.
+    // Owned by the main window, shown by its thread. A run that ends with messages
+    // not converted, or that was stopped, does not end on the plain completion box:
+    // the box says so, with the run's counts, under the warning icon.
     void ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
                         EConversionMessageIcon icon) override;
 
+    // Called by the window when a run starts: forget the last run's counts.
+    void BeginRun();
+
 private:
     CMainFrame& m_Frame;
+    // The last counts the run logged; only the run's worker touches them.
+    std::optional<CConversionLogEntry> m_RunCounts;
 };

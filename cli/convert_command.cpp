@@ -258,7 +258,7 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     // a log that could not be written (a full disk, a closed pipe) is a failed run
     const bool bLogWritten = CheckOutputWritten(out, err);
 
-    if (!result.DatabaseOpened) {
+    if (!result.DatabaseOpened && !result.Stopped) {
         PrintCliError(err, settings.UseExistingDatabase ? "Database not opened" : "Database not created",
                       result.FailureReason);
         return kCliExitUsage;

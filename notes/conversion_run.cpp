@@ -81,6 +81,13 @@ CConversionResult CConversionRun::ConversionWorker()
     m_counts = {};
     m_converter.SaveBodyAsHtml = m_settings.SaveAsHtml ? 1 : 0;
 
+    if (!m_host.IsRunning()) {
+        // Stopped before the database was opened: nothing is made for a run that
+        // writes nothing, not even an empty database.
+        result.Stopped = true;
+        m_host.SetRunning(false);
+        return result;
+    }
     LNNotesSession threadSession;
     (void)threadSession.InitThread();
     if (!OpenTargetDatabase(result)) {

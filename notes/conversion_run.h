@@ -35,7 +35,9 @@ struct CConversionResult {
     // New database: the run folder made for it, ending in "/" (the name it would have had
     // when none could be made); the completion line names it. Existing database: empty.
     std::string RunFolder;
-    bool Stopped = false;         // the running flag was cleared before the walk ended
+    // The running flag was cleared before the walk ended; when it was cleared before the
+    // database was opened, none was opened or made (DatabaseOpened false, no failure).
+    bool Stopped = false;
     // The database could not be completed at its close (a full disk): its documents are
     // kept, the last ones only in the file DatabasePath + "-wal", which must stay beside it.
     bool DatabaseIncomplete = false;

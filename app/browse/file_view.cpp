@@ -1,5 +1,6 @@
 #include "file_view.h"
 
+#include "folder_tree_accessible.h"
 #include "folder_tree_model.h"
 #include "window_messages.h"
 
@@ -65,6 +66,7 @@ CFolderTreeCtrl::CFolderTreeCtrl(CFolderTreeModel& model, QWidget* pParent) : QT
     setFrameShape(QFrame::NoFrame);
     setContextMenuPolicy(Qt::NoContextMenu);
     setIconSize(QSize(16, 16));
+    CFolderTreeAccessible::Install();
 }
 
 QStyleOptionViewItem CFolderTreeCtrl::ItemOption(const QModelIndex& index) const
@@ -122,12 +124,34 @@ void CFolderTreeCtrl::ToggleCheck(CFolderTreeItem* pItem)
     tree.SetItemCheck(pItem, !tree.GetItemCheckInfo(pItem).OwnChecked);
 }
 
+bool CFolderTreeCtrl::IsSecondPressOfDoubleClick(const QMouseEvent& event, CFolderTreeItem* pItem) const
+{
+    if (!m_bLastPressValid || pItem != m_pLastPressItem || event.timestamp() < m_nLastPressTime)
+        return false;
+    return event.timestamp() - m_nLastPressTime <= static_cast<quint64>(QApplication::doubleClickInterval());
+}
+
+void CFolderTreeCtrl::RememberPress(const QMouseEvent& event, CFolderTreeItem* pItem)
+{
+    m_pLastPressItem = pItem;
+    m_nLastPressTime = event.timestamp();
+    m_bLastPressValid = true;
+}
+
 void CFolderTreeCtrl::mousePressEvent(QMouseEvent* pEvent)
 {
     const QPoint pos = pEvent->position().toPoint();
     EFolderTreeHit nHit = EFolderTreeHit::Nowhere;
     CFolderTreeItem* pItem = HitTest(pos, nHit);
     if (pEvent->button() == Qt::LeftButton) {
+        // A double click does what one click does, once: its second press would
+        // toggle a check box or an arrow back, or ask for the same listing again.
+        if (IsSecondPressOfDoubleClick(*pEvent, pItem)) {
+            m_bLastPressValid = false;
+            m_bSwallowRelease = true;
+            return;
+        }
+        RememberPress(*pEvent, pItem);
         if (nHit == EFolderTreeHit::OnCheckBox) {
             ToggleCheck(pItem);
             SelectItem(pItem);
@@ -166,14 +190,32 @@ void CFolderTreeCtrl::mouseReleaseEvent(QMouseEvent* pEvent)
 
 void CFolderTreeCtrl::mouseDoubleClickEvent(QMouseEvent* pEvent)
 {
-    // A double click is two clicks; the second press already did its work.
-    mousePressEvent(pEvent);
+    // The first click has listed the folder or toggled its box or arrow; the
+    // double click adds only what a double click on a name means in a tree:
+    // the folder opens or closes.
+    m_bLastPressValid = false;
+    m_bSwallowRelease = true;
+    if (pEvent->button() != Qt::LeftButton)
+        return;
+    EFolderTreeHit nHit = EFolderTreeHit::Nowhere;
+    CFolderTreeItem* pItem = HitTest(pEvent->position().toPoint(), nHit);
+    if (pItem == nullptr || (nHit != EFolderTreeHit::OnLabel && nHit != EFolderTreeHit::OnIcon))
+        return;
+    const QModelIndex index = m_modelTree.IndexOf(pItem);
+    setExpanded(index, !isExpanded(index));
 }
 
 void CFolderTreeCtrl::keyPressEvent(QKeyEvent* pEvent)
 {
     if (pEvent->key() == Qt::Key_Space && pEvent->modifiers() == Qt::NoModifier) {
         ToggleCheck(GetSelectedItem());
+        return;
+    }
+    // Enter lists the folder, as a click on its name does.
+    const bool bEnter = pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter;
+    if (bEnter && (pEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (CFolderTreeItem* pItem = GetSelectedItem(); pItem != nullptr && m_fnSend)
+            m_fnSend(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), pItem);
         return;
     }
     const bool bKeypad = (pEvent->modifiers() & Qt::KeypadModifier) != 0;

@@ -75,10 +75,19 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
+    // True when the press is the second press of a double click: the same button
+    // on the same item within the double-click time of the last press.
+    [[nodiscard]] bool IsSecondPressOfDoubleClick(const QMouseEvent& event, CFolderTreeItem* pItem) const;
+    void RememberPress(const QMouseEvent& event, CFolderTreeItem* pItem);
+
     CFolderTreeModel& m_modelTree;
     CFolderTreeDelegate* m_pDelegate = nullptr;
     Sender m_fnSend;
     bool m_bSwallowRelease = false;
+    // The last left press, to tell a double click's second press from a new click.
+    CFolderTreeItem* m_pLastPressItem = nullptr;
+    quint64 m_nLastPressTime = 0;
+    bool m_bLastPressValid = false;
 };
 
 class CFileView : public QFrame {

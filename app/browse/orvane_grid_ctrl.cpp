@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kColumnWidths[CMessageListModel::kColumnCount] = {72, 40, 150, 150, 200, 200};
@@ -72,6 +74,13 @@ void CGridHeader::PlaceFilterEdits()
     }
 }
 
+void CGridHeader::ClearFilters()
+{
+    for (QLineEdit* pEdit : m_FilterEdits)
+        if (pEdit != nullptr)
+            pEdit->clear();
+}
+
 void CGridHeader::paintSection(QPainter* pPainter, const QRect& rect, int nSection) const
 {
     // The section's caption keeps the upper part; the filter row has the rest.
@@ -101,7 +110,8 @@ COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_mode
     pRows->setSectionResizeMode(QHeaderView::Fixed);
     pRows->setDefaultSectionSize(fontMetrics().height() + 6);
 
-    m_pHeader->setStretchLastSection(true);
+    // Extra width goes to Subject (FitSubjectColumn), not to the last column.
+    m_pHeader->setStretchLastSection(false);
     for (int nColumn = 0; nColumn < CMessageListModel::kColumnCount; ++nColumn)
         m_pHeader->resizeSection(nColumn, kColumnWidths[nColumn]);
     // S.No. and Attachment keep their width.
@@ -150,12 +160,27 @@ void COrvaneGridCtrl::scrollContentsBy(int nDx, int nDy)
 {
     m_nLastShownRow.reset();
     QTableView::scrollContentsBy(nDx, nDy);
+    // Scrolled sideways, the boxes move with their columns: typing filters the
+    // column the user sees above the box.
+    if (nDx != 0)
+        m_pHeader->PlaceFilterEdits();
 }
 
 void COrvaneGridCtrl::resizeEvent(QResizeEvent* pEvent)
 {
     m_nLastShownRow.reset();
     QTableView::resizeEvent(pEvent);
+    FitSubjectColumn();
+}
+
+void COrvaneGridCtrl::FitSubjectColumn()
+{
+    int nOthers = 0;
+    for (int nColumn = 0; nColumn < CMessageListModel::kColumnCount; ++nColumn)
+        if (nColumn != CMessageListModel::kSubject)
+            nOthers += m_pHeader->sectionSize(nColumn);
+    const int nWidth = std::max(kColumnWidths[CMessageListModel::kSubject], viewport()->width() - nOthers);
+    m_pHeader->resizeSection(CMessageListModel::kSubject, nWidth);
 }
 
 void COrvaneGridCtrl::doItemsLayout()
@@ -185,6 +210,7 @@ void COrvaneGridCtrl::OnHeaderClicked(int nSection)
 void COrvaneGridCtrl::RemoveAll()
 {
     m_modelMessages.RemoveAllRows();
+    m_pHeader->ClearFilters();
 }
 
 bool COrvaneGridCtrl::SelectRowById(std::int64_t nRowId)

@@ -23,6 +23,10 @@ public:
     explicit CGridHeader(QWidget* pParent = nullptr);
     [[nodiscard]] QLineEdit* GetFilterEdit(int nColumn) const;
     QSize sizeHint() const override;
+    // Puts each filter box under its column, where the columns are now.
+    void PlaceFilterEdits();
+    // Empties every filter box (the rows they hid show again).
+    void ClearFilters();
 
 signals:
     void FilterChanged(int nColumn, const QString& strText);
@@ -32,7 +36,6 @@ protected:
     void paintSection(QPainter* pPainter, const QRect& rect, int nSection) const override;
 
 private:
-    void PlaceFilterEdits();
     [[nodiscard]] int FilterRowHeight() const;
 
     std::array<QLineEdit*, CMessageListModel::kColumnCount> m_FilterEdits{};
@@ -52,6 +55,7 @@ public:
     void SetSender(Sender fnSend) { m_fnSend = std::move(fnSend); }
 
     void AppendRow(CMessageRow row) { m_modelMessages.AppendRow(row); }
+    // Empties the list for a new listing: its rows and its filters go, its sort stays.
     void RemoveAll();
     [[nodiscard]] std::int64_t GetRowCount() const { return m_modelMessages.GetRowCount(); }
     // Selects the shown row whose id is nRowId; false when it is hidden or missing.
@@ -69,6 +73,9 @@ protected:
 
 private:
     void OnHeaderClicked(int nSection);
+    // Subject takes the width the other columns leave (at least its first width):
+    // the column a reader needs most gets the room a wider window gives.
+    void FitSubjectColumn();
     void OnRowsInserted(int nFirst);
     void OnRowsChanged();
     // The last row in the viewport, or -1 when the viewport is not full; looked up

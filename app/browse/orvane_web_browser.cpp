@@ -209,6 +209,12 @@ void COrvaneWebBrowser::Navigate(const QString& strPath)
     ShowDocument(std::make_shared<const CPreviewDocument>(LoadPreviewDocument(strPath)));
 }
 
+void COrvaneWebBrowser::ShowPreparedPage(const QString& strPath, std::shared_ptr<const CPreviewDocument> pDocument)
+{
+    m_strLocation = strPath;
+    ShowDocument(std::move(pDocument));
+}
+
 void COrvaneWebBrowser::ShowBlankPage()
 {
     m_strLocation.clear();

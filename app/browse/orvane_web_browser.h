@@ -28,6 +28,9 @@ public:
     // Shows the page file at strPath (see LoadPreviewDocument); the page it showed
     // before stays until then. Window's thread.
     void Navigate(const QString& strPath);
+    // The same for a page file whose document was already made (off the window's
+    // thread, so a large message never holds the window up).
+    void ShowPreparedPage(const QString& strPath, std::shared_ptr<const CPreviewDocument> pDocument);
     // Shows an empty page, from memory. The first page a view loads starts the
     // engine's page process, which holds up the window's thread for a while; the
     // window shows a blank page at start so that wait comes before any listing.

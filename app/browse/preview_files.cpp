@@ -1,8 +1,6 @@
 #include "preview_files.h"
 #include "preview_files_p.h"
 
-#include "orvane_tarnwick_app.h"
-
 #include "platform/write_all.h"
 
 #include <QFile>
@@ -69,11 +67,6 @@ QString WriteWorkspaceFileFrom(const QString& strFolder, const QString& strExten
         return strPath;
     }
     return {};
-}
-
-QString WriteBlankPreviewPage()
-{
-    return WriteBlankPreviewPage(COrvaneTarnwickApp::Get()->GetWorkspacePath());
 }
 
 QString WriteBlankPreviewPage(const QString& strWorkspace)

@@ -19,8 +19,6 @@
 [[nodiscard]] QString WriteWorkspaceFile(const QString& strFolder, const QString& strExtension,
                                          const QByteArray& bytes, bool* pbWritten = nullptr);
 
-// A new blank page in the temp workspace (created when missing); its path, or the
-// empty text when no file could be made there. Any thread.
-[[nodiscard]] QString WriteBlankPreviewPage();
-// The same in strWorkspace, a folder that exists.
+// A new blank page in strWorkspace, a folder that exists (the temp workspace); its
+// path, or the empty text when no file could be made there. Any thread.
 [[nodiscard]] QString WriteBlankPreviewPage(const QString& strWorkspace);

@@ -2,8 +2,12 @@
 
 #include "preview_files.h"
 
+#include "mail/attachment_names.h"
 #include "mail/eml_file.h"
+#include "mail/mail_record.h"
 #include "mail/mail_summary.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -15,11 +19,15 @@ bool IsPlainFileName(const std::string& strName)
 
 }  // namespace
 
-QStringList SplitAttachmentNames(const QString& strNames)
+QStringList ListStoredAttachmentNames(const CMailRecord& record)
 {
-    if (strNames.isEmpty())
-        return {};
-    return strNames.split(u',');
+    QStringList names;
+    std::int64_t nNumber = 0;
+    for (const CMailAttachment& attachment : record.Attachments) {
+        const std::u16string strName = MakeAttachmentName(attachment.Name, attachment.MediaType, ++nNumber);
+        names.push_back(QString::fromStdU16String(strName));
+    }
+    return names;
 }
 
 CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& strWorkspace)
@@ -36,11 +44,12 @@ CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& s
         return prepared;
     prepared.Read = true;
 
-    const CMailPreview preview = BuildMailPreview(buffer.Data.get(), buffer.Length);
-    prepared.AttachmentNames = SplitAttachmentNames(QString::fromStdU16String(preview.AttachmentNames));
+    const CMailRecord record =
+        BuildMailRecord({buffer.Data.get(), static_cast<std::size_t>(buffer.Length)}, GetPreviewNeeds());
+    prepared.AttachmentNames = ListStoredAttachmentNames(record);
     // The buffer holds a NUL after the message: the copy takes it too.
-    prepared.PagePath = WriteWorkspaceFile(
-        strWorkspace, QStringLiteral(".mht"),
-        QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length + 1)));
+    const QByteArray copy = QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length + 1));
+    prepared.PagePath = WriteWorkspaceFile(strWorkspace, QStringLiteral(".mht"), copy);
+    prepared.Document = std::make_shared<const CPreviewDocument>(BuildMessageDocument(copy));
     return prepared;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "preview_document.h"
+
+#include <memory>
 #include <string>
 
 // What a preview needs of the clicked row, taken on the window's thread when the
@@ -25,13 +28,18 @@ struct CPreviewRequest {
 struct CPreparedPreview {
     bool Read = false;            // the message file could be read; else nothing is shown
     QString PagePath;             // its copy in the workspace; empty when none could be made
-    QStringList AttachmentNames;  // in order; empty names between two commas kept
+    QStringList AttachmentNames;  // what Save stores of the message, by the names it stores them under
+    // What the browser shows for the copy, made here rather than on the window's thread.
+    std::shared_ptr<const CPreviewDocument> Document;
 };
+
+struct CMailRecord;
 
 // Reads FolderPath/FileName by the line-end rule of .eml files and writes the bytes
 // read and one zero byte after them to a new "Tmp" + hex + ".mht" file in
 // strWorkspace. A FileName holding "/" or naming "." or ".." is not read.
 [[nodiscard]] CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& strWorkspace);
 
-// The attachment names of a preview record, split at every ","; none for an empty text.
-[[nodiscard]] QStringList SplitAttachmentNames(const QString& strNames);
+// The parts Save keeps as files, in part order, each under the name Save gives it
+// (a part without a usable name as "attachment-N" with its type's extension).
+[[nodiscard]] QStringList ListStoredAttachmentNames(const CMailRecord& record);

@@ -16,6 +16,8 @@
 #include "window_conversion_host.h"
 
 #include "foldertree/folder_tree.h"
+#include "mail/eml_file.h"
+#include "notes/conversion_run.h"
 #include "notes/lnapi/lnapi.h"
 
 #include <QApplication>
@@ -123,6 +125,8 @@ private slots:
     void databaseNotCreatedSaysWhy();
     void progressShowsTheMovingBar();
     void stopEndsTheRunWithEverythingLoggedSaved();
+    void runWithAnUnreadableFileSaysSo();
+    void stopBeforeTheDatabaseIsOpenMakesNothing();
     void exportWritesTheShownRowsAndOpensTheReport();
     void exportRefusals_data();
     void exportRefusals();
@@ -380,10 +384,12 @@ void TestConversion::databaseNotCreatedSaysWhy()
         dialog.GetOkButton()->click();
     });
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
-    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Database not created"));
     QCOMPARE(m_Boxes.m_Shown[0].request.Caption, QStringLiteral("Orvane EML to NSF Converter"));
     QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::None);
     const QStringList lines = LogLines(nLines);
+    // The box comes after the log's lines and carries the reason the log gives.
+    const QString strReason = lines.value(2).mid(QStringLiteral("The database could not be created or opened: ").size());
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Database not created:\n") + strReason);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QStringLiteral("Opening existing NSF Database."));
     QCOMPARE(lines[1], QStringLiteral("Database not created."));
@@ -434,11 +440,12 @@ void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
     // When the stopped run says it has completed, its worker is still alive: every
     // long action is refused until it has ended.
     int nRefusedWhileFinishing = 0;
-    m_Boxes.m_strHookText = kStrSaveCompleted;
+    const QString strStoppedBox = kStrSaveStopped + QLatin1Char('\n');
+    m_Boxes.m_strHookText = strStoppedBox;
     m_Boxes.m_fnHook = [&] {
         for (const int nCommand : {ID_RIBBON_SAVE, ID_RIBBON_OPEN, ID_RIBBON_EXPORT})
             m_pFrame->OnCommand(nCommand);
-        nRefusedWhileFinishing = m_Boxes.Count(kStrBusyRefusal);
+        nRefusedWhileFinishing = m_Boxes.Count(kStrStoppedFinishing);
     };
     WhenSaveDialogShows([&](COrvaneSaveRecDataDlg& dialog) {
         dialog.GetDestinationEdit()->setText(m_strOut);
@@ -457,7 +464,13 @@ void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
     QVERIFY2(nSaved < kMessages, "the run ended before its end");
     QCOMPARE(lines[lines.size() - 2], QStringLiteral("Converted %1 messages, 0 failed, 0 could not be read.").arg(nSaved));
     QVERIFY(lines.last().startsWith(QStringLiteral("Saving process completed, destination folder path is: ")));
-    QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 1);
+    // The box does not call a stopped run complete: it says it was stopped, with the counts.
+    QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 0);
+    QCOMPARE(m_Boxes.Count(strStoppedBox + lines[lines.size() - 2]), 1);
+    const auto itStopped = std::find_if(m_Boxes.m_Shown.begin(), m_Boxes.m_Shown.end(), [&](const CShownMessageBox& box) {
+        return box.request.Text.startsWith(strStoppedBox);
+    });
+    QCOMPARE(itStopped->request.Icon, EMessageIcon::Warning);
 
     // Every message logged as saving is in the database, and nothing else.
     std::set<std::string> logged;
@@ -470,6 +483,46 @@ void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
         stored.insert(subjects.begin(), subjects.end());
     QCOMPARE(stored, logged);
     QCOMPARE(back.nDocuments, logged.size());
+}
+
+void TestConversion::runWithAnUnreadableFileSaysSo()
+{
+    MakeTree();
+    // Larger than any message the program reads; sparse, so it costs no disk.
+    QFile huge(m_strSource + QStringLiteral("/Sent/huge.eml"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(kMaxEmlFileSize + 1));
+    huge.close();
+    Open(m_strSource);
+    Check(QStringLiteral("Sent"));
+    m_Boxes.m_Shown.clear();
+    Save([&](COrvaneSaveRecDataDlg& dialog) {
+        dialog.GetDestinationEdit()->setText(m_strOut);
+        dialog.GetOkButton()->click();
+    });
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
+    const CMessageBoxRequest& box = m_Boxes.m_Shown[0].request;
+    QCOMPARE(box.Text, kStrSaveWithProblems + QStringLiteral("\nConverted 2 messages, 0 failed, 1 could not be read."));
+    QCOMPARE(box.Icon, EMessageIcon::Warning);
+    QCOMPARE(box.Caption, kStrMessageCaption);
+}
+
+void TestConversion::stopBeforeTheDatabaseIsOpenMakesNothing()
+{
+    MakeTree();
+    Open(m_strSource);
+    Check(QStringLiteral("Sent"));
+    m_Boxes.m_Shown.clear();
+    const int nLines = static_cast<int>(LogLines().size());
+    // The flag already cleared when the run starts: a Stop confirmed before it got going.
+    App().SetProcessRunning(0);
+    CConversionSettings settings;
+    settings.DestinationPath = QFile::encodeName(m_strOut).toStdString();
+    m_pFrame->ConversionWorker(settings);
+    QCOMPARE(LogLines(nLines), QStringList{kStrSaveStoppedBeforeStart});
+    QCOMPARE(m_Boxes.Count(kStrSaveStoppedBeforeStart), 1);
+    QVERIFY(QDir(m_strOut).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QCOMPARE(App().GetProcessRunning(), 0);
 }
 
 void TestConversion::exportWritesTheShownRowsAndOpensTheReport()

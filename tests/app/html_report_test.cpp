@@ -213,11 +213,16 @@ void TestHtmlReport::replacesEarlierReport()
     const QTemporaryDir folder;
     const QString strPath = folder.filePath(QStringLiteral("report.html"));
     WriteAll(strPath, QByteArray(100000, 'x'));
+    // Made private by its owner: the new report stays private.
+    QCOMPARE(::chmod(QFile::encodeName(strPath).constData(), 0600), 0);
 
     const CHtmlReportStatus status = WriteHtmlReport(strPath, kTwoMessages);
     QVERIFY2(status.Written, qPrintable(status.Reason));
     QCOMPARE(ReadAll(strPath), EncodeHtmlReport(BuildHtmlReportPage(kTwoMessages)));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.html"});
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(strPath).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t{0600});
 }
 
 void TestHtmlReport::failureLeavesNoHalfFile_data()

@@ -6,6 +6,8 @@
 #include "caption_bar.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "file_view.h"
+#include "orvane_grid_ctrl.h"
 #include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 #include "ribbon_bar.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +27,7 @@
 
 #include <atomic>
 #include <optional>
+#include <thread>
 #include <future>
 
 namespace {
@@ -84,6 +88,8 @@ private slots:
     void stopButtonFollowsTheFlag();
     void stopAsksBeforeClearingTheFlag_data();
     void stopAsksBeforeClearingTheFlag();
+    void stopQuestionGoesWhenTheWorkEndsFirst_data();
+    void stopQuestionGoesWhenTheWorkEndsFirst();
     void closeIsRefusedWhileBusy();
     void closeAnsweredNoKeepsEverything();
     void closeAnsweredYesClearsLogsAndEnds();
@@ -92,6 +98,7 @@ private slots:
     void logEntriesKeepTheirDataAndFormatTheirLines_data();
     void logEntriesKeepTheirDataAndFormatTheirLines();
     void queuedLogEntriesKeepTheirOrder();
+    void logFollowsItsNewestLineUntilScrolledUp();
     void showOutputTabSelectsOnlyKnownTabs();
     void logCommandWritesTheLogFile();
     void logCommandReportsFailures_data();
@@ -104,6 +111,7 @@ private slots:
     void activityTimerCreepsAndWraps();
     void ribbonButtonsNeverOverlap_data();
     void ribbonButtonsNeverOverlap();
+    void narrowWindowKeepsItsPanesAndWidthGoesToSubject();
 
 private:
     void MakeFrame();
@@ -200,7 +208,9 @@ void TestMainFrame::refusesLongActionsWhileBusy()
     QCOMPARE(nRuns, 0);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     const CMessageBoxRequest& box = m_Boxes.m_Shown[0].request;
-    QCOMPARE(box.Text, QStringLiteral("Please stop the running process to continue the process."));
+    // Once Stop is confirmed, Stop is greyed out: the box says what is left to wait for.
+    QCOMPARE(box.Text, flagSet ? QStringLiteral("Please stop the running process to continue the process.")
+                               : QStringLiteral("The stopped process is finishing; please wait."));
     QCOMPARE(box.Caption, QStringLiteral("Orvane EML to NSF Converter v2.0"));
     QCOMPARE(box.Icon, EMessageIcon::Information);
     QCOMPARE(box.Buttons, EMessageButtons::Ok);
@@ -297,6 +307,41 @@ void TestMainFrame::stopAsksBeforeClearingTheFlag()
     QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP)->isEnabled(), flagAfter == 1);
 }
 
+void TestMainFrame::stopQuestionGoesWhenTheWorkEndsFirst_data()
+{
+    QTest::addColumn<bool>("workerBox");  // the work ends with a box of its own
+    QTest::newRow("work ends with its box") << true;
+    QTest::newRow("work ends quietly") << false;
+}
+
+void TestMainFrame::stopQuestionGoesWhenTheWorkEndsFirst()
+{
+    QFETCH(bool, workerBox);
+    App().SetProcessRunning(1);
+    m_Boxes.m_Answers = {EMessageResult::Yes};
+    m_Boxes.m_strHookText = QStringLiteral("Are you sure to stop the running process?");
+    std::thread worker;
+    m_Boxes.m_fnHook = [&] {
+        // While the question is up, the work ends.
+        if (workerBox) {
+            worker = std::thread([this] {
+                m_pFrame->ShowMessageBox(QStringLiteral("Total number of email items: 3"));
+                App().SetProcessRunning(0);
+            });
+            QTRY_COMPARE(m_Boxes.Count(QStringLiteral("Total number of email items: 3")), 1);
+        } else {
+            App().SetProcessRunning(0);
+        }
+        QTRY_COMPARE(m_Boxes.m_nClosed, 1);
+    };
+    m_pFrame->OnCommand(ID_RIBBON_STOP);
+    if (worker.joinable())
+        worker.join();
+    QCOMPARE(m_Boxes.m_nClosed, 1);
+    QVERIFY(!m_pFrame->WasStopConfirmed());
+    QCOMPARE(App().GetProcessRunning(), 0);
+}
+
 void TestMainFrame::closeIsRefusedWhileBusy()
 {
     App().SetProcessRunning(1);
@@ -307,8 +352,8 @@ void TestMainFrame::closeIsRefusedWhileBusy()
         m_pFrame->OnCloseRequest();
     }
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{2});
-    for (const CShownMessageBox& shown : m_Boxes.m_Shown)
-        QCOMPARE(shown.request.Text, QStringLiteral("Please stop the running process to close the application."));
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Please stop the running process to close the application."));
+    QCOMPARE(m_Boxes.m_Shown[1].request.Text, QStringLiteral("The stopped process is finishing; please wait."));
     QVERIFY(m_EndedWith.empty());
     QVERIFY(LogLines().isEmpty());
 }
@@ -456,6 +501,33 @@ void TestMainFrame::queuedLogEntriesKeepTheirOrder()
     QCOMPARE(log.rowCount(), 3);
     QTRY_COMPARE(log.rowCount(), 4);
     QCOMPARE(log.data(log.index(3)).toString(), QStringLiteral("four"));
+}
+
+void TestMainFrame::logFollowsItsNewestLineUntilScrolledUp()
+{
+    COrvaneListCtrl list;
+    list.resize(300, 120);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QScrollBar& bar = *list.verticalScrollBar();
+    const auto append = [&](int nLines) {
+        for (int i = 0; i < nLines; ++i)
+            list.GetLog().AppendEntry(CLogEntry::Make(ELogEntryKind::Text, QString::number(i)));
+        QCoreApplication::processEvents();
+    };
+    append(50);
+    QVERIFY(bar.maximum() > 0);
+    QCOMPARE(bar.value(), bar.maximum());
+    // Scrolled up, the view stays where the user put it.
+    bar.setValue(3);
+    append(20);
+    QCOMPARE(bar.value(), 3);
+    QVERIFY(!list.IsFollowingNewLines());
+    // Back at the end, it follows again.
+    bar.setValue(bar.maximum());
+    append(20);
+    QCOMPARE(bar.value(), bar.maximum());
+    QVERIFY(list.IsFollowingNewLines());
 }
 
 void TestMainFrame::showOutputTabSelectsOnlyKnownTabs()
@@ -635,6 +707,25 @@ void TestMainFrame::ribbonButtonsNeverOverlap()
     const QRect appButton = pRibbon->GetApplicationButton()->geometry();
     for (const QRect& button : buttons)
         QVERIFY(!button.intersects(appButton) || button.left() >= appButton.right());
+}
+
+void TestMainFrame::narrowWindowKeepsItsPanesAndWidthGoesToSubject()
+{
+    m_pFrame->resize(300, 200);
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
+    QVERIFY(m_pFrame->width() >= 700);
+    QVERIFY(m_pFrame->GetFileView()->width() >= 150);
+    COrvaneGridCtrl& grid = *m_pFrame->m_pMessageGrid;
+    const int nDate = grid.GetHeader()->sectionSize(CMessageListModel::kDateTime);
+    m_pFrame->resize(m_pFrame->width() + 400, 700);
+    QTRY_COMPARE(grid.GetHeader()->length(), grid.viewport()->width());  // the columns fill the grid
+    const int nSubject = grid.GetHeader()->sectionSize(CMessageListModel::kSubject);
+    // Wider still: Subject takes the extra width, Date keeps its own.
+    m_pFrame->resize(m_pFrame->width() + 300, 700);
+    QTRY_COMPARE(grid.GetHeader()->sectionSize(CMessageListModel::kSubject), nSubject + 300);
+    QCOMPARE(grid.GetHeader()->sectionSize(CMessageListModel::kDateTime), nDate);
+    QVERIFY(m_pFrame->GetFileView()->width() >= 150);
 }
 
 ORVANE_APP_TEST_MAIN(TestMainFrame)

@@ -7,6 +7,8 @@
 #include "file_view.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "orvane_static_viewer.h"
+#include "orvane_web_browser.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_tarnwick_app.h"
 #include "ribbon_bar.h"
@@ -61,6 +63,7 @@ private slots:
     void timeStampIsEnglishWhateverTheLocale();
     void openStartsAfreshAndLogsThreeLines();
     void cancelledOpenChangesNothing();
+    void switchingTheTempFolderClearsTheOldWorkspace();
     void folderNotListedIsLoggedAsOneLine();
 
 private:
@@ -240,6 +243,26 @@ void TestOpenCommand::openStartsAfreshAndLogsThreeLines()
     OpenFolder(strMail + QStringLiteral("/Inbox"));
     QCOMPARE(tree.GetItemCount(), std::size_t{1});
     QCOMPARE(LogLines().size(), 7);
+}
+
+void TestOpenCommand::switchingTheTempFolderClearsTheOldWorkspace()
+{
+    const QString strMail = m_Folder->path() + QStringLiteral("/Mail");
+    QVERIFY(WriteTestFile(strMail + QStringLiteral("/a.eml"), MakeTestMessage("a", "x@example.org", "")));
+    const QString strOldTemp = m_Folder->path() + QStringLiteral("/old temp");
+    QVERIFY(QDir().mkpath(strOldTemp));
+    App().TempFolderPath = strOldTemp;
+    const QString strOldWorkspace = App().GetWorkspacePath();
+    QVERIFY(strOldWorkspace.startsWith(strOldTemp));
+    QVERIFY(WriteTestFile(strOldWorkspace + QStringLiteral("Tmp1.mht"), "a previewed message"));
+    m_pFrame->m_pFileViewer->GetBrowser()->Navigate(strOldWorkspace + QStringLiteral("Tmp1.mht"));
+
+    OpenFolder(strMail);  // temp folder: the test's own folder
+
+    QCOMPARE(App().TempFolderPath, m_Folder->path());
+    QVERIFY(!QFileInfo::exists(strOldWorkspace));
+    // Nothing of the closed folder is shown any more.
+    QVERIFY(m_pFrame->m_pFileViewer->GetBrowser()->GetLocation().isEmpty());
 }
 
 void TestOpenCommand::cancelledOpenChangesNothing()

@@ -22,18 +22,24 @@ public:
     EMessageResult Show(QWidget*, const CMessageBoxRequest& request) override
     {
         m_Owner.m_Shown.push_back({request, QThread::currentThread()});
-        if (m_Owner.m_fnHook && request.Text == m_Owner.m_strHookText) {
+        const int nClosedBefore = m_Owner.m_nClosed;
+        if (m_Owner.m_fnHook && request.Text.startsWith(m_Owner.m_strHookText)) {
             const std::function<void()> fnHook = std::exchange(m_Owner.m_fnHook, {});
             fnHook();
         }
         if (request.Buttons == EMessageButtons::Ok)
             return EMessageResult::Ok;
+        // Closed by the program while it was up: as if closed without a choice.
+        if (m_Owner.m_nClosed != nClosedBefore)
+            return EMessageResult::No;
         if (m_Owner.m_Answers.empty())
             return EMessageResult::No;
         const EMessageResult eAnswer = m_Owner.m_Answers.front();
         m_Owner.m_Answers.pop_front();
         return eAnswer;
     }
+
+    void CloseShown() override { ++m_Owner.m_nClosed; }
 
 private:
     CRecordingMessageBoxes& m_Owner;

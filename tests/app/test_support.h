@@ -25,7 +25,7 @@ struct CShownMessageBox {
 // Answers boxes from a queue of answers (Ok for an Ok box, else No when the
 // queue is empty) and records every box. Shared with the test through a
 // shared_ptr, since the window owns the service it is given.
-// A box whose text is m_strHookText first runs m_fnHook, once (on the window's
+// A box whose text begins with m_strHookText first runs m_fnHook, once (on the window's
 // thread, while whoever asked for the box waits).
 class CRecordingMessageBoxes {
 public:
@@ -33,6 +33,7 @@ public:
     std::vector<CShownMessageBox> m_Shown;
     QString m_strHookText;
     std::function<void()> m_fnHook;
+    int m_nClosed = 0;  // boxes the program closed while they were up (CloseShown)
     [[nodiscard]] std::unique_ptr<CMessageBoxService> MakeService();
     // How many boxes showed strText.
     [[nodiscard]] int Count(const QString& strText) const;

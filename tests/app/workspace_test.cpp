@@ -52,6 +52,7 @@ private slots:
     void clearRemovesLinksNeverTheirTargets();
     void plantedNameGivesAPrivateWorkspaceBeside_data();
     void plantedNameGivesAPrivateWorkspaceBeside();
+    void leftoverPrivateWorkspacesOfMineAreCleared();
 };
 
 void TestWorkspace::isTheNamedFolderUnderTheBase_data()
@@ -182,6 +183,28 @@ void TestWorkspace::plantedNameGivesAPrivateWorkspaceBeside()
         QVERIFY(QFileInfo(strUsual + QStringLiteral("/theirs.txt")).isFile());
     // A usable workspace again after clearing.
     QVERIFY(IsPrivateFolderOfMine(FromNative(workspace.GetWorkspacePath(Native(base.path())))));
+}
+
+void TestWorkspace::leftoverPrivateWorkspacesOfMineAreCleared()
+{
+    const QTemporaryDir base;
+    const QTemporaryDir victim;
+    WriteFile(victim.filePath(QStringLiteral("keep.txt")));
+    const QString strLeftover = base.filePath(QStringLiteral("OrvaneNSFRecTmpv1.a1b2c3"));
+    const QString strOther = base.filePath(QStringLiteral("Other.a1b2c3"));
+    QVERIFY(QDir().mkpath(strLeftover) && QDir().mkpath(strOther));
+    WriteFile(strLeftover + QStringLiteral("/Tmp1.mht"));
+    const QString strLink = base.filePath(QStringLiteral("OrvaneNSFRecTmpv1.link"));
+    QVERIFY(QFile::link(victim.path(), strLink));
+    WriteFile(strOther + QStringLiteral("/keep.txt"));
+
+    CTempWorkspace workspace;
+    workspace.ClearLeftoverWorkspaces(Native(base.path()));
+
+    QVERIFY(!QFileInfo::exists(strLeftover));
+    QVERIFY(QFileInfo(strLink).isSymLink());
+    QVERIFY(QFileInfo(victim.filePath(QStringLiteral("keep.txt"))).isFile());
+    QVERIFY(QFileInfo(strOther + QStringLiteral("/keep.txt")).isFile());
 }
 
 ORVANE_APP_TEST_MAIN(TestWorkspace)

@@ -8,7 +8,12 @@
 #include "../test_support.h"
 
 #include <QDir>
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <optional>
@@ -47,6 +52,10 @@ private slots:
     void clickAreas();
     void checkBoxesShowTheModelsStates();
     void keysMoveWithoutListing();
+    void enterListsTheSelectedFolder();
+    void accessibleToggleChecksTheFolder();
+    void doubleClickDoesWhatOneClickDoes_data();
+    void doubleClickDoesWhatOneClickDoes();
 
 private:
     // The item of a folder below the root ("" the root, "Mid/Deep").
@@ -55,6 +64,7 @@ private:
     std::optional<QTemporaryDir> m_Folder;
     CRecordingMessageBoxes m_Boxes;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<QAbstractItemModelTester> m_pModelTester;
     CFolderTreeCtrl* m_pTree = nullptr;
     std::vector<std::pair<unsigned, CFolderTreeItem*>> m_Clicks;  // 1174: flags, item
 };
@@ -78,6 +88,9 @@ void TestFolderPane::init()
     for (const char* pFile : {"A/a.eml", "B/b.eml", "C/c.eml", "Mid/Deep/d.eml", "Empty/note.txt"})
         QVERIFY(WriteTestFile(strRoot + QLatin1Char('/') + QLatin1String(pFile), MakeTestMessage("s", "f@x.org", "")));
     QVERIFY(QFile::link(strRoot, strRoot + QStringLiteral("/Loop")));
+    // The fill, the clicks and the check boxes are checked against the model rules.
+    m_pModelTester = std::make_unique<QAbstractItemModelTester>(&m_pFrame->GetFileView()->GetModel(),
+                                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_pFrame->GetFileView()->FillFolderTree(QFile::encodeName(strRoot).toStdString());
     m_pTree = m_pFrame->m_pFolderTree;
     m_pFrame->resize(900, 700);
@@ -87,6 +100,7 @@ void TestFolderPane::init()
 
 void TestFolderPane::cleanup()
 {
+    m_pModelTester.reset();
     m_pFrame.reset();
     m_Folder.reset();
 }
@@ -217,6 +231,89 @@ void TestFolderPane::keysMoveWithoutListing()
     QTest::keyClick(m_pTree, Qt::Key_Asterisk, Qt::KeypadModifier);
     QVERIFY(m_pTree->isExpanded(root));
     QVERIFY(m_Clicks.empty());
+    QVERIFY(m_Boxes.m_Shown.empty());
+}
+
+void TestFolderPane::enterListsTheSelectedFolder()
+{
+    const QModelIndex index = IndexOf(QStringLiteral("B"));
+    m_pTree->setCurrentIndex(index);
+    QTest::keyClick(m_pTree, Qt::Key_Return);
+    QCOMPARE(m_Clicks.size(), std::size_t{1});
+    QCOMPARE(m_Clicks[0].second, CFolderTreeModel::ItemOf(index));
+    QCOMPARE(index.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+void TestFolderPane::accessibleToggleChecksTheFolder()
+{
+    QAccessibleInterface* pTree = QAccessible::queryAccessibleInterface(m_pTree);
+    QVERIFY(pTree != nullptr);
+    QCOMPARE(pTree->role(), QAccessible::Tree);
+    QCOMPARE(pTree->childCount(), 6);
+    // Deep, below Mid: an item that is not in the tree's first level.
+    QAccessibleInterface* pDeep = pTree->child(2);
+    QVERIFY(pDeep != nullptr);
+    QCOMPARE(pDeep->text(QAccessible::Name), QStringLiteral("Deep"));
+    QCOMPARE(pDeep->role(), QAccessible::TreeItem);
+    QCOMPARE(pTree->indexOfChild(pDeep), 2);
+    QVERIFY(pDeep->state().checkable);
+    QVERIFY(!pDeep->state().checked);
+    QAccessibleActionInterface* pActions = pDeep->actionInterface();
+    QVERIFY(pActions != nullptr);
+    QVERIFY(pActions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+    m_pTree->SelectItem(CFolderTreeModel::ItemOf(IndexOf(QStringLiteral("Mid/Deep"))));
+    pActions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(IndexOf(QStringLiteral("Mid/Deep")).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(pDeep->state().checked);
+    QVERIFY(pTree->child(1)->state().checked);  // Mid: its only folder is checked
+    QVERIFY(pTree->child(0)->state().checkStateMixed);
+    pActions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(IndexOf(QStringLiteral("Mid/Deep")).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(m_Clicks.empty());
+}
+
+void TestFolderPane::doubleClickDoesWhatOneClickDoes_data()
+{
+    QTest::addColumn<QString>("area");
+    QTest::newRow("label") << "label";
+    QTest::newRow("check box") << "check";
+    QTest::newRow("expand arrow") << "button";
+}
+
+void TestFolderPane::doubleClickDoesWhatOneClickDoes()
+{
+    QFETCH(QString, area);
+    const QModelIndex index = IndexOf(QStringLiteral("Mid"));
+    auto& delegate = static_cast<CFolderTreeDelegate&>(*m_pTree->itemDelegate());
+    const QStyleOptionViewItem option = m_pTree->ItemOption(index);
+    QPoint pos = delegate.TextRect(option, index).center();
+    if (area == QLatin1String("check"))
+        pos = delegate.CheckBoxRect(option, index).center();
+    else if (area == QLatin1String("button"))
+        pos = QPoint(option.rect.left() - m_pTree->indentation() / 2, option.rect.center().y());
+    const bool bWasExpanded = m_pTree->isExpanded(index);
+
+    // What the window system delivers for a double click: press, release, press,
+    // double click, release, the second press within the double-click time.
+    static quint64 nTime = 1'000'000;
+    nTime += 10'000;
+    const auto send = [&](QEvent::Type eType, quint64 nAt) {
+        const Qt::MouseButtons buttons = eType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(eType, pos, m_pTree->viewport()->mapToGlobal(pos), Qt::LeftButton, buttons, {});
+        event.setTimestamp(nAt);
+        QApplication::sendEvent(m_pTree->viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, nTime);
+    send(QEvent::MouseButtonRelease, nTime + 40);
+    send(QEvent::MouseButtonPress, nTime + 120);
+    send(QEvent::MouseButtonDblClick, nTime + 120);
+    send(QEvent::MouseButtonRelease, nTime + 160);
+
+    QCOMPARE(m_Clicks.size(), area == QLatin1String("check") ? std::size_t{0} : std::size_t{1});
+    QCOMPARE(index.data(Qt::CheckStateRole).toInt(), area == QLatin1String("check") ? int(Qt::Checked) : int(Qt::Unchecked));
+    // The arrow turns once; a double click on the name opens or closes the folder.
+    QCOMPARE(m_pTree->isExpanded(index), area == QLatin1String("check") ? bWasExpanded : !bWasExpanded);
     QVERIFY(m_Boxes.m_Shown.empty());
 }
 

@@ -13,6 +13,7 @@
 
 #include "mail/eml_file.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,9 +70,12 @@ private slots:
     void folderClickIsRefusedWhileAScanRuns();
     void aSecondListingHoldsOnlyItsOwnRows();
     void folderWithoutMessagesListsNothing();
+    void folderGoneSinceOpenSaysSo();
     void sortOrders_data();
     void sortOrders();
     void filterHidesRowsAndKeepsTheirIds();
+    void newListingClearsFiltersKeepsSortAndCountsHiddenRows();
+    void filterBoxesMoveWithTheirColumns();
     void clickAfterSortAndFilterNamesTheRightMessage();
     void rowsAddedOutOfSightRepaintNothingAndCanBeReached();
 
@@ -87,6 +91,8 @@ private:
     CRecordingMessageBoxes m_Boxes;
     std::unique_ptr<CMainFrame> m_pFrame;
     COrvaneGridCtrl* m_pGrid = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_pModelTester;
+    std::unique_ptr<QAbstractItemModelTester> m_pLogTester;
 };
 
 void TestMessageList::init()
@@ -99,12 +105,19 @@ void TestMessageList::init()
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
     QVERIFY(m_pFrame->Create());
     m_pGrid = m_pFrame->m_pMessageGrid;
+    // Every change the tests make to the list is checked against the model rules.
+    m_pModelTester = std::make_unique<QAbstractItemModelTester>(&m_pGrid->GetModel(),
+                                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_pLogTester = std::make_unique<QAbstractItemModelTester>(&m_pFrame->m_pLogList->GetLog(),
+                                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void TestMessageList::cleanup()
 {
     App().SetProcessRunning(0);
     m_pFrame->GetWorkers().WaitForWorker();
+    m_pLogTester.reset();
+    m_pModelTester.reset();
     m_pFrame.reset();
     m_Folder.reset();
 }
@@ -164,8 +177,10 @@ void TestMessageList::scanListsTheFolder()
     QVERIFY(!model.index(1, CMessageListModel::kAttachment).data(Qt::DecorationRole).value<QIcon>().isNull());
     QVERIFY(model.index(0, CMessageListModel::kAttachment).data(Qt::DecorationRole).isNull());
     QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), QStringLiteral("Inbox [3 / 4]"));
+    // The file that could not be read is named, with the reason, as the command line's list does.
     QCOMPARE(LogLines(), (QStringList{"earlier", "Please wait while Inbox folder is scanning....",
                                       "Counting Mails in selected Folder", "Processing emails in selected Folder",
+                                      "Could not read file: " + strInbox + "d.eml (too large to read)",
                                       "Total number of email items: 3"}));
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Total number of email items: 3"));
@@ -253,6 +268,19 @@ void TestMessageList::folderWithoutMessagesListsNothing()
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Total number of email items: 0"));
 }
 
+void TestMessageList::folderGoneSinceOpenSaysSo()
+{
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/Gone/a.eml"), MakeTestMessage("a", "f@x.org", "")));
+    CFolderTreeItem* pGone = FillTree(QStringLiteral("Gone"));
+    QVERIFY(QDir(m_strMail + QStringLiteral("/Gone")).removeRecursively());
+    Scan(pGone);
+    QCOMPARE(m_pGrid->GetRowCount(), 0);
+    QCOMPARE(LogLines().mid(1), (QStringList{"Counting Mails in selected Folder",
+                                             "Could not read folder: " + m_strMail + "/Gone",
+                                             "Total number of email items: 0"}));
+    QCOMPARE(App().GetProcessRunning(), 0);
+}
+
 void TestMessageList::sortOrders_data()
 {
     QTest::addColumn<int>("column");
@@ -315,6 +343,54 @@ void TestMessageList::filterHidesRowsAndKeepsTheirIds()
     QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), (QStringList{"2", "4", "6"}));
     pFilter->clear();
     QCOMPARE(model.rowCount(), 6);
+}
+
+void TestMessageList::newListingClearsFiltersKeepsSortAndCountsHiddenRows()
+{
+    for (const char* pName : {"a", "b", "c"})
+        QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/A/%1.eml").arg(QLatin1String(pName)),
+                              MakeTestMessage(QStringLiteral("subject ") + QLatin1String(pName), "f@x.org", "")));
+    CFolderTreeItem* pA = FillTree(QStringLiteral("A"));
+    m_pGrid->GetHeader()->sectionClicked(CMessageListModel::kSubject);
+    m_pGrid->GetHeader()->sectionClicked(CMessageListModel::kSubject);  // descending
+    QLineEdit* pFilter = m_pGrid->GetHeader()->GetFilterEdit(CMessageListModel::kSubject);
+    pFilter->setText(QStringLiteral("subject a"));
+    // A filter typed before (or while) the rows come in hides some: the total says so.
+    Scan(pA);
+    QCOMPARE(pFilter->text(), QString());
+    QCOMPARE(LogLines().last(), QStringLiteral("Total number of email items: 3"));
+    QCOMPARE(ShownColumn(m_pGrid->GetModel(), CMessageListModel::kSubject),
+             (QStringList{"subject c", "subject b", "subject a"}));
+    QCOMPARE(m_pGrid->GetHeader()->sortIndicatorSection(), int(CMessageListModel::kSubject));
+    QCOMPARE(m_pGrid->GetHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // A filter typed while the rows come in: the total counts the hidden ones too.
+    pFilter->setText(QStringLiteral("subject b"));
+    m_pGrid->GetModel().RemoveAllRows();
+    for (const char* pSubject : {"subject a", "subject b", "subject c"}) {
+        CMailSummary summary;
+        summary.SubjectText = QString::fromLatin1(pSubject).toStdU16String();
+        m_pGrid->GetModel().AppendRow(summary);
+    }
+    CLogEntry total = CLogEntry::Make(ELogEntryKind::ScanTotal, {}, m_pGrid->GetRowCount());
+    total.Shown = m_pGrid->GetModel().rowCount();
+    QCOMPARE(FormatLogLine(total), QStringLiteral("Total number of email items: 1 shown of 3"));
+}
+
+void TestMessageList::filterBoxesMoveWithTheirColumns()
+{
+    for (int i = 0; i < 3; ++i)
+        m_pGrid->GetModel().AppendRow(CMailSummary{});
+    m_pFrame->resize(500, 500);
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
+    CGridHeader& header = *m_pGrid->GetHeader();
+    QLineEdit* pFilter = header.GetFilterEdit(CMessageListModel::kSubject);
+    QVERIFY(m_pGrid->horizontalScrollBar()->maximum() > 0);
+    m_pGrid->horizontalScrollBar()->setValue(m_pGrid->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QCOMPARE(pFilter->x(), header.sectionViewportPosition(CMessageListModel::kSubject) + 1);
+    QCOMPARE(pFilter->width(), header.sectionSize(CMessageListModel::kSubject) - 2);
 }
 
 void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()

@@ -9,6 +9,7 @@
 #include "orvane_static_viewer.h"
 #include "orvane_tarnwick_app.h"
 #include "orvane_web_browser.h"
+#include "output_wnd.h"
 #include "preview_document.h"
 #include "preview_files.h"
 #include "preview_files_p.h"
@@ -162,12 +163,18 @@ void TestPreview::rowClickShowsHeaderAndAttachments_data()
         << QStringList{"a.pdf", "b.doc"};
     QTest::newRow("one attachment") << Attachment("image/png", "; name=\"photo.png\"") << QStringList{"photo.png"};
     QTest::newRow("none") << QByteArray() << QStringList{};
-    // A part named only by its disposition has no name here: an empty item.
+    // What Save stores is what the list shows, under the name Save gives it.
     QTest::newRow("nameless between named")
         << Attachment("application/pdf", "; name=a.pdf")
                + "--b\r\nContent-Type: application/zip\r\nContent-Disposition: attachment\r\n\r\nx\r\n"
                + Attachment("application/msword", "; name=c.doc")
-        << QStringList{"a.pdf", "", "c.doc"};
+        << QStringList{"a.pdf", "attachment-2.zip", "c.doc"};
+    QTest::newRow("name with a comma") << Attachment("application/pdf", "; name=\"Report, March.pdf\"")
+                                       << QStringList{"Report, March.pdf"};
+    QTest::newRow("forwarded message and unnamed picture")
+        << "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner body\r\n"
+               + Attachment("image/png", "")
+        << QStringList{"attachment-1.eml", "attachment-2.png"};
 }
 
 void TestPreview::rowClickShowsHeaderAndAttachments()
@@ -196,6 +203,8 @@ void TestPreview::rowClickShowsHeaderAndAttachments()
     }
     QCOMPARE(WorkspaceFiles().size(), qsizetype{1});
     QCOMPARE(viewer.GetBrowser()->GetLocation(), App().GetWorkspacePath() + WorkspaceFiles().at(0));
+    // The preview is brought forward, not left in a hidden tab.
+    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), int(COutputWnd::kViewerTab));
 }
 
 void TestPreview::copyIsTheMessageAsReadAndOneZeroByte_data()
@@ -241,7 +250,7 @@ void TestPreview::unreadableMessageLeavesThePanelReset()
     // A readable message one level up, which the climbing name would reach.
     WriteFile(m_MailFolder->filePath(QStringLiteral("../m.eml")), "Subject: outside\r\n\r\n");
     const auto removeOutside = qScopeGuard([&] { QFile::remove(m_MailFolder->filePath(QStringLiteral("../m.eml"))); });
-    const QString strBlank = WriteBlankPreviewPage();
+    const QString strBlank = WriteBlankPreviewPage(App().GetWorkspacePath());
     m_pFrame->m_pFileViewer->ShowPreviewFile(strBlank);
 
     std::optional<CPreviewRequest> request;
@@ -263,7 +272,7 @@ void TestPreview::unreadableMessageLeavesThePanelReset()
 void TestPreview::onlyTheLastPreviewsCopyStays()
 {
     for (int i = 0; i < 3; ++i)
-        QVERIFY(!WriteBlankPreviewPage().isEmpty());
+        QVERIFY(!WriteBlankPreviewPage(App().GetWorkspacePath()).isEmpty());
     QCOMPARE(WorkspaceFiles().size(), qsizetype{3});
     Preview("first.eml", "Subject: first\r\n\r\n1\r\n");
     const QStringList first = WorkspaceFiles();
@@ -282,7 +291,7 @@ void TestPreview::blankPagesAreNewPrivateFiles()
                                              54 * 2);
     QStringList paths;
     for (int i = 0; i < 3; ++i)
-        paths.push_back(WriteBlankPreviewPage());
+        paths.push_back(WriteBlankPreviewPage(App().GetWorkspacePath()));
     QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), qsizetype{3});
     for (const QString& strPath : paths) {
         QVERIFY2(strPath.startsWith(App().GetWorkspacePath()), qPrintable(strPath));

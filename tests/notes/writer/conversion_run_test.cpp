@@ -324,20 +324,20 @@ TEST_F(ConversionRun, StopEndsTheRunAfterTheCurrentMessage)
 
 // A Stop pressed after the Save command set the flag but before the run began is
 // kept: the run never sets the flag again, writes nothing and ends as a stopped run.
-TEST_F(ConversionRun, StopBeforeTheRunBeganIsKept)
+// Stopped before the database was opened: no database is made for a run that
+// writes nothing, not even an empty one.
+TEST_F(ConversionRun, StopBeforeTheRunBeganMakesNoDatabase)
 {
     m_bStartRunning = false;
     CConversionSettings settings = NewDatabaseSettings();
     const CConversionResult result = Run(ConversionTreePath(), settings);
-    ASSERT_TRUE(result.DatabaseOpened);
+    EXPECT_FALSE(result.DatabaseOpened);
     EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.FailureReason.empty());
     EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{false}));
-    EXPECT_EQ(m_host.m_vecLines,
-              (std::vector<std::string>{"Creating NSF Database.", "Converted 0 messages, 0 failed, 0 could not be read.",
-                                        "Saving process completed, destination folder path is: " + result.RunFolder}));
-    CDatabaseContent content;
-    ASSERT_TRUE(ReadDatabaseContent(result.DatabasePath, content));
-    EXPECT_TRUE(content.vecAllUnids.empty());
+    EXPECT_TRUE(m_host.m_vecLines.empty());
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
+        EXPECT_NE(entry.path().filename().string().rfind("EML2NSFConversion_", 0), 0u) << entry.path();
 }
 
 // The body format is the settings' choice alone: an HTML-only message keeps its HTML as

@@ -16,14 +16,17 @@
 #include "preview_files.h"
 
 #include "foldertree/folder_listing.h"
-#include "mail/eml_file.h"
+#include "foldertree/message_scan.h"
+#include "mail/mail_summary.h"
 #include "platform/in_order_work.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProgressBar>
 
 #include <chrono>
 #include <climits>
+#include <exception>
 
 namespace {
 
@@ -126,108 +129,118 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     m_hScanItem = pItem;
     App().SetProcessRunning(1);
     m_pFileViewer->ResetPreview();
-    SendPreviewLocation(WriteBlankPreviewPage());
+    SendPreviewLocation(WriteBlankPreviewPage(App().GetWorkspacePath()));
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
     DrainMessages();
 
     const QString strItemText = CFolderTreeModel::DisplayName(m_pFileView->GetFolderTree().GetItemText(pItem));
     SendCaptionText(strItemText);
     SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderScanning, strItemText));
-    m_pMessageGrid->GetModel().RemoveAllRows();
-    if (!m_workers.Start([this] { FolderScanWorker(); })) {
+    m_pMessageGrid->RemoveAll();
+    m_stopJob = std::stop_source();
+    if (!m_workers.Start([this, stop = m_stopJob.get_token()] { FolderScanWorker(stop); })) {
         App().SetProcessRunning(0);
         return 0;
     }
     return 1;
 }
 
-void CMainFrame::FolderScanWorker()
+void CMainFrame::FolderScanWorker(std::stop_token stop)
+{
+    // Whatever ends the listing, the rows listed so far stay, the total and its box
+    // come, and the running flag is cleared: the program never ends with it.
+    try {
+        ListScanFolder(stop);
+    } catch (const std::exception& error) {
+        SendLogLine(QStringLiteral("The listing ended early: ") + QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        SendLogLine(QStringLiteral("The listing ended early: an unexpected error."));
+    }
+    CLogEntry total = CLogEntry::Make(ELogEntryKind::ScanTotal);
+    SendUpdate([&] {
+        m_pMessageGrid->GetModel().FlushQueuedRows();
+        total.Count = m_pMessageGrid->GetRowCount();
+        // A filter typed while the rows came in hides some: the total says so.
+        total.Shown = m_pMessageGrid->GetModel().rowCount();
+    });
+    ShowProgress(false);
+    SendLogEntry(total);
+    ShowMessageBox(FormatLogLine(total), EMessageIcon::None, EMessageButtons::Ok, kStrAppTitle);
+    App().SetProcessRunning(0);
+}
+
+void CMainFrame::ListScanFolder(std::stop_token stop)
 {
     const CFolderTree& tree = m_pFileView->GetFolderTree();
     const QString strItemText = CFolderTreeModel::DisplayName(tree.GetItemText(m_hScanItem));
-    if (tree.GetItemData(m_hScanItem) == 1) {
-        const std::string strFolder = tree.GetItemFolderPath(m_hScanItem);
-        SendUpdate([&] { m_strScanFolder = strFolder; });
-        SendLogLine(QStringLiteral("Counting Mails in selected Folder"));
-        // One listing gives the count and the order: names by their bytes, the
-        // order of the command line's list and of the conversion.
-        std::vector<std::string> vecNames;
-        (void)ListEmlFiles(strFolder, vecNames);
-        const auto nTotal = static_cast<std::int64_t>(vecNames.size());
-        SendUpdate([&] { m_pMessageGrid->GetModel().ReserveRows(vecNames.size()); });
-        ShowProgress(true);
-        SetProgressRange(0, ClampToInt(nTotal));
-        SetProgressPos(0);
-        SendLogLine(QStringLiteral("Processing emails in selected Folder"));
-
-        // The messages are read and parsed on every processor, ahead of the rows
-        // being handed over; the rows still go one at a time, in the names' order.
-        // Each thread reads into a buffer of its own and keeps the rows' texts
-        // through a writer of its own.
-        struct CScannedMessage {
-            bool Read = false;
-            CMessageRow Row;  // numbered when it is handed over
-        };
-        struct CScanThread {
-            CEmlBuffer Buffer;
-            CMessageTextStore::CWriter Texts;
-        };
-        CMessageTextStore* pTextStore = nullptr;
-        SendUpdate([&] { pTextStore = &m_pMessageGrid->GetModel().GetTextStore(); });
-        std::int64_t n = 0;
-        QString strCaption;
-        // The caption and the bar follow the rows at a pace a person can read;
-        // every row still waits for its hand-over.
-        QElapsedTimer sinceShown;
-        sinceShown.start();
-        (void)ProduceInOrder<CScanThread>(
-            vecNames.size(), kScanWork,
-            [&](std::size_t nIndex, CScanThread& thread) {
-                CScannedMessage message;
-                if (ReadEmlFile(JoinFolderPath(strFolder, vecNames[nIndex]), thread.Buffer) != EEmlReadStatus::Ok)
-                    return message;
-                const CMailSummary summary = BuildMailSummary(thread.Buffer.Data.get(), thread.Buffer.Length);
-                ReleaseLargeEmlBuffer(thread.Buffer);
-                message.Row = MakeMessageRow(*pTextStore, thread.Texts, summary, vecNames[nIndex]);
-                message.Read = true;
-                return message;
-            },
-            [&](std::size_t, CScannedMessage&& message, bool bNextMade) {
-                if (App().GetProcessRunning() == 0)
-                    return false;
-                if (!message.Read)
-                    return true;  // an unreadable file gets no row; the caption shows the gap
-                message.Row.RowId = n;
-                message.Row.SerialNo = n + 1;
-                const bool bShowProgress = sinceShown.hasExpired(kProgressPeriodMs);
-                if (bShowProgress)
-                    strCaption = FormatScanCaption(strItemText, n + 1, nTotal);
-                SendRowUpdate([&] {
-                    m_pMessageGrid->GetModel().QueueRow(message.Row);
-                    if (bShowProgress) {
-                        m_pCaptionBar->SetText(strCaption);
-                        ProgressBar()->setValue(ClampToInt(n + 1));
-                    }
-                }, bNextMade ? CRowHandOver::ENextRow::AtHand : CRowHandOver::ENextRow::Later);
-                if (bShowProgress)
-                    sinceShown.restart();
-                ++n;
-                return true;
-            });
-        if (n > 0)
-            strCaption = FormatScanCaption(strItemText, n, nTotal);
-        SendUpdate([&] {
-            m_pMessageGrid->GetModel().FlushQueuedRows();
-            if (!strCaption.isEmpty())
-                m_pCaptionBar->SetText(strCaption);
-        });
-        SetProgressPos(ClampToInt(nTotal));
+    if (tree.GetItemData(m_hScanItem) != 1)
+        return;
+    const std::string strFolder = tree.GetItemFolderPath(m_hScanItem);
+    SendUpdate([&] { m_strScanFolder = strFolder; });
+    SendLogLine(QStringLiteral("Counting Mails in selected Folder"));
+    // One listing gives the count and the order: names by their bytes, the order of
+    // the command line's list and of the conversion.
+    CMessageScan scan;
+    if (!scan.List(strFolder)) {
+        // Gone or closed to us since Open: the empty list says why.
+        SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderNotRead, QFile::decodeName(QByteArray::fromStdString(strFolder))));
+        return;
     }
-    std::int64_t nCount = 0;
-    SendUpdate([&] { nCount = m_pMessageGrid->GetRowCount(); });
-    ShowProgress(false);
-    SendLogEntry(CLogEntry::Make(ELogEntryKind::ScanTotal, {}, nCount));
-    ShowMessageBox(FormatLogLine(CLogEntry::Make(ELogEntryKind::ScanTotal, {}, nCount)), EMessageIcon::None,
-                   EMessageButtons::Ok, kStrAppTitle);
-    App().SetProcessRunning(0);
+    const auto nTotal = static_cast<std::int64_t>(scan.GetCount());
+    SendUpdate([&] { m_pMessageGrid->GetModel().ReserveRows(scan.GetCount()); });
+    ShowProgress(true);
+    SetProgressRange(0, ClampToInt(nTotal));
+    SetProgressPos(0);
+    SendLogLine(QStringLiteral("Processing emails in selected Folder"));
+
+    // The messages are read and parsed on every processor, ahead of the rows being
+    // handed over; the rows still go one at a time, in the names' order.
+    CMessageTextStore* pTextStore = nullptr;
+    SendUpdate([&] { pTextStore = &m_pMessageGrid->GetModel().GetTextStore(); });
+    CMessageTextStore::CWriter texts;
+    std::int64_t n = 0;
+    QString strCaption;
+    // The caption and the bar follow the rows at a pace a person can read; every
+    // row still waits for its hand-over.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    const CMessageScanOptions options{.Needs = GetSummaryNeeds(), .Work = kScanWork};
+    (void)scan.Run(options, stop, [&](CScannedMessage&& message, bool bNextReady) {
+        if (App().GetProcessRunning() == 0)
+            return false;
+        if (!message.IsRead()) {
+            // No row; the log names the file and the caption shows the gap.
+            QString strLine = QFile::decodeName(QByteArray::fromStdString(scan.GetPath(message.Index)));
+            if (!message.Error.empty())
+                strLine += QStringLiteral(" (") + QString::fromStdString(message.Error) + QLatin1Char(')');
+            SendLogEntry(CLogEntry::Make(ELogEntryKind::FileNotRead, strLine));
+            return true;
+        }
+        CMessageRow row = MakeMessageRow(*pTextStore, texts, BuildMailSummary(message.Record),
+                                         scan.GetNames()[message.Index]);
+        row.RowId = n;
+        row.SerialNo = n + 1;
+        const bool bShowProgress = sinceShown.hasExpired(kProgressPeriodMs);
+        if (bShowProgress)
+            strCaption = FormatScanCaption(strItemText, n + 1, nTotal);
+        SendRowUpdate([&] {
+            m_pMessageGrid->GetModel().QueueRow(row);
+            if (bShowProgress) {
+                m_pCaptionBar->SetText(strCaption);
+                ProgressBar()->setValue(ClampToInt(n + 1));
+            }
+        }, bNextReady ? CRowHandOver::ENextRow::AtHand : CRowHandOver::ENextRow::Later);
+        if (bShowProgress)
+            sinceShown.restart();
+        ++n;
+        return true;
+    });
+    if (n > 0)
+        strCaption = FormatScanCaption(strItemText, n, nTotal);
+    SendUpdate([&] {
+        m_pMessageGrid->GetModel().FlushQueuedRows();
+        if (!strCaption.isEmpty())
+            m_pCaptionBar->SetText(strCaption);
+    });
+    SetProgressPos(ClampToInt(nTotal));
 }
