@@ -86,6 +86,8 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
     case EConversionLogKind::MessageNotSaved:
         return MessageName(entry) + u" could not be saved: " + EscapeLogText(entry.ErrorText);
     case EConversionLogKind::FileNotRead:
+        if (!entry.ErrorText.empty())
+            return u"Could not read file: " + EscapeLogText(entry.Path) + u" (" + EscapeLogText(entry.ErrorText) + u")";
         return u"Could not read file: " + EscapeLogText(entry.Path);
     case EConversionLogKind::FolderNotRead:
         return u"Could not read folder: " + EscapeLogText(entry.Path);

@@ -15,7 +15,7 @@ enum class EConversionLogKind {
     FolderNamedApart,         // "Notes folder names ignore letter case, so this folder is saved as: " + FolderName
     MessageSaved,             // Subject + "[" + Sender + "]" + "  is saving...."
     MessageNotSaved,          // Subject + "[" + Sender + "]" + " could not be saved: " + ErrorText
-    FileNotRead,              // "Could not read file: " + Path
+    FileNotRead,              // "Could not read file: " + Path [+ " (" + ErrorText + ")"]
     FolderNotRead,            // "Could not read folder: " + Path
     RunCounts,                // "Converted N messages, M failed, K could not be read."
     RunCompleted,             // "Saving process completed, destination folder path is: " + Path
@@ -38,7 +38,8 @@ struct CConversionLogEntry {
     std::u16string FolderName;  // ProcessingFolder, FolderNamedApart
     std::u16string Subject;     // MessageSaved, MessageNotSaved: the summary's SubjectText
     std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText
-    std::u16string ErrorText;   // MessageNotSaved: why the document could not be written
+    std::u16string ErrorText;   // MessageNotSaved: why the document could not be written;
+                                // FileNotRead: why, when it is worth saying (too large for memory)
     std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination;
                                 // DatabaseIncomplete: the database file
     CConversionCounts Counts;   // RunCounts

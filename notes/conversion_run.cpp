@@ -27,6 +27,8 @@ CConversionLogEntry MakeEntry(EConversionLogKind kind)
     return entry;
 }
 
+constexpr const char16_t* kTooLargeForMemoryText = u"too large for memory";
+
 // Why the messages of a folder that could not be found or made are not saved.
 std::u16string FolderErrorText(LNSTATUS nStatus)
 {
@@ -205,9 +207,11 @@ void CConversionRun::LogFileFailure(const std::string& strPath, const std::u16st
 void CConversionRun::ConvertReadableFile(const std::string& strPath, LNViewFolder& folder)
 {
     CEmlBuffer buffer;
-    if (ReadEmlFile(strPath, buffer) != EEmlReadStatus::Ok) {
+    if (const EEmlReadStatus eRead = ReadEmlFile(strPath, buffer); eRead != EEmlReadStatus::Ok) {
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FileNotRead);
         entry.Path = Utf8ToUtf16(strPath);
+        if (eRead == EEmlReadStatus::TooLarge)
+            entry.ErrorText = kTooLargeForMemoryText;
         Log(entry);
         return;
     }

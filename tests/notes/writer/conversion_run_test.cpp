@@ -376,7 +376,7 @@ TEST_F(ConversionRun, FileThatCannotBeReadIsLoggedAndCounted)
     const CConversionResult result = Run(strSource, settings);
 
     std::vector<std::string> expected = kTreeLog;
-    expected.insert(expected.begin() + 7, "Could not read file: " + strHuge);
+    expected.insert(expected.begin() + 7, "Could not read file: " + strHuge + " (too large for memory)");
     EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.end() - 1),
               Concat(expected, {"Converted 7 messages, 0 failed, 1 could not be read."}));
     EXPECT_EQ(result.Counts.nUnreadable, 1);
