@@ -91,6 +91,19 @@ protected:
         (void)converter.TargetDatabase.Close();
     }
 
+    // An empty database at strPath, closed, for runs into an existing database.
+    static void CreateDatabase(const std::string& strPath)
+    {
+        CMailConverter converter;
+        converter.PrepareSession();
+        std::string strError;
+        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), strPath, converter.TargetDatabase,
+                                    strError),
+                  LNNOERROR)
+            << strError;
+        (void)converter.TargetDatabase.Close();
+    }
+
     CConversionSettings NewDatabaseSettings() const
     {
         CConversionSettings settings;
@@ -215,15 +228,7 @@ TEST_F(ConversionRun, FoldersDifferingOnlyInCaseKeepTheirOwnNotesFolders)
     CConversionSettings settings;
     settings.UseExistingDatabase = true;
     settings.DestinationPath = m_dir.Join("cases.nsf");
-    {
-        CMailConverter converter;
-        converter.PrepareSession();
-        std::string strError;
-        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), settings.DestinationPath,
-                                    converter.TargetDatabase, strError),
-                  LNNOERROR) << strError;
-        (void)converter.TargetDatabase.Close();
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateDatabase(settings.DestinationPath));
     for (int nRun = 0; nRun < 2; ++nRun) {
         m_host = CRecordingHost();
         ASSERT_TRUE(Run(strSource, settings).DatabaseOpened);
@@ -245,15 +250,7 @@ TEST_F(ConversionRun, BusyDatabaseFailsTheMessagesOfAFolderItCannotMake)
     CConversionSettings settings;
     settings.UseExistingDatabase = true;
     settings.DestinationPath = m_dir.Join("busy.nsf");
-    {
-        CMailConverter converter;
-        converter.PrepareSession();
-        std::string strError;
-        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), settings.DestinationPath,
-                                    converter.TargetDatabase, strError),
-                  LNNOERROR) << strError;
-        (void)converter.TargetDatabase.Close();
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateDatabase(settings.DestinationPath));
     CConversionResult result;
     {
         CWriteLockHolder lock(settings.DestinationPath);
