@@ -1,40 +1,45 @@
 #include "instance_guard.h"
 
-#include <algorithm>
+#include "platform/private_folder.h"
+
 #include <cerrno>
-#include <cstddef>
-#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+namespace {
+
+// The folder for the lock file: the runtime folder the session gave this user, when it
+// really is private to the user, else a private folder of our own.
+CFileDescriptor OpenLockFolder()
+{
+    if (const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR"); pszRuntime && pszRuntime[0] == '/') {
+        CFileDescriptor folder(::open(pszRuntime, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.IsValid() && IsPrivateFolder(folder.Get()))
+            return folder;
+    }
+    return OpenPrivateFolder("/tmp/orvane-eml2nsf-" + std::to_string(::getuid()));
+}
+
+} // namespace
 
 CInstanceGuard::CInstanceGuard(const std::string& strBaseName)
 {
-    // One instance per user, as a desktop session expects: the name carries the user
-    // id, so no other local user can take it first and keep us from starting.
-    const std::string strName = strBaseName + "-" + std::to_string(::getuid());
-    m_nSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_nSocket < 0) {
+    const CFileDescriptor folder = OpenLockFolder();
+    if (!folder.IsValid()) {
+        m_nError = errno != 0 ? errno : EACCES;
+        return;
+    }
+    m_lockFile.Reset(::openat(folder.Get(), (strBaseName + ".lock").c_str(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!m_lockFile.IsValid()) {
         m_nError = errno;
         return;
     }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    // The leading NUL puts the name in the abstract namespace: no file is made.
-    const std::size_t nNameLength = std::min(strName.size(), sizeof(address.sun_path) - 1);
-    std::memcpy(address.sun_path + 1, strName.data(), nNameLength);
-    const auto nAddressLength =
-        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + nNameLength);
-    if (::bind(m_nSocket, reinterpret_cast<const sockaddr*>(&address), nAddressLength) != 0) {
-        m_nError = errno == EADDRINUSE ? kErrorAlreadyExists : errno;
-        ::close(m_nSocket);
-        m_nSocket = -1;
+    if (::flock(m_lockFile.Get(), LOCK_EX | LOCK_NB) != 0) {
+        m_nError = errno == EWOULDBLOCK ? kErrorAlreadyExists : errno;
+        m_lockFile.Reset();
     }
-}
-
-CInstanceGuard::~CInstanceGuard()
-{
-    if (m_nSocket >= 0)
-        ::close(m_nSocket);
 }

@@ -1,8 +1,13 @@
 #pragma once
-// Single-instance guard per user: a Linux abstract-namespace Unix socket named after
-// the program's mutex and the user id. Binding the name fails while another process
-// of the same user holds it; the kernel releases it when the holder ends, however
-// it ends, and it cannot be planted as a file or a symlink.
+// Single-instance guard per user: an exclusive lock (flock) on the file
+// strBaseName + ".lock" in the user's runtime folder ($XDG_RUNTIME_DIR, when it is a
+// folder of this user's that nobody else may enter), else in the folder
+// "/tmp/orvane-eml2nsf-" + the user id, made with mode 0700 (or taken when it is this
+// user's own). No other user can create or lock a file there, so none can keep the
+// window from starting; the kernel releases the lock when the holder ends, however it
+// ends.
+
+#include "platform/file_descriptor.h"
 
 #include <string>
 
@@ -10,21 +15,19 @@ inline constexpr char kInstanceMutexName[] = "ORVANEEML2NSFCONV_EXE";
 
 class CInstanceGuard {
 public:
-    // Takes strBaseName + "-" + the user id at once (create the guard before the
-    // application object).
+    // Takes the lock at once (create the guard before the application object).
     explicit CInstanceGuard(const std::string& strBaseName = kInstanceMutexName);
-    ~CInstanceGuard();
     CInstanceGuard(const CInstanceGuard&) = delete;
     CInstanceGuard& operator=(const CInstanceGuard&) = delete;
 
-    // True when another process already holds the name. Any other failure to take
-    // it (no socket could be made) is not taken as a second instance.
+    // True when another process already holds the lock. Any other failure to take it
+    // (no folder or file could be had) is not taken as a second instance.
     [[nodiscard]] bool AnotherInstanceRuns() const { return m_nError == kErrorAlreadyExists; }
-    // errno of the failed bind (0 when the name was taken).
+    // errno of the failure (0 when the lock was taken).
     [[nodiscard]] int GetError() const { return m_nError; }
 
 private:
     static constexpr int kErrorAlreadyExists = -1;
-    int m_nSocket = -1;
+    CFileDescriptor m_lockFile;
     int m_nError = 0;
 };

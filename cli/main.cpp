@@ -9,6 +9,8 @@
 
 #include <malloc.h>
 
+#include <csignal>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -48,6 +50,10 @@ int main(int argc, char** argv)
     (void)mallopt(M_MMAP_THRESHOLD, kReusedBufferBytes);
     (void)mallopt(M_TRIM_THRESHOLD, 2 * kReusedBufferBytes);
     std::ios::sync_with_stdio(false);
+    // A closed pipe on the output makes a write fail, which the command reports with
+    // exit status 1 as for a full disk, instead of ending the process (status 141);
+    // convert puts its own handler in place while it runs, to stop as Ctrl-C does.
+    (void)std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--version") {
         std::cout << kCliProgramName << ' ' << ORVANE_VERSION << '\n';

@@ -30,21 +30,29 @@ function(orvane_add_packaging)
       DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
   endif()
 
-  # Man pages compressed as Debian keeps them (gzip -9n: no name, no time stamp).
+  # Man pages and the changelog compressed as Debian keeps them (gzip -9n: no name, no
+  # time stamp); a package of its own version carries "changelog.gz".
   find_program(ORVANE_GZIP gzip REQUIRED)
   set(man_outputs)
-  foreach(page ${man_pages})
+  foreach(page ${man_pages} changelog)
+    if(page STREQUAL "changelog")
+      set(source "${ORVANE_RES_SOURCE_DIR}/package/changelog")
+    else()
+      set(source "${ORVANE_RES_SOURCE_DIR}/man/${page}")
+    endif()
     set(out "${CMAKE_BINARY_DIR}/package/man/${page}.gz")
     add_custom_command(
       OUTPUT "${out}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/package/man"
-      COMMAND sh -c "${ORVANE_GZIP} -9n -c \"$0\" > \"$1\"" "${ORVANE_RES_SOURCE_DIR}/man/${page}" "${out}"
-      DEPENDS "${ORVANE_RES_SOURCE_DIR}/man/${page}"
+      COMMAND sh -c "${ORVANE_GZIP} -9n -c \"$0\" > \"$1\"" "${source}" "${out}"
+      DEPENDS "${source}"
       VERBATIM)
     list(APPEND man_outputs "${out}")
   endforeach()
   add_custom_target(orvane_man_pages ALL DEPENDS ${man_outputs})
+  list(POP_BACK man_outputs changelog_output)
   install(FILES ${man_outputs} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${changelog_output}" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${ORVANE_PACKAGE_NAME}")
 
   install(FILES "${ORVANE_RES_SOURCE_DIR}/dxl/ImportOrvaneDxl.lss"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/${ORVANE_PACKAGE_NAME}/dxl")
@@ -71,6 +79,8 @@ function(orvane_add_packaging)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON PARENT_SCOPE)
   if(ORVANE_BUILD_GUI)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins" PARENT_SCOPE)
+    # Export and Help open their pages in the user's browser through xdg-open.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils" PARENT_SCOPE)
   endif()
 endfunction()
 

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     CFieldCodeText coder;
     coder.SetInput(value.data(), static_cast<int64_t>(value.size()), false);
-    std::string strCoded(static_cast<size_t>(coder.GetOutputLength()), '\0');
+    // one byte more than the bound: a coder given no room at all does not decode, and
+    // records no charset
+    std::string strCoded(static_cast<size_t>(coder.GetOutputLength()) + 1, '\0');
     strCoded.resize(static_cast<size_t>(coder.GetOutput(strCoded.data(), static_cast<int64_t>(strCoded.size()))));
     if (strCoded != strDecoded || coder.GetCharset() != strCharset) std::abort();
 

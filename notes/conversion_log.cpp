@@ -109,6 +109,8 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
         return u"Skipped " + AsciiToWide(std::to_string(entry.FileCount)) + u" files not named .eml in: "
             + EscapeLogText(entry.Path);
     case EConversionLogKind::FileNotRead:
+        if (!entry.ErrorText.empty())
+            return u"Could not read file: " + EscapeLogText(entry.Path) + u" (" + EscapeLogText(entry.ErrorText) + u")";
         return u"Could not read file: " + EscapeLogText(entry.Path);
     case EConversionLogKind::FolderNotRead:
         return u"Could not read folder: " + EscapeLogText(entry.Path);

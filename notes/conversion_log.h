@@ -16,7 +16,7 @@ enum class EConversionLogKind {
     MessageSaved,             // Subject + "[" + Sender + "]" + "  is saving...."
     MessageNotSaved,          // Subject + "[" + Sender + "]" + " could not be saved: " + ErrorText
     MessageAlreadyStored,     // Subject + "[" + Sender + "]" + " is already in the database."
-    FileNotRead,              // "Could not read file: " + Path
+    FileNotRead,              // "Could not read file: " + Path [+ " (" + ErrorText + ")"]
     FolderNotRead,            // "Could not read folder: " + Path
     FilesSkippedByName,       // "Skipped N files not named .eml in: " + Path
     RunCounts,                // "Converted N messages, M failed, K could not be read." (see FormatLogLine)
@@ -45,7 +45,8 @@ struct CConversionLogEntry {
     std::u16string FolderName;  // ProcessingFolder, FolderNamedApart
     std::u16string Subject;     // MessageSaved, MessageNotSaved: the summary's SubjectText
     std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText
-    std::u16string ErrorText;   // MessageNotSaved: why the document could not be written
+    std::u16string ErrorText;   // MessageNotSaved: why the document could not be written;
+                                // FileNotRead: why, when it is worth saying (too large for memory)
     std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination;
                                 // DatabaseIncomplete: the database file; FilesSkippedByName: the folder
     int64_t FileCount = 0;      // FilesSkippedByName

@@ -27,6 +27,8 @@ CConversionLogEntry MakeEntry(EConversionLogKind kind)
     return entry;
 }
 
+constexpr const char16_t* kTooLargeForMemoryText = u"too large for memory";
+
 // Why the messages of a folder that could not be found or made are not saved.
 std::u16string FolderErrorText(LNSTATUS nStatus)
 {
@@ -242,6 +244,8 @@ void CConversionRun::ConvertReadMessage(const std::string& strPath, const CScann
     if (message.Status != EReadFileStatus::Ok) {
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FileNotRead);
         entry.Path = Utf8ToUtf16(strPath);
+        if (message.Status == EReadFileStatus::TooLarge)
+            entry.ErrorText = kTooLargeForMemoryText;
         Log(entry);
         return;
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a package made by scripts/package.sh into a scratch root with dpkg --root
-# and checks it: the files are in place, the links in /usr/bin lead to the programs,
-# every shared library the programs need resolves, each package of its dependencies is
-# installed on this machine, and the programs answer --version.
+# and checks it: the files are in place (a changelog of this version among them), the
+# links in /usr/bin lead to the programs, every shared library the programs need
+# resolves, each package of its dependencies is installed on this machine, the desktop
+# program's package recommends xdg-utils, and the programs answer --version.
 #   scripts/check-package.sh PACKAGE.deb
 set -euo pipefail
 package=$(realpath "$1")
@@ -29,6 +30,7 @@ expected=(
   usr/share/man/man1/orvane-eml2nsf-cli.1.gz
   usr/share/orvane-eml2nsf/dxl/ImportOrvaneDxl.lss
   usr/share/doc/orvane-eml2nsf/copyright
+  usr/share/doc/orvane-eml2nsf/changelog.gz
 )
 programs=(orvane-eml2nsf-cli)
 contents=$(dpkg-deb -c "$package")
@@ -63,6 +65,14 @@ for dependency in $(echo "$depends" | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/ /
   dpkg-query -W -f='${Status}' "$dependency" 2>/dev/null | grep -q 'install ok installed' \
     || fail "dependency $dependency is not installed here"
 done
+
+if [[ " ${programs[*]} " == *" orvane-eml2nsf "* ]]; then
+  # Export and Help open their pages through xdg-open
+  [[ "$(dpkg-deb -f "$package" Recommends)" == *xdg-utils* ]] || fail "the package does not recommend xdg-utils"
+fi
+changelog_head=$(gzip -dc "$root/usr/share/doc/orvane-eml2nsf/changelog.gz" | head -n 1)
+[[ "$changelog_head" == "orvane-eml2nsf ($(dpkg-deb -f "$package" Version)) "* ]] \
+  || fail "the changelog does not begin with this version: $changelog_head"
 
 version=$("$root/usr/lib/orvane-eml2nsf/orvane-eml2nsf-cli" --version)
 [[ "$version" == "orvane-eml2nsf-cli $(dpkg-deb -f "$package" Version)" ]] || fail "--version says: $version"

@@ -66,7 +66,7 @@ LNSTATUS LNNotesSession::CreateDatabaseCopyOrReplica(const LNString& strTemplate
     CNotesStore& target = *pNewDatabase->m_pStore;
 
     CNotesStore templateStore(strTemplatePath.GetBytes());
-    if (const LNSTATUS nStatus = templateStore.OpenExisting(true)) {
+    if (const LNSTATUS nStatus = templateStore.OpenTemplate()) {
         return target.Fail(nStatus, "Cannot read the template", templateStore.GetLastErrorText());
     }
     return target.CreateExclusive(&templateStore, options.GetCopyDesignOnly(), bReplica != 0);

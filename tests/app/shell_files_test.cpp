@@ -1,6 +1,6 @@
 // What the shell writes and takes outside its window: the Log file goes only into
 // regular files (a FIFO or a device can never freeze or swallow it), and the
-// single-instance name belongs to one user, so no other user can take it first.
+// single-instance lock belongs to one user, so no other user can take it first.
 
 #include "instance_guard.h"
 #include "log_file.h"
@@ -8,9 +8,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstring>
 
 class TestShellFiles : public QObject {
     Q_OBJECT
@@ -58,21 +64,49 @@ void TestShellFiles::instanceNameOfAnotherUserDoesNotBlock()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to run a process as another user");
+    // the environment and the other user's process are put back however the test ends
+    struct CRestore {
+        QByteArray OldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        pid_t Child = -1;
+        ~CRestore()
+        {
+            if (Child > 0) {
+                ::kill(Child, SIGKILL);
+                int nStatus = 0;
+                ::waitpid(Child, &nStatus, 0);
+            }
+            if (OldRuntime.isNull())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", OldRuntime);
+        }
+    } restore;
+    const QTemporaryDir runtime;  // mode 0700, as a session's runtime folder
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const std::string strName = "ORVANEEML2NSFCONV_EXE-test-user-" + std::to_string(::getpid());
+    const std::string strUserName = strName + "-" + std::to_string(::getuid());
     int pipeFds[2];
     QCOMPARE(::pipe(pipeFds), 0);
     const pid_t nPid = ::fork();
     if (nPid == 0) {
-        // another user takes the name first and holds it until the parent is done
+        // another user takes first whatever names it can: an abstract socket named after
+        // this user, and the guard of its own; it holds them until the parent is done
         ::close(pipeFds[0]);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
+        const int nSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, strUserName.data(), strUserName.size());
+        const auto nLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + strUserName.size());
+        const bool bBound = ::bind(nSocket, reinterpret_cast<const sockaddr*>(&address), nLength) == 0;
         const CInstanceGuard other(strName);
-        const char cTaken = other.AnotherInstanceRuns() ? 'n' : 'y';
+        const char cTaken = bBound && !other.AnotherInstanceRuns() ? 'y' : 'n';
         (void)::write(pipeFds[1], &cTaken, 1);
         ::pause();
         ::_exit(0);
     }
+    restore.Child = nPid;
     ::close(pipeFds[1]);
     char cTaken = 0;
     QCOMPARE(::read(pipeFds[0], &cTaken, 1), ssize_t{1});
@@ -81,12 +115,15 @@ void TestShellFiles::instanceNameOfAnotherUserDoesNotBlock()
     {
         const CInstanceGuard mine(strName);
         QVERIFY(!mine.AnotherInstanceRuns());
+        QCOMPARE(mine.GetError(), 0);
+        QVERIFY(QFileInfo::exists(runtime.filePath(QString::fromStdString(strName + ".lock"))));
         const CInstanceGuard second(strName);
         QVERIFY(second.AnotherInstanceRuns());
     }
-    ::kill(nPid, SIGKILL);
-    int nStatus = 0;
-    ::waitpid(nPid, &nStatus, 0);
+    {
+        const CInstanceGuard again(strName);
+        QVERIFY2(!again.AnotherInstanceRuns(), "the lock goes with its holder");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShellFiles)

@@ -386,6 +386,9 @@ TEST(CliCommandTable, UsageForNothingUnknownAndHelp)
 
 // --- the program itself --------------------------------------------------------------
 
+// The program's exit status, or -1 when it did not exit (a signal ended it). Standard
+// output goes to stdoutFile, or, when it is empty, into a pipe whose reading end is
+// already closed.
 int RunProgram(const std::vector<std::string>& args, const fs::path& stdoutFile,
                const fs::path& stderrFile)
 {
@@ -398,11 +401,21 @@ int RunProgram(const std::vector<std::string>& args, const fs::path& stdoutFile,
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int pipeFds[2] = {-1, -1};
+    if (stdoutFile.empty()) {
+        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+            return -1;
+        close(pipeFds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const int nSpawn = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (pipeFds[1] >= 0)
+        close(pipeFds[1]);
     if (nSpawn != 0)
         return -1;
     int nStatus = 0;
@@ -437,6 +450,14 @@ TEST(CliProgram, ExitStatusesAndOutput)
          {std::vector<std::string>{"list", dir.Path()}, std::vector<std::string>{"inspect", eml}}) {
         EXPECT_EQ(RunProgram(args, "/dev/full", err), 1) << args[0];
         EXPECT_NE(ReadText(err).find("standard output: No space left on device"), std::string::npos) << args[0];
+    }
+    // a closed pipe (`| head` that has ended) is such a failure too, not a killing signal
+    std::vector<std::vector<std::string>> vPrinting = {{"list", dir.Path()}, {"inspect", eml}};
+    if (const std::string strTemplate = std::string(ORVANE_BIN_DIR) + "/sample.nsf"; fs::exists(strTemplate))
+        vPrinting.push_back({"dump", strTemplate});
+    for (const std::vector<std::string>& args : vPrinting) {
+        EXPECT_EQ(RunProgram(args, {}, err), 1) << args[0];
+        EXPECT_NE(ReadText(err).find("standard output: Broken pipe"), std::string::npos) << args[0];
     }
     EXPECT_EQ(RunProgram({"frobnicate"}, out, err), 2);
     EXPECT_EQ(RunProgram({}, out, err), 2);

@@ -485,6 +485,25 @@ LNSTATUS CNotesStore::OpenExisting(bool bReadOnly)
     return nStatus;
 }
 
+LNSTATUS CNotesStore::OpenTemplate()
+{
+    constexpr std::string_view kWhat = "Cannot open the database";
+    if (m_pDb) return LNNOERROR;
+    std::string strReason;
+    if (const LNSTATUS nStatus = CheckNotesFileHeader(m_strPath, &strReason)) {
+        return Fail(nStatus, kWhat, strReason);
+    }
+    // read-only and immutable: SQLite makes no log and no index beside the file and
+    // takes no lock, so nothing is ever left beside a template (one installed with the
+    // program included), whoever copies it and however the copy ends
+    const int nResult = OpenSqliteConnection(FileUri(m_strPath) + "?immutable=1",
+                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &m_pDb, &strReason);
+    LNSTATUS nStatus = nResult == SQLITE_OK ? VerifyConnection() : Fail(StatusOfSqlite(nResult, 0), kWhat, strReason);
+    m_bReadOnly = true;
+    if (nStatus != LNNOERROR) CloseConnection();
+    return nStatus;
+}
+
 LNSTATUS CNotesStore::OpenVerified(bool bReadOnly)
 {
     constexpr std::string_view kWhat = "Cannot open the database";

@@ -38,6 +38,9 @@ public:
     // file may be written. bReadOnly opens it for reading only; otherwise a file that
     // cannot be written opens read-only too (IsReadOnly()).
     [[nodiscard]] LNSTATUS OpenExisting(bool bReadOnly);
+    // Opens a database to copy from, after the same checks: read-only and immutable, so
+    // that nothing is written into or beside it (a template is never changed).
+    [[nodiscard]] LNSTATUS OpenTemplate();
     // Creates the file exclusively (fails when anything, a symlink included, stands at
     // the path) and makes it an empty database, or a copy of pTemplate (open): its design
     // only when bDesignOnly, and with the template's replica id when bKeepReplicaId.

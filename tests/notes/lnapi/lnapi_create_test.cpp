@@ -3,7 +3,9 @@
 // A design-only copy holds the template's design and nothing of its documents.
 
 #include "lnapi_test_support.h"
+#include "sqlite_faults.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -126,6 +128,24 @@ protected:
     LNNotesSession m_session;
     LNViewFolder m_folder;
 };
+
+// A template is only read: never opened for writing, so nothing (no log, no index) is
+// made beside it, whoever copies it (root included) and however the copy ends.
+TEST_F(NotesStoreTemplateCopy, TemplateIsNeverOpenedForWriting)
+{
+    const CSqliteFaults faults;  // records what is opened
+    LNCreateDatabaseOptions options;
+    options.SetCopyDesignOnly(true);
+    LNDatabase copy;
+    ASSERT_EQ(m_session.CreateDatabaseCopyOrReplica(m_strTemplate, "", m_dir.Join("copy.nsf"), "", options, &copy, 0),
+              LNNOERROR) << copy.GetLastErrorText();
+    const std::vector<std::string> vOpened = faults.FilesOpened();
+    EXPECT_NE(std::find(vOpened.begin(), vOpened.end(), m_strTemplate), vOpened.end()) << "the template was read";
+    for (const std::string& strName : faults.FilesOpenedForWriting())
+        EXPECT_NE(strName.rfind(m_strTemplate, 0), 0u) << strName;
+    EXPECT_EQ(copy.Close(), LNNOERROR);
+    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"copy.nsf", "template.nsf"}));
+}
 
 TEST_F(NotesStoreTemplateCopy, DesignOnlyCopyHoldsNoDocumentBytes)
 {

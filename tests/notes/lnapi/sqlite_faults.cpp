@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -12,6 +14,8 @@ constexpr const char* kVfsName = "orvane-test-sqlite-faults";
 std::atomic<int> s_nWritesToFail{0};
 std::atomic<int> s_nFailedWrites{0};
 sqlite3_vfs* s_pRealVfs = nullptr;
+std::mutex s_mtxOpened;
+std::vector<std::pair<std::string, bool>> s_vOpened;  // name, opened for writing
 sqlite3_vfs s_vfs{};
 
 // Our file record; the real file's record follows it in the same allocation.
@@ -123,6 +127,10 @@ int ShimOpen(sqlite3_vfs*, const char* zName, sqlite3_file* pFile, int nFlags, i
     auto* pShim = reinterpret_cast<CShimFile*>(pFile);
     pShim->Base.pMethods = nullptr;
     pShim->IsMainDatabase = (nFlags & SQLITE_OPEN_MAIN_DB) != 0;
+    if (zName != nullptr) {
+        const std::lock_guard lock(s_mtxOpened);
+        s_vOpened.emplace_back(zName, (nFlags & SQLITE_OPEN_READWRITE) != 0);
+    }
     const int nResult = s_pRealVfs->xOpen(s_pRealVfs, zName, Real(pFile), nFlags, pnOutFlags);
     if (Real(pFile)->pMethods != nullptr) pShim->Base.pMethods = &kShimMethods;
     return nResult;
@@ -139,6 +147,10 @@ CSqliteFaults::CSqliteFaults()
 {
     s_nWritesToFail = 0;
     s_nFailedWrites = 0;
+    {
+        const std::lock_guard lock(s_mtxOpened);
+        s_vOpened.clear();
+    }
     s_pRealVfs = sqlite3_vfs_find(nullptr);
     s_vfs = *s_pRealVfs;
     s_vfs.zName = kVfsName;
@@ -164,6 +176,23 @@ void CSqliteFaults::FailDatabaseWrites(int nWrites)
 int CSqliteFaults::FailedWrites() const
 {
     return s_nFailedWrites.load();
+}
+
+std::vector<std::string> CSqliteFaults::FilesOpened() const
+{
+    const std::lock_guard lock(s_mtxOpened);
+    std::vector<std::string> vNames;
+    for (const auto& [strName, bWriting] : s_vOpened) vNames.push_back(strName);
+    return vNames;
+}
+
+std::vector<std::string> CSqliteFaults::FilesOpenedForWriting() const
+{
+    const std::lock_guard lock(s_mtxOpened);
+    std::vector<std::string> vNames;
+    for (const auto& [strName, bWriting] : s_vOpened)
+        if (bWriting) vNames.push_back(strName);
+    return vNames;
 }
 
 CWriteLockHolder::CWriteLockHolder(const std::string& strPath)

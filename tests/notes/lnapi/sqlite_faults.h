@@ -6,9 +6,11 @@
 //   write-ahead log still takes every save, so what fails is the checkpoint that copies
 //   the log into the database file, as on a disk that fills during a run;
 // - the waits of a busy timeout take no time: a lock held by another connection makes a
-//   write fail at once, as after the whole timeout.
+//   write fail at once, as after the whole timeout;
+// - every file opened is recorded, with whether it was opened for writing.
 
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -23,6 +25,9 @@ public:
     void FailDatabaseWrites(int nWrites);
     // Writes to database files that failed so far.
     [[nodiscard]] int FailedWrites() const;
+    // The files opened so far (as SQLite names them), and those opened for writing.
+    [[nodiscard]] std::vector<std::string> FilesOpened() const;
+    [[nodiscard]] std::vector<std::string> FilesOpenedForWriting() const;
 };
 
 // Another process's writer: holds the write lock of the database at strPath (BEGIN

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConversionLogLine, ::testing::Values(
     LogLineCase{"skipped_by_name", EConversionLogKind::FilesSkippedByName,
                 u"Skipped 3 files not named .eml in: /m/a.eml"},
     LogLineCase{"not_read", EConversionLogKind::FileNotRead, u"Could not read file: /m/a.eml"},
+    LogLineCase{"not_read_with_reason", EConversionLogKind::FileNotRead,
+                u"Could not read file: /m/a.eml (database or disk is full)"},
     LogLineCase{"folder_not_read", EConversionLogKind::FolderNotRead, u"Could not read folder: /m/a.eml"},
     LogLineCase{"counts", EConversionLogKind::RunCounts,
                 u"Converted 12 messages, 1 failed, 2 could not be read."},
@@ -74,10 +76,13 @@ TEST_P(LogTextEscape, ShowsControlCharactersInEveryText)
     entry.Subject = entry.Sender = entry.ErrorText = GetParam().text;
     const std::u16string& strShown = GetParam().shown;
     EXPECT_EQ(FormatLogLine(entry), strShown + u"[" + strShown + u"] could not be saved: " + strShown);
+    entry.Kind = EConversionLogKind::FileNotRead;
+    entry.Path = GetParam().text;
+    EXPECT_TRUE(FormatLogLine(entry).ends_with(u": " + strShown + u" (" + strShown + u")"));
+    entry.ErrorText.clear();
     for (const EConversionLogKind kind : {EConversionLogKind::FileNotRead, EConversionLogKind::FolderNotRead,
                                          EConversionLogKind::RunCompleted}) {
         entry.Kind = kind;
-        entry.Path = GetParam().text;
         EXPECT_TRUE(FormatLogLine(entry).ends_with(u": " + strShown));
     }
     entry.Kind = EConversionLogKind::ProcessingFolder;

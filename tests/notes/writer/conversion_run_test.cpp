@@ -91,6 +91,19 @@ protected:
         (void)converter.TargetDatabase.Close();
     }
 
+    // An empty database at strPath, closed, for runs into an existing database.
+    static void CreateDatabase(const std::string& strPath)
+    {
+        CMailConverter converter;
+        converter.PrepareSession();
+        std::string strError;
+        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), strPath, converter.TargetDatabase,
+                                    strError),
+                  LNNOERROR)
+            << strError;
+        (void)converter.TargetDatabase.Close();
+    }
+
     CConversionSettings NewDatabaseSettings() const
     {
         CConversionSettings settings;
@@ -215,15 +228,7 @@ TEST_F(ConversionRun, FoldersDifferingOnlyInCaseKeepTheirOwnNotesFolders)
     CConversionSettings settings;
     settings.UseExistingDatabase = true;
     settings.DestinationPath = m_dir.Join("cases.nsf");
-    {
-        CMailConverter converter;
-        converter.PrepareSession();
-        std::string strError;
-        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), settings.DestinationPath,
-                                    converter.TargetDatabase, strError),
-                  LNNOERROR) << strError;
-        (void)converter.TargetDatabase.Close();
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateDatabase(settings.DestinationPath));
     for (int nRun = 0; nRun < 2; ++nRun) {
         m_host = CRecordingHost();
         ASSERT_TRUE(Run(strSource, settings).DatabaseOpened);
@@ -245,15 +250,7 @@ TEST_F(ConversionRun, BusyDatabaseFailsTheMessagesOfAFolderItCannotMake)
     CConversionSettings settings;
     settings.UseExistingDatabase = true;
     settings.DestinationPath = m_dir.Join("busy.nsf");
-    {
-        CMailConverter converter;
-        converter.PrepareSession();
-        std::string strError;
-        ASSERT_EQ(CreateNewDatabase(converter.NotesSession, GetTemplatePath(), settings.DestinationPath,
-                                    converter.TargetDatabase, strError),
-                  LNNOERROR) << strError;
-        (void)converter.TargetDatabase.Close();
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateDatabase(settings.DestinationPath));
     CConversionResult result;
     {
         CWriteLockHolder lock(settings.DestinationPath);
@@ -376,7 +373,7 @@ TEST_F(ConversionRun, FileThatCannotBeReadIsLoggedAndCounted)
     const CConversionResult result = Run(strSource, settings);
 
     std::vector<std::string> expected = kTreeLog;
-    expected.insert(expected.begin() + 7, "Could not read file: " + strHuge);
+    expected.insert(expected.begin() + 7, "Could not read file: " + strHuge + " (too large for memory)");
     EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.end() - 1),
               Concat(expected, {"Converted 7 messages, 0 failed, 1 could not be read."}));
     EXPECT_EQ(result.Counts.nUnreadable, 1);
