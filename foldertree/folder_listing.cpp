@@ -120,9 +120,12 @@ bool ListSubfolders(const std::string& strFolderPath, std::vector<CSubfolderEntr
 }
 
 bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
-                       std::vector<CSubfolderEntry>& vecFolders) {
+                       std::vector<CSubfolderEntry>& vecFolders, int64_t* pnSkippedFiles) {
     vecFolders.clear();
     bHasEmlFiles = false;
+    int64_t nSkipped = 0;
+    if (pnSkippedFiles)
+        *pnSkippedFiles = 0;
     CDirectoryHandle folder = CDirectoryHandle::Open(strFolderPath);
     if (!folder.IsValid())
         return false;
@@ -130,21 +133,37 @@ bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
     while (const dirent* pEntry = folder.ReadEntry(bFailed)) {
         if (IsDotOrDotDot(pEntry->d_name))
             continue;
-        if (!bHasEmlFiles && IsEmlFileEntry(folder, *pEntry)) {
-            bHasEmlFiles = true;
+        // a regular file is a message or left out by its name, never a folder
+        const auto takeFile = [&](const char* szName) {
+            if (IsEmlFileName(szName))
+                bHasEmlFiles = true;
+            else
+                ++nSkipped;
+        };
+        if (pEntry->d_type == DT_REG) {
+            takeFile(pEntry->d_name);
             continue;
         }
         if (pEntry->d_type != DT_DIR && pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
             continue;
         struct stat st {};
-        if (!StatEntry(folder, pEntry->d_name, st) || !S_ISDIR(st.st_mode))
+        if (!StatEntry(folder, pEntry->d_name, st))
+            continue;
+        if (S_ISREG(st.st_mode)) {
+            takeFile(pEntry->d_name);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
             continue;
         vecFolders.push_back(CSubfolderEntry{pEntry->d_name, CFolderIdentity{st.st_dev, st.st_ino}});
     }
     if (bFailed) {
         vecFolders.clear();
+        bHasEmlFiles = false;
         return false;
     }
+    if (pnSkippedFiles)
+        *pnSkippedFiles = nSkipped;
     std::sort(vecFolders.begin(), vecFolders.end(),
               [](const CSubfolderEntry& a, const CSubfolderEntry& b) { return a.Name < b.Name; });
     return true;

@@ -121,6 +121,12 @@ void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFo
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::ProcessingFolder);
         entry.FolderName = strName;
         Log(entry);
+        for (const CSkippedFiles& skipped : m_tree.GetItemSkippedFiles(pItem)) {
+            CConversionLogEntry skippedEntry = MakeEntry(EConversionLogKind::FilesSkippedByName);
+            skippedEntry.Path = Utf8ToUtf16(skipped.FolderPath);
+            skippedEntry.FileCount = skipped.Count;
+            Log(skippedEntry);
+        }
         GetFolderForItem(m_converter.TargetDatabase, strName, folder, m_nFolderCounter);
         if (m_settings.SkipExisting) {
             std::string strError;

@@ -297,3 +297,33 @@ TEST(ConvertCommand, UnreadableMessageMakesTheExitStatusOne)
 }
 
 } // namespace
+
+namespace {
+
+// Files left out by their names are named per folder, with folders that hold no message
+// at all (and so have no item) told under the nearest folder that has one, and counted.
+TEST(ConvertSkippedFiles, NamesEveryFolderWithFilesLeftOutAndCountsThem)
+{
+    CScratchDir dir;
+    const std::string strSource = dir.Join("src");
+    fs::create_directories(strSource + "/only-msg/deeper");
+    fs::create_directories(strSource + "/Inbox");
+    fs::create_directories(dir.Join("out"));
+    WriteFileBytes(strSource + "/a.eml", "Subject: a\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/b.msg", "Subject: b\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/Inbox/c.EML", "Subject: c\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/only-msg/d.txt", "Subject: d\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/only-msg/deeper/1234", "Subject: e\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/only-msg/deeper/5678", "Subject: f\r\n\r\nx\r\n");
+    const CCliRun run = RunConvert({strSource, "--new", dir.Join("out")});
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    const std::string strExpected = "Processing folder: src\n"
+                                    "Skipped 1 files not named .eml in: " + strSource + "\n"
+                                    "Skipped 1 files not named .eml in: " + strSource + "/only-msg\n"
+                                    "Skipped 2 files not named .eml in: " + strSource + "/only-msg/deeper\n";
+    EXPECT_NE(run.strOut.find(strExpected), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("Converted 2 messages, 0 failed, 0 could not be read, 4 files skipped by name.\n"),
+              std::string::npos) << run.strOut;
+}
+
+} // namespace
