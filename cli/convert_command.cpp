@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -110,6 +112,7 @@ public:
         if (!bShow)
             ClearProgressLine();
         m_bProgressShown = bShow;
+        m_started = std::chrono::steady_clock::now();
         m_strProgress.clear();
     }
 
@@ -122,10 +125,7 @@ public:
             return;
         m_lastDraw = now;
         ClearProgressLine();
-        m_strProgress = Utf16ToUtf8(progress.FolderName) + ": " + std::to_string(progress.FileInFolder) + "/"
-            + std::to_string(progress.FilesInFolder) + " files; " + std::to_string(progress.Counts.nConverted)
-            + " converted, " + std::to_string(progress.Counts.nFailed) + " failed, "
-            + std::to_string(progress.Counts.nUnreadable) + " could not be read";
+        m_strProgress = FormatProgressLine(progress, std::chrono::duration<double>(now - m_started).count());
         DrawProgressLine();
     }
 
@@ -158,6 +158,7 @@ private:
     bool m_bProgressDrawn = false;
     std::string m_strProgress;
     std::chrono::steady_clock::time_point m_lastDraw{};
+    std::chrono::steady_clock::time_point m_started{};
 };
 
 struct CConvertArguments {
@@ -254,6 +255,29 @@ bool IsInsideSource(const std::string& strRelative)
 }
 
 } // namespace
+
+std::string FormatProgressLine(const CConversionProgress& progress, double dSeconds)
+{
+    const int64_t nTotal = std::max(progress.MessagesTotal, progress.MessagesDone);
+    std::string strLine = Utf16ToUtf8(EscapeLogText(progress.FolderName)) + ": " + std::to_string(progress.MessagesDone)
+        + "/" + std::to_string(nTotal) + " messages";
+    if (progress.MessagesDone > 0 && dSeconds >= 0) {
+        // the pace so far, taken for the rest
+        const auto nLeft = static_cast<int64_t>(dSeconds * static_cast<double>(nTotal - progress.MessagesDone)
+                                                / static_cast<double>(progress.MessagesDone) + 0.5);
+        char szLeft[48];
+        if (nLeft >= 3600)
+            std::snprintf(szLeft, sizeof szLeft, "%lld:%02lld:%02lld", static_cast<long long>(nLeft / 3600),
+                          static_cast<long long>(nLeft / 60 % 60), static_cast<long long>(nLeft % 60));
+        else
+            std::snprintf(szLeft, sizeof szLeft, "%lld:%02lld", static_cast<long long>(nLeft / 60),
+                          static_cast<long long>(nLeft % 60));
+        strLine += std::string(", ") + szLeft + " left";
+    }
+    return strLine + "; " + std::to_string(progress.Counts.nConverted) + " converted, "
+        + std::to_string(progress.Counts.nFailed) + " failed, " + std::to_string(progress.Counts.nUnreadable)
+        + " could not be read";
+}
 
 int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "foldertree/folder_listing.h"
 #include "foldertree/folder_tree.h"
 #include "foldertree/message_scan.h"
 #include "mail/mail_record.h"
@@ -84,6 +85,8 @@ CConversionResult CConversionRun::ConversionWorker()
     }
     result.DatabaseOpened = true;
 
+    m_progress = {};
+    m_progress.MessagesTotal = CountMessagesToConvert(m_tree.GetRootItem());
     m_host.ShowProgress(true);
     m_nFolderCounter = 0;
     LNViewFolder folder;
@@ -106,6 +109,17 @@ CConversionResult CConversionRun::ConversionWorker()
     result.Counts = m_counts;
     m_host.ShowMessageBox(kSavingCompletedText, kMessageBoxCaption, EConversionMessageIcon::Information);
     return result;
+}
+
+int64_t CConversionRun::CountMessagesToConvert(CFolderTreeItem* pFirstItem) const
+{
+    int64_t nCount = 0;
+    std::vector<std::string> vecNames;
+    for (CFolderTreeItem* pItem = pFirstItem; pItem; pItem = m_tree.NextCheckedItem(pItem)) {
+        if (m_tree.GetItemData(pItem) == 1 && ListEmlFiles(m_tree.GetItemFolderPath(pItem), vecNames))
+            nCount += static_cast<int64_t>(vecNames.size());
+    }
+    return nCount;
 }
 
 void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFolder& folder)
@@ -182,6 +196,7 @@ void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
                            return false;
                        ConvertFile(scan.GetPath(message.Index), message, folder);
                        ++m_progress.FileInFolder;
+                       ++m_progress.MessagesDone;
                        m_progress.Counts = m_counts;
                        m_host.ReportProgress(m_progress);
                        return true;

@@ -18,6 +18,7 @@
 #include "mail/eml_file.h"
 #include "mail/mail_parts.h"
 #include "mail/mail_summary.h"
+#include "notes/conversion_host.h"
 #include "mime/mime_message.h"
 #include "writer_test_support.h"
 
@@ -325,5 +326,42 @@ TEST(ConvertSkippedFiles, NamesEveryFolderWithFilesLeftOutAndCountsThem)
     EXPECT_NE(run.strOut.find("Converted 2 messages, 0 failed, 0 could not be read, 4 files skipped by name.\n"),
               std::string::npos) << run.strOut;
 }
+
+} // namespace
+
+namespace {
+
+struct CProgressCase {
+    const char* name;
+    int64_t nDone;
+    int64_t nTotal;
+    double dSeconds;
+    std::string line;
+};
+
+class ConvertProgressLine : public ::testing::TestWithParam<CProgressCase> {};
+
+TEST_P(ConvertProgressLine, TellsMessagesDoneOfTotalAndTheTimeLeft)
+{
+    CConversionProgress progress;
+    progress.FolderName = u"mail\\Inbox";
+    progress.MessagesDone = GetParam().nDone;
+    progress.MessagesTotal = GetParam().nTotal;
+    progress.Counts.nConverted = 3;
+    EXPECT_EQ(FormatProgressLine(progress, GetParam().dSeconds), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConvertProgressLine,
+    ::testing::Values(
+        CProgressCase{"nothing_done_no_estimate", 0, 50, 2.0,
+                      "mail\\Inbox: 0/50 messages; 3 converted, 0 failed, 0 could not be read"},
+        CProgressCase{"pace_so_far", 10, 50, 30.0,
+                      "mail\\Inbox: 10/50 messages, 2:00 left; 3 converted, 0 failed, 0 could not be read"},
+        CProgressCase{"hours", 1, 1000, 10.0,
+                      "mail\\Inbox: 1/1000 messages, 2:46:30 left; 3 converted, 0 failed, 0 could not be read"},
+        CProgressCase{"files_added_since_the_count", 60, 50, 10.0,
+                      "mail\\Inbox: 60/60 messages, 0:00 left; 3 converted, 0 failed, 0 could not be read"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
