@@ -30,7 +30,7 @@ namespace {
 
 constexpr std::string_view kConvertUsage =
     "usage: orvane-eml2nsf-cli convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] "
-    "[--skip-existing] [--only RELATIVE_FOLDER ...]";
+    "[--skip-existing] [--all-files] [--only RELATIVE_FOLDER ...]";
 
 // Set by the first Ctrl-C, SIGTERM, SIGHUP or SIGPIPE: the command line's Stop
 // command. Lock-free, so the signal handler may set it.
@@ -167,6 +167,7 @@ struct CConvertArguments {
     std::optional<std::string> ExistingDatabase;
     bool Html = false;
     bool SkipExisting = false;
+    bool AllFiles = false;
     std::vector<std::string> Only;
 };
 
@@ -211,6 +212,8 @@ std::optional<int> ParseArguments(std::span<const std::string> args, CConvertArg
             parsed.Html = true;
         } else if (strArg == "--skip-existing") {
             parsed.SkipExisting = true;
+        } else if (strArg == "--all-files") {
+            parsed.AllFiles = true;
         } else if (strArg.size() > 1 && strArg[0] == '-') {
             return UsageError(err, "unknown option " + strArg);
         } else if (bHaveSource) {
@@ -293,6 +296,7 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     }
 
     CFolderTree tree;
+    tree.SetMessageFileRule(parsed.AllFiles ? EMessageFileRule::AnyMessage : EMessageFileRule::EmlName);
     CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
     if (parsed.Only.empty()) {
         tree.SetItemCheck(pRoot, true);

@@ -1,5 +1,5 @@
 // `convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--skip-existing]
-// [--only RELATIVE_FOLDER ...]`:
+// [--all-files] [--only RELATIVE_FOLDER ...]`:
 // the conversion run of the desktop program's Save command, without a window.
 #pragma once
 

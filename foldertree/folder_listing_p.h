@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foldertree/folder_listing.h"
+
 // Device and inode of a folder: two paths that reach one folder (through a
 // symbolic link, a bind mount) give the same identity.
 struct CFolderIdentity {
@@ -36,4 +38,5 @@ struct CSubfolderEntry {
 // their names. False, with the results empty, when the folder cannot be listed (also
 // when reading it fails halfway).
 [[nodiscard]] bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
-                                     std::vector<CSubfolderEntry>& vecFolders, int64_t* pnSkippedFiles = nullptr);
+                                     std::vector<CSubfolderEntry>& vecFolders, int64_t* pnSkippedFiles = nullptr,
+                                     EMessageFileRule rule = EMessageFileRule::EmlName);

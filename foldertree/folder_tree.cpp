@@ -30,6 +30,7 @@ struct CFolderTree::CScannedFolder {
 };
 
 struct CFolderTree::CVisitedFolders {
+    EMessageFileRule Rule = EMessageFileRule::EmlName;
     std::set<CFolderIdentity> Entered;
     std::vector<std::string> NotReadPaths;  // paths of the folders that could not be listed
 };
@@ -138,9 +139,20 @@ void CFolderTree::ClearTree() {
         pListener->OnTreeCleared();
 }
 
+void CFolderTree::SetMessageFileRule(EMessageFileRule rule) {
+    const std::lock_guard lock(m_mtxTree);
+    m_ruleMessageFiles = rule;
+}
+
+EMessageFileRule CFolderTree::GetMessageFileRule() const {
+    const std::lock_guard lock(m_mtxTree);
+    return m_ruleMessageFiles;
+}
+
 CFolderTreeItem* CFolderTree::FillFolderTree(const std::string& strRootPath) {
     const std::string strFolder = TrimFolderPath(strRootPath);
     CVisitedFolders visited;
+    visited.Rule = GetMessageFileRule();
     CScannedFolder root;
     ScanFolder(strFolder, visited, root);
     CFolderTreeItem* pRoot = nullptr;
@@ -160,6 +172,7 @@ void CFolderTree::AddSubfolderItems(const std::string& strFolderPath, CFolderTre
     if (!pParent)
         return;
     CVisitedFolders visited;
+    visited.Rule = GetMessageFileRule();
     CScannedFolder folder;
     ScanFolder(TrimFolderPath(strFolderPath), visited, folder);
     AddScannedItems(folder.Children, pParent);
@@ -173,7 +186,7 @@ void CFolderTree::ScanFolder(const std::string& strFolderPath, CVisitedFolders& 
     std::vector<CSubfolderEntry> vecFolders;
     bool bHasEmlFiles = false;
     int64_t nSkipped = 0;
-    if (!ListFolderEntries(strFolderPath, bHasEmlFiles, vecFolders, &nSkipped)) {
+    if (!ListFolderEntries(strFolderPath, bHasEmlFiles, vecFolders, &nSkipped, visited.Rule)) {
         folder.NotRead = true;
         visited.NotReadPaths.push_back(strFolderPath);
         return;

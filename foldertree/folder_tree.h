@@ -41,11 +41,14 @@
 #include <string>
 #include <vector>
 
+#include "foldertree/folder_listing.h"
+
 struct CFolderTreeItem;
 
 enum class ECheckState { Unchecked, Checked, PartlyChecked };
 
-// Files a folder holds that are not taken as messages because of their names.
+// Files a folder holds that are not taken as messages: because of their names
+// (EMessageFileRule::EmlName) or because they do not read as messages (AnyMessage).
 struct CSkippedFiles {
     std::string FolderPath;
     int64_t Count = 0;
@@ -95,6 +98,11 @@ public:
 
     // Removes every item (and with them every check state).
     void ClearTree();
+
+    // Which files the next fills take as messages (EmlName until set). The conversion
+    // of the tree's folders lists their messages by the same rule.
+    void SetMessageFileRule(EMessageFileRule rule);
+    [[nodiscard]] EMessageFileRule GetMessageFileRule() const;
 
     // Adds the root item for strRootPath after the existing top-level items,
     // then the items of the folders below it. A folder that cannot be listed
@@ -176,4 +184,5 @@ private:
     CFolderTreeItem* m_pFirstTop = nullptr;
     CFolderTreeItem* m_pLastTop = nullptr;
     std::vector<CFolderTreeListener*> m_vecListeners;
+    EMessageFileRule m_ruleMessageFiles = EMessageFileRule::EmlName;
 };

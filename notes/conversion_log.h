@@ -18,6 +18,7 @@ enum class EConversionLogKind {
     FileNotRead,              // "Could not read file: " + Path
     FolderNotRead,            // "Could not read folder: " + Path
     FilesSkippedByName,       // "Skipped N files not named .eml in: " + Path
+    FilesNotMessages,         // "Skipped N files that do not read as messages in: " + Path
     RunCounts,                // "Converted N messages, M failed, K could not be read." (see FormatLogLine)
     RunCompleted,             // "Saving process completed, destination folder path is: " + Path
 };
@@ -30,6 +31,7 @@ struct CConversionCounts {
     int64_t nUnreadable = 0;  // .eml files and folders that could not be read
     int64_t nSkipped = 0;     // messages already in the database, not written again
     int64_t nSkippedByName = 0;  // files left out because their names do not end in .eml
+    int64_t nNotMessages = 0;    // files left out because they do not read as messages
 
     // Adds the entry's message (or its skipped files) to the counts; entries of other
     // kinds change nothing.
@@ -45,7 +47,7 @@ struct CConversionLogEntry {
     std::u16string ErrorText;   // MessageNotSaved: why the document could not be written
     std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination;
                                 // FilesSkippedByName: the folder
-    int64_t FileCount = 0;      // FilesSkippedByName
+    int64_t FileCount = 0;      // FilesSkippedByName, FilesNotMessages
     CConversionCounts Counts;   // RunCounts
 };
 

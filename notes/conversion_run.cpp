@@ -116,7 +116,8 @@ int64_t CConversionRun::CountMessagesToConvert(CFolderTreeItem* pFirstItem) cons
     int64_t nCount = 0;
     std::vector<std::string> vecNames;
     for (CFolderTreeItem* pItem = pFirstItem; pItem; pItem = m_tree.NextCheckedItem(pItem)) {
-        if (m_tree.GetItemData(pItem) == 1 && ListEmlFiles(m_tree.GetItemFolderPath(pItem), vecNames))
+        if (m_tree.GetItemData(pItem) == 1
+            && ListMessageFiles(m_tree.GetItemFolderPath(pItem), m_tree.GetMessageFileRule(), vecNames))
             nCount += static_cast<int64_t>(vecNames.size());
     }
     return nCount;
@@ -136,7 +137,9 @@ void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFo
         entry.FolderName = strName;
         Log(entry);
         for (const CSkippedFiles& skipped : m_tree.GetItemSkippedFiles(pItem)) {
-            CConversionLogEntry skippedEntry = MakeEntry(EConversionLogKind::FilesSkippedByName);
+            CConversionLogEntry skippedEntry = MakeEntry(m_tree.GetMessageFileRule() == EMessageFileRule::EmlName
+                                                             ? EConversionLogKind::FilesSkippedByName
+                                                             : EConversionLogKind::FilesNotMessages);
             skippedEntry.Path = Utf8ToUtf16(skipped.FolderPath);
             skippedEntry.FileCount = skipped.Count;
             Log(skippedEntry);
@@ -178,7 +181,7 @@ CMessageScanOptions MakeConversionScanOptions(const CMailRecordNeeds& needs)
 void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
 {
     CMessageScan scan;
-    if (!scan.List(m_tree.GetItemFolderPath(pItem))) {
+    if (!scan.List(m_tree.GetItemFolderPath(pItem), nullptr, m_tree.GetMessageFileRule())) {
         // unreadable, or removed or renamed since the tree was filled: its messages are
         // not converted, and the run must say so
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FolderNotRead);

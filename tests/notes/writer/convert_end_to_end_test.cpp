@@ -365,3 +365,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// --all-files takes every file that reads as a message: a Maildir's cur/ and new/ files
+// without extensions, a .msg file; what does not read as a message is named and counted.
+TEST(ConvertAllFiles, TakesMaildirAndOtherMessageFilesAndNamesTheRest)
+{
+    CScratchDir dir;
+    const std::string strSource = dir.Join("mail");
+    fs::create_directories(strSource + "/INBOX/cur");
+    fs::create_directories(strSource + "/INBOX/new");
+    fs::create_directories(strSource + "/INBOX/tmp");
+    fs::create_directories(dir.Join("out"));
+    WriteFileBytes(strSource + "/INBOX/cur/1700000000.M1P1.host:2,S", "From: a@x\nSubject: seen\n\nx\n");
+    WriteFileBytes(strSource + "/INBOX/new/1700000001.M2P1.host", "From: b@x\nSubject: unseen\n\nx\n");
+    WriteFileBytes(strSource + "/old.msg", "Date: Mon, 1 Jan 2024 10:00:00 +0000\nSubject: msg file\n\nx\n");
+    WriteFileBytes(strSource + "/readme.txt", "Not a message at all.\n");
+    const CCliRun run = RunConvert({strSource, "--new", dir.Join("out"), "--all-files"});
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    for (const std::string& strLine : std::vector<std::string>{"msg file[]  is saving....", "seen[a@x]  is saving....",
+                                      "unseen[b@x]  is saving....",
+                                      "Skipped 1 files that do not read as messages in: " + strSource,
+                                      "Converted 3 messages, 0 failed, 0 could not be read, 1 files skipped as no "
+                                      "messages."})
+        EXPECT_NE(run.strOut.find(strLine + "\n"), std::string::npos) << strLine << "\n" << run.strOut;
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(dir.Join("out")), content));
+    EXPECT_EQ(content.mapFolders["mail\\INBOX\\cur"].size(), 1u);
+    EXPECT_EQ(content.mapFolders["mail\\INBOX\\new"].size(), 1u);
+
+    // without the choice only .eml names count: nothing here is converted, all is named
+    const CCliRun byName = RunConvert({strSource, "--new", dir.Join("out")});
+    EXPECT_NE(byName.strOut.find("Converted 0 messages, 0 failed, 0 could not be read, 4 files skipped by name.\n"),
+              std::string::npos) << byName.strOut;
+}
+
+} // namespace
