@@ -9,7 +9,7 @@ bool SummarizeWithOrvane(const std::string& path, CBenchSummary& out)
 {
     out = CBenchSummary{};
     CEmlBuffer buffer;
-    if (ReadEmlFile(path, buffer) != EEmlReadStatus::Ok)
+    if (ReadEmlFile(path, buffer) != EReadFileStatus::Ok)
         return false;
     CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
     // moves, not copies: the comparison record costs ours nothing measurable

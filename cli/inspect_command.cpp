@@ -103,12 +103,12 @@ std::string BuildInspectJson(const CMimeMessage& message)
     return out;
 }
 
-EEmlReadStatus InspectEmlFile(const std::string& path, std::string& json, std::string* pError)
+EReadFileStatus InspectEmlFile(const std::string& path, std::string& json, std::string* pError)
 {
     json.clear();
     CEmlBuffer buffer;
-    const EEmlReadStatus status = ReadEmlFile(path, buffer, pError);
-    if (status != EEmlReadStatus::Ok)
+    const EReadFileStatus status = ReadEmlFile(path, buffer, pError);
+    if (status != EReadFileStatus::Ok)
         return status;
     CMimeMessage message;
     // What does not parse is shown as far as it was loaded, as the message list does.
@@ -127,7 +127,7 @@ int RunInspectCommand(std::span<const std::string> args, std::ostream& out, std:
     std::string json;
     for (const std::string& path : args) {
         std::string strError;
-        if (InspectEmlFile(path, json, &strError) != EEmlReadStatus::Ok) {
+        if (InspectEmlFile(path, json, &strError) != EReadFileStatus::Ok) {
             PrintCliError(err, path, strError);
             bAnyFailed = true;
             continue;

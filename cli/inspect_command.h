@@ -18,7 +18,7 @@ class CMimeMessage;
 
 // Reads a file by the rule of ReadEmlFile and builds its JSON. On failure json is
 // empty and *pError (when given) holds the reason.
-[[nodiscard]] EEmlReadStatus InspectEmlFile(const std::string& path, std::string& json,
+[[nodiscard]] EReadFileStatus InspectEmlFile(const std::string& path, std::string& json,
                                             std::string* pError = nullptr);
 
 // The command: one line per file on out; one line naming each failed file on err.

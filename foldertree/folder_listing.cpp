@@ -2,6 +2,7 @@
 
 #include "folder_listing_p.h"
 
+#include "platform/ascii_case.h"
 #include "platform/directory_handle.h"
 #include "platform/file_descriptor.h"
 
@@ -32,19 +33,10 @@ bool IsRegularFileEntry(const CDirectoryHandle& folder, const dirent& entry) {
     return StatEntry(folder, entry.d_name, st) && S_ISREG(st.st_mode);
 }
 
-char LowerAscii(char ch) {
-    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
 }  // namespace
 
 bool IsEmlFileName(std::string_view strName) {
-    constexpr std::string_view kSuffix = ".eml";
-    if (strName.size() < kSuffix.size())
-        return false;
-    const std::string_view strTail = strName.substr(strName.size() - kSuffix.size());
-    return std::equal(strTail.begin(), strTail.end(), kSuffix.begin(),
-                      [](char a, char b) { return LowerAscii(a) == b; });
+    return EndsWithNoCase(strName, ".eml");
 }
 
 std::string JoinFolderPath(std::string_view strFolder, std::string_view strName) {
@@ -105,11 +97,6 @@ bool IsMessageFile(const CDirectoryHandle& folder, const char* szName, EMessageF
     return IsEmlFileName(szName) || (rule == EMessageFileRule::AnyMessage && FileHeadReadsAsMessage(folder, szName));
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 }  // namespace
 
 bool HeadReadsAsMessage(std::string_view head) {
@@ -143,7 +130,7 @@ bool HeadReadsAsMessage(std::string_view head) {
             return false;
         bAnyField = true;
         for (const std::string_view key : {"From", "Date", "Subject", "Message-ID"})
-            bKeyField = bKeyField || EqualsIgnoringCase(name, key);
+            bKeyField = bKeyField || EqualsNoCase(name, key);
     }
     return bAnyField && bKeyField;
 }

@@ -23,7 +23,7 @@ CScannedMessage ReadScannedMessage(const std::string& strPath, std::size_t nInde
     CScannedMessage message;
     message.Index = nIndex;
     message.Status = ReadEmlFile(strPath, buffer, &message.Error);
-    if (message.Status != EEmlReadStatus::Ok)
+    if (message.Status != EReadFileStatus::Ok)
         return message;
     try {
         // the record owns what it keeps of the bytes, so the buffer serves the next file

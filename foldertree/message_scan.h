@@ -32,14 +32,14 @@ struct CMessageScanOptions {
 // One listed file, as it is handed over.
 struct CScannedMessage {
     std::size_t Index = 0;                   // its place in the listing
-    EEmlReadStatus Status = EEmlReadStatus::Ok;
+    EReadFileStatus Status = EReadFileStatus::Ok;
     std::string Error;                       // when not read: a short reason, without the path
     // When building its record threw (memory ran out on a huge or strangely built
     // message, say): Record is empty, and the taker decides what the failure means.
     std::exception_ptr Failure;
     CMailRecord Record;                      // when read
 
-    [[nodiscard]] bool IsRead() const { return Status == EEmlReadStatus::Ok && !Failure; }
+    [[nodiscard]] bool IsRead() const { return Status == EReadFileStatus::Ok && !Failure; }
 };
 
 class CMessageScan {

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     BuildEverything(pBytes, static_cast<int64_t>(nSize));
 
     CEmlBuffer buffer;
-    if (MakeEmlBuffer(std::string_view(pBytes, nSize), buffer) == EEmlReadStatus::Ok)
+    if (MakeEmlBuffer(std::string_view(pBytes, nSize), buffer) == EReadFileStatus::Ok)
         BuildEverything(buffer.Data.get(), buffer.Length);
     return 0;
 }

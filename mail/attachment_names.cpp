@@ -1,5 +1,7 @@
 #include "mail/attachment_names.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <array>
 
@@ -61,10 +63,7 @@ std::string NormalizeMediaType(std::string_view strMediaType)
     const size_t nFirst = strMediaType.find_first_not_of(kBlanks);
     if (nFirst == std::string_view::npos)
         return std::string();
-    std::string strType(strMediaType.substr(nFirst, strMediaType.find_last_not_of(kBlanks) - nFirst + 1));
-    std::transform(strType.begin(), strType.end(), strType.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return strType;
+    return ToLowerAscii(strMediaType.substr(nFirst, strMediaType.find_last_not_of(kBlanks) - nFirst + 1));
 }
 
 constexpr char16_t kControlPictures = u'\u2400';      // SYMBOL FOR NULL; + code for the others

@@ -19,10 +19,10 @@ std::unique_ptr<char[]> AllocateBuffer(int64_t nSize)
     }
 }
 
-EEmlReadStatus Fail(EEmlReadStatus status, std::string* pError, const char* pReason = nullptr)
+EReadFileStatus Fail(EReadFileStatus status, std::string* pError, const char* pReason = nullptr)
 {
     if (pError)
-        *pError = pReason ? pReason : DescribeEmlReadStatus(status);
+        *pError = pReason ? pReason : DescribeReadFileStatus(status);
     return status;
 }
 
@@ -82,7 +82,7 @@ void CopyInsertingCrs(const char* pFrom, int64_t nLength, char* pTo, int64_t nCr
 // The line-end rule on the nLength bytes at the start of bytes, whose memory out then
 // holds with a NUL after them. They are rewritten in place when the CRs fit in the
 // memory, else into new memory.
-EEmlReadStatus ApplyLineEndRule(CFileBytes&& bytes, int64_t nLength, CEmlBuffer& out)
+EReadFileStatus ApplyLineEndRule(CFileBytes&& bytes, int64_t nLength, CEmlBuffer& out)
 {
     const int64_t nCrs = CountCrsToInsert(bytes.Data.get(), bytes.Data.get() + nLength);
     const int64_t nNeeded = nLength + nCrs + 1;
@@ -91,7 +91,7 @@ EEmlReadStatus ApplyLineEndRule(CFileBytes&& bytes, int64_t nLength, CEmlBuffer&
         if (!pLarger) {
             out.Data = std::move(bytes.Data);
             out.Capacity = bytes.Capacity;
-            return EEmlReadStatus::TooLarge;
+            return EReadFileStatus::TooLarge;
         }
         CopyInsertingCrs(bytes.Data.get(), nLength, pLarger.get(), nCrs);
         bytes.Data = std::move(pLarger);
@@ -103,49 +103,10 @@ EEmlReadStatus ApplyLineEndRule(CFileBytes&& bytes, int64_t nLength, CEmlBuffer&
     out.Data = std::move(bytes.Data);
     out.Length = nLength + nCrs;
     out.Capacity = bytes.Capacity;
-    return EEmlReadStatus::Ok;
-}
-
-EEmlReadStatus ToEmlReadStatus(EReadFileStatus eStatus)
-{
-    switch (eStatus) {
-    case EReadFileStatus::Ok:
-        return EEmlReadStatus::Ok;
-    case EReadFileStatus::NotFound:
-        return EEmlReadStatus::NotFound;
-    case EReadFileStatus::IsDirectory:
-        return EEmlReadStatus::IsDirectory;
-    case EReadFileStatus::IsLink:
-    case EReadFileStatus::NotRegularFile:
-        return EEmlReadStatus::NotRegularFile;
-    case EReadFileStatus::Unreadable:
-        return EEmlReadStatus::Unreadable;
-    case EReadFileStatus::TooLarge:
-        return EEmlReadStatus::TooLarge;
-    }
-    return EEmlReadStatus::Unreadable;
+    return EReadFileStatus::Ok;
 }
 
 } // namespace
-
-const char* DescribeEmlReadStatus(EEmlReadStatus status)
-{
-    switch (status) {
-    case EEmlReadStatus::Ok:
-        return "read";
-    case EEmlReadStatus::NotFound:
-        return "no such file";
-    case EEmlReadStatus::IsDirectory:
-        return "is a directory";
-    case EEmlReadStatus::NotRegularFile:
-        return "not a regular file";
-    case EEmlReadStatus::Unreadable:
-        return "cannot be read";
-    case EEmlReadStatus::TooLarge:
-        return "too large to read";
-    }
-    return "cannot be read";
-}
 
 void ReleaseLargeEmlBuffer(CEmlBuffer& buffer, int64_t nKeptSize)
 {
@@ -153,19 +114,19 @@ void ReleaseLargeEmlBuffer(CEmlBuffer& buffer, int64_t nKeptSize)
         buffer = CEmlBuffer();
 }
 
-EEmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out)
+EReadFileStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out)
 {
     out = CEmlBuffer();
     const auto nLength = static_cast<int64_t>(bytes.size());
     CFileBytes copy{AllocateBuffer(nLength + 1), nLength, nLength + 1};
     if (!copy.Data)
-        return EEmlReadStatus::TooLarge;
+        return EReadFileStatus::TooLarge;
     if (nLength > 0)
         std::memcpy(copy.Data.get(), bytes.data(), bytes.size());
     return ApplyLineEndRule(std::move(copy), nLength, out);
 }
 
-EEmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string* pError)
+EReadFileStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string* pError)
 {
     // The file is read into out's memory when it fits.
     CFileBytes file{std::move(out.Data), 0, out.Capacity};
@@ -177,12 +138,11 @@ EEmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string
     if (eRead != EReadFileStatus::Ok) {
         out.Data = std::move(file.Data);
         out.Capacity = file.Capacity;
-        const EEmlReadStatus status = ToEmlReadStatus(eRead);
-        return Fail(status, pError, status == EEmlReadStatus::Unreadable && nErrno != 0 ? std::strerror(nErrno) : nullptr);
+        return Fail(eRead, pError, eRead == EReadFileStatus::Unreadable && nErrno != 0 ? std::strerror(nErrno) : nullptr);
     }
     const int64_t nLength = file.Length;
-    const EEmlReadStatus status = ApplyLineEndRule(std::move(file), nLength, out);
-    if (status != EEmlReadStatus::Ok)
+    const EReadFileStatus status = ApplyLineEndRule(std::move(file), nLength, out);
+    if (status != EReadFileStatus::Ok)
         return Fail(status, pError);
     return status;
 }

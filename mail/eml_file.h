@@ -1,6 +1,8 @@
 // Reading an .eml file into memory, with its line ends made usable for the parser.
 #pragma once
 
+#include "platform/read_file.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,14 +18,9 @@ struct CEmlBuffer {
     std::string_view View() const { return {Data.get(), static_cast<size_t>(Length)}; }
 };
 
-enum class EEmlReadStatus {
-    Ok,
-    NotFound,        // no such file (or a path component is missing)
-    IsDirectory,
-    NotRegularFile,  // FIFO, socket, device...: never read, so a FIFO cannot block us
-    Unreadable,      // permission denied or an I/O error
-    TooLarge,        // larger than kMaxEmlFileSize, or its memory could not be had
-};
+// A message file is read with the file reader's statuses and reasons
+// (DescribeReadFileStatus); IsLink never comes, as links are read through.
+using EEmlReadStatus = EReadFileStatus;  // the name the desktop program's readers still spell
 
 // Files above this size are refused rather than risking the memory of the machine.
 inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;
@@ -36,7 +33,7 @@ inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;
 // reads one message after another keeps one buffer. On failure out's Length is 0
 // (its memory is kept) and *pError (when given) receives a short reason without
 // the path, for a message that names the file.
-[[nodiscard]] EEmlReadStatus ReadEmlFile(const std::string& path, CEmlBuffer& out,
+[[nodiscard]] EReadFileStatus ReadEmlFile(const std::string& path, CEmlBuffer& out,
                                          std::string* pError = nullptr);
 
 // A buffer read into for message after message keeps its memory between them, up
@@ -48,7 +45,4 @@ void ReleaseLargeEmlBuffer(CEmlBuffer& buffer, int64_t nKeptSize = kEmlBufferKep
 
 // The same line-end rule on bytes already in memory. Fails (TooLarge) only when the
 // memory cannot be had.
-[[nodiscard]] EEmlReadStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out);
-
-// A short English reason for a status ("is a directory", ...).
-[[nodiscard]] const char* DescribeEmlReadStatus(EEmlReadStatus status);
+[[nodiscard]] EReadFileStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out);

@@ -1,5 +1,7 @@
 #include "mail/html_to_text.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -24,11 +26,6 @@ bool IsAsciiLetter(char c)
 bool IsHtmlSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char ToLowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool StartsWithIgnoringCase(std::string_view str, size_t nPos, std::string_view strPrefix)
@@ -126,9 +123,7 @@ private:
 
     static std::string LowerName(std::string_view strName)
     {
-        std::string strLower(strName);
-        std::transform(strLower.begin(), strLower.end(), strLower.begin(), ToLowerAscii);
-        return strLower;
+        return ToLowerAscii(strName);
     }
 
     void CopyEndTag()

@@ -1,5 +1,7 @@
 #include "mail/mail_date.h"
 
+#include "platform/ascii_case.h"
+
 #include <array>
 #include <ctime>
 #include <vector>
@@ -33,11 +35,6 @@ bool IsDigit(char16_t c)
 bool IsLetter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-char ToLowerAscii(char16_t c)
-{
-    return static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
 }
 
 // Skips folding white space and comments from nPos; returns where the next token
@@ -99,7 +96,7 @@ std::optional<std::vector<CDateToken>> TokenizeDate(std::u16string_view str)
         } else if (IsLetter(c)) {
             tok.Kind = ETokenKind::Word;
             while (nPos < str.size() && IsLetter(str[nPos]))
-                tok.Word += ToLowerAscii(str[nPos++]);
+                tok.Word += static_cast<char>(ToLowerAscii(str[nPos++]));
         } else if (c == u',' || c == u':') {
             tok.Kind = c == u',' ? ETokenKind::Comma : ETokenKind::Colon;
             ++nPos;

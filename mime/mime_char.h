@@ -2,6 +2,8 @@
 // 0x80-0xFF belong to no class except "token character".
 #pragma once
 
+#include "platform/ascii_case.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -42,10 +44,8 @@ inline constexpr bool IsMimeToken(char c) { return IsMimeClass(c, kMimeCharToken
 inline constexpr bool IsMimeHexDigit(char c) { return IsMimeClass(c, kMimeCharHexDigit); }
 inline constexpr bool IsMimeAlnum(char c) { return IsMimeClass(c, kMimeCharAlnum); }
 
-// ASCII-only helpers shared by the parsers; no locale is consulted.
-inline constexpr char ToMimeLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-bool EqualsNoCase(std::string_view a, std::string_view b);        // whole strings
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// ASCII-only helpers shared by the parsers; no locale is consulted. Case is folded
+// by platform/ascii_case.h (ToLowerAscii, EqualsNoCase, StartsWithNoCase).
 std::string_view TrimMimeSpace(std::string_view text);             // white space, CR LF included, at both ends
 
 // Byte searches that never read at or past end; null when the text is not wholly inside.

@@ -31,7 +31,7 @@ bool IsQWordSafe(unsigned char c)
 
 void AppendEncodedWords(std::string& out, std::string_view bytes, std::string_view charset, int nLetter)
 {
-    const bool bBase64 = ToMimeLower(static_cast<char>(nLetter)) == 'b';
+    const bool bBase64 = ToLowerAscii(static_cast<char>(nLetter)) == 'b';
     const std::string strOpen = "=?" + std::string(charset) + (bBase64 ? "?B?" : "?Q?");
     const int64_t nRoom = std::max<int64_t>(4, 68 - static_cast<int64_t>(charset.size()));
     if (bBase64) {
@@ -123,7 +123,7 @@ int64_t CMimeEncodedWord::Decode(char* pOutput, int64_t nCapacity)
             const bool bFramed = q1 + 3 < n && in[q1 + 2] == '?' &&
                                  !std::memchr(in + from, '\0', static_cast<size_t>(q1 - from));
             if (bFramed) {
-                const int nLetter = ToMimeLower(in[q1 + 1]);
+                const int nLetter = ToLowerAscii(in[q1 + 1]);
                 if (m_strCharset.empty()) {
                     m_strCharset.assign(in + from, static_cast<size_t>(q1 - from));
                     m_nEncoding = nLetter;

@@ -234,7 +234,7 @@ void CConversionRun::LogFileFailure(const std::string& strPath, const std::u16st
 void CConversionRun::ConvertReadMessage(const std::string& strPath, const CScannedMessage& message,
                                         LNViewFolder& folder)
 {
-    if (message.Status != EEmlReadStatus::Ok) {
+    if (message.Status != EReadFileStatus::Ok) {
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FileNotRead);
         entry.Path = Utf8ToUtf16(strPath);
         Log(entry);

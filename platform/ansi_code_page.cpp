@@ -1,5 +1,7 @@
 #include "platform/ansi_code_page.h"
 
+#include "platform/ascii_case.h"
+
 #include "platform/charset_decoder.h"
 #include "platform/windows_1252.h"
 
@@ -112,16 +114,6 @@ constexpr std::array kLanguageCodePages = {
     CLanguageCodePage{"th", 874},
 };
 
-std::string LowerAscii(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return result;
-}
-
 const char* GetNonEmptyEnv(const char* pszName)
 {
     const char* pszValue = std::getenv(pszName);
@@ -147,12 +139,12 @@ std::string GetOverrideLabel(std::string_view value)
 int GetLocaleAnsiCodePage(std::string_view locale)
 {
     const size_t nLanguageEnd = locale.find_first_of("_.@");
-    const std::string strLanguage = LowerAscii(locale.substr(0, nLanguageEnd));
+    const std::string strLanguage = ToLowerAscii(locale.substr(0, nLanguageEnd));
     if (strLanguage == "zh") {
         std::string strTerritory;
         if (nLanguageEnd != std::string_view::npos && locale[nLanguageEnd] == '_') {
             const std::string_view rest = locale.substr(nLanguageEnd + 1);
-            strTerritory = LowerAscii(rest.substr(0, rest.find_first_of(".@")));
+            strTerritory = ToLowerAscii(rest.substr(0, rest.find_first_of(".@")));
         }
         if (strTerritory == "cn" || strTerritory == "sg")
             return 936;

@@ -1,5 +1,7 @@
 #include "platform/charset_decoder.h"
 
+#include "platform/ascii_case.h"
+
 #include "platform/utf_convert.h"
 #include "platform/windows_1252.h"
 
@@ -236,12 +238,7 @@ std::string NormalizeCharsetLabel(std::string_view label)
         label.remove_prefix(1);
     while (!label.empty() && IsMimeWhiteSpace(label.back()))
         label.remove_suffix(1);
-    std::string result(label);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return result;
+    return ToLowerAscii(label);
 }
 
 namespace {

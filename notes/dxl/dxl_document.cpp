@@ -1,5 +1,7 @@
 #include "notes/dxl/dxl_document.h"
 
+#include "platform/ascii_case.h"
+
 #include "notes/dxl/dxl_datetime.h"
 #include "notes/dxl/dxl_mime_stream.h"
 #include "notes/dxl/dxl_xml.h"
@@ -11,31 +13,14 @@
 
 namespace {
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 bool IsBodyItem(const LNItem& item)
 {
-    return EqualsIgnoringAsciiCase(item.GetName().GetBytes(), "Body");
+    return EqualsNoCase(item.GetName().GetBytes(), "Body");
 }
 
 bool IsHtmlBodyPiece(const LNItem& item)
 {
     return item.GetKind() == LNITEMKIND_RAW && item.GetRawType() == kDxlHtmlBodyItemType && IsBodyItem(item);
-}
-
-std::string ToLowerAscii(std::string_view text)
-{
-    std::string strOut(text);
-    for (char& c : strOut)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return strOut;
 }
 
 // Names of the $FILE items: a document may hold two attachments of one name, which the

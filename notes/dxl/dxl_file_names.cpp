@@ -1,5 +1,7 @@
 #include "notes/dxl/dxl_file_names.h"
 
+#include "platform/ascii_case.h"
+
 #include "notes/dxl/dxl_xml.h"
 
 #include <array>
@@ -9,15 +11,6 @@ namespace {
 // Longest stem, in bytes; long enough for deep folder names, short enough for any
 // file system once ".dxl" and a number are added.
 constexpr size_t kMaxStemBytes = 120;
-
-std::string ToLowerAscii(std::string_view text)
-{
-    std::string strOut(text);
-    for (char& c : strOut)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return strOut;
-}
 
 bool IsDeviceName(std::string_view stem)
 {

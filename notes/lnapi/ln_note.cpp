@@ -1,5 +1,7 @@
 #include "notes/lnapi/ln_note.h"
 
+#include "platform/ascii_case.h"
+
 #include "notes/lnapi/internal/note_data.h"
 #include "notes/lnapi/internal/notes_store.h"
 #include "notes/lnapi/internal/throw_status.h"
@@ -15,15 +17,6 @@
 #include <ctime>
 
 namespace {
-
-bool EqualIgnoringAsciiCase(const std::string& strLeft, const std::string& strRight)
-{
-    return strLeft.size() == strRight.size() &&
-           std::equal(strLeft.begin(), strLeft.end(), strRight.begin(), [](char a, char b) {
-               auto Lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-               return Lower(a) == Lower(b);
-           });
-}
 
 void CheckItemName(const LNString& strName)
 {
@@ -55,7 +48,7 @@ LNSTATUS LNNote::AddItem(LNItem item, LNITEMOPTION nOptions, LNItem* pItem)
     if ((nOptions & LNITEMOPTION_REPLACE) != 0) {
         const std::string& strName = item.GetName().GetBytes();
         std::erase_if(note.Items, [&](const LNItem& existing) {
-            return EqualIgnoringAsciiCase(existing.GetName().GetBytes(), strName);
+            return EqualsNoCase(existing.GetName().GetBytes(), strName);
         });
     }
     item.SetPosition(note.NextPosition++);

@@ -40,7 +40,7 @@ TEST(Corpus, EveryMessageInspectsToValidJson)
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         std::string strError;
-        ASSERT_EQ(InspectEmlFile(file.string(), json, &strError), EEmlReadStatus::Ok) << strError;
+        ASSERT_EQ(InspectEmlFile(file.string(), json, &strError), EReadFileStatus::Ok) << strError;
         EXPECT_TRUE(nlohmann::json::accept(json));
     }
 }
@@ -66,7 +66,7 @@ TEST_P(CorpusMessages, ShowAsExpected)
         GTEST_SKIP() << "no corpus at " << ORVANE_CORPUS_DIR;
     const CorpusCase& c = GetParam();
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(std::string(ORVANE_CORPUS_DIR) + "/" + c.file, buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(std::string(ORVANE_CORPUS_DIR) + "/" + c.file, buffer), EReadFileStatus::Ok);
     CMimeMessage message;
     (void)message.Load(buffer.Data.get(), buffer.Length);
     const CMailSummary summary = BuildMailSummary(message);

@@ -81,10 +81,10 @@ TEST(MessageScan, NamesFileThatVanishedAfterListingWithItsReason)
     std::vector<std::string> vecSeen;
     EXPECT_TRUE(scan.Run({}, {}, [&](CScannedMessage&& message, bool) {
         vecSeen.push_back(message.IsRead() ? SubjectOf(message) : message.Error);
-        EXPECT_EQ(message.Status == EEmlReadStatus::NotFound, message.Index == 1);
+        EXPECT_EQ(message.Status == EReadFileStatus::NotFound, message.Index == 1);
         return true;
     }));
-    EXPECT_EQ(vecSeen, (std::vector<std::string>{"a.eml", DescribeEmlReadStatus(EEmlReadStatus::NotFound), "c.eml"}));
+    EXPECT_EQ(vecSeen, (std::vector<std::string>{"a.eml", DescribeReadFileStatus(EReadFileStatus::NotFound), "c.eml"}));
 }
 
 TEST(MessageScan, UnlistableFolderGivesItsErrorAndNoNames)

@@ -35,7 +35,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 TEST_P(EmlLineEnds, GiveBufferAndLength)
 {
     CEmlBuffer buffer;
-    ASSERT_EQ(MakeEmlBuffer(GetParam().in, buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(MakeEmlBuffer(GetParam().in, buffer), EReadFileStatus::Ok);
     EXPECT_EQ(buffer.View(), GetParam().out);
     EXPECT_EQ(buffer.Data[buffer.Length], '\0');
 }
@@ -70,10 +70,10 @@ TEST(EmlLineEnds, MatchTheRuleOnRandomTexts)
             c = bytes[random() % sizeof(bytes)];
         const std::string expected = ApplyRuleSlowly(in);
         CEmlBuffer made;
-        ASSERT_EQ(MakeEmlBuffer(in, made), EEmlReadStatus::Ok);
+        ASSERT_EQ(MakeEmlBuffer(in, made), EReadFileStatus::Ok);
         ASSERT_EQ(made.View(), expected) << "case " << nCase;
         WriteFile(dir.PathOf("m.eml"), in);
-        ASSERT_EQ(ReadEmlFile(dir.PathOf("m.eml"), reused), EEmlReadStatus::Ok);
+        ASSERT_EQ(ReadEmlFile(dir.PathOf("m.eml"), reused), EReadFileStatus::Ok);
         ASSERT_EQ(reused.View(), expected) << "case " << nCase;
         ASSERT_EQ(reused.Data[reused.Length], '\0');
     }
@@ -86,9 +86,9 @@ TEST_P(EmlLineEnds, AreTheSameReadIntoAReusedBuffer)
     WriteFile(dir.PathOf("large.eml"), std::string(64, 'x'));
     WriteFile(dir.PathOf("m.eml"), GetParam().in);
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("large.eml"), buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("large.eml"), buffer), EReadFileStatus::Ok);
     const char* pMemory = buffer.Data.get();
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("m.eml"), buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("m.eml"), buffer), EReadFileStatus::Ok);
     EXPECT_EQ(buffer.Data.get(), pMemory);
     EXPECT_EQ(buffer.View(), GetParam().out);
     EXPECT_EQ(buffer.Data[buffer.Length], '\0');
@@ -118,7 +118,7 @@ TEST(ReadEmlFile, ReadsRegularFileAndAppliesLineEnds)
     WriteFile(dir.PathOf("a.eml"), std::string("Subject: x\n\nb\0y\n", 16));
     CEmlBuffer buffer;
     std::string strError = "untouched";
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("a.eml"), buffer, &strError), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("a.eml"), buffer, &strError), EReadFileStatus::Ok);
     EXPECT_EQ(buffer.View(), std::string("Subject: x\r\n\r\nb\0y\r\n", 19));
     EXPECT_EQ(buffer.Data[buffer.Length], '\0');
     EXPECT_EQ(strError, "untouched");
@@ -132,20 +132,20 @@ TEST(ReadEmlFile, ReusesTheBuffersMemory)
     WriteFile(dir.PathOf("crlf.eml"), "Subject: a\r\n\r\nbody\r\n");      // 22 bytes
     WriteFile(dir.PathOf("lf.eml"), "Subject: bb\n\nline\nline\nline\n");  // 29 bytes, 5 CRs to insert
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("crlf.eml"), buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("crlf.eml"), buffer), EReadFileStatus::Ok);
     EXPECT_EQ(buffer.View(), "Subject: a\r\n\r\nbody\r\n");
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("lf.eml"), buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("lf.eml"), buffer), EReadFileStatus::Ok);
     EXPECT_EQ(buffer.View(), "Subject: bb\r\n\r\nline\r\nline\r\nline\r\n");
     EXPECT_EQ(buffer.Data[buffer.Length], '\0');
     EXPECT_GE(buffer.Capacity, buffer.Length + 1);
 
     const char* pMemory = buffer.Data.get();
     std::string strError;
-    EXPECT_EQ(ReadEmlFile(dir.PathOf("missing.eml"), buffer, &strError), EEmlReadStatus::NotFound);
+    EXPECT_EQ(ReadEmlFile(dir.PathOf("missing.eml"), buffer, &strError), EReadFileStatus::NotFound);
     EXPECT_EQ(strError, "no such file");
     EXPECT_EQ(buffer.Length, 0);
     EXPECT_EQ(buffer.Data.get(), pMemory);
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("crlf.eml"), buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("crlf.eml"), buffer), EReadFileStatus::Ok);
     EXPECT_EQ(buffer.Data.get(), pMemory);
     EXPECT_EQ(buffer.View(), "Subject: a\r\n\r\nbody\r\n");
 }
@@ -153,7 +153,7 @@ TEST(ReadEmlFile, ReusesTheBuffersMemory)
 TEST(ReadEmlFile, OnlyALargeBuffersMemoryIsReleased)
 {
     CEmlBuffer buffer;
-    ASSERT_EQ(MakeEmlBuffer("Subject: x\r\n\r\nbody\r\n", buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(MakeEmlBuffer("Subject: x\r\n\r\nbody\r\n", buffer), EReadFileStatus::Ok);
     ReleaseLargeEmlBuffer(buffer, buffer.Capacity);
     EXPECT_EQ(buffer.View(), "Subject: x\r\n\r\nbody\r\n");
     ReleaseLargeEmlBuffer(buffer, buffer.Capacity - 1);
@@ -167,7 +167,7 @@ TEST(ReadEmlFile, EmptyFileGivesEmptyBuffer)
     CTempFolder dir;
     WriteFile(dir.PathOf("empty.eml"), "");
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("empty.eml"), buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("empty.eml"), buffer), EReadFileStatus::Ok);
     EXPECT_EQ(buffer.Length, 0);
     ASSERT_NE(buffer.Data, nullptr);
     EXPECT_EQ(buffer.Data[0], '\0');
@@ -183,12 +183,12 @@ TEST(ReadEmlFile, RewritesLineEndsWithoutTempFile)
     const std::string strOldTmpDir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
     setenv("TMPDIR", dir.PathOf("tmp").c_str(), 1);
     CEmlBuffer buffer;
-    const EEmlReadStatus status = ReadEmlFile(dir.PathOf("lf.eml"), buffer);
+    const EReadFileStatus status = ReadEmlFile(dir.PathOf("lf.eml"), buffer);
     if (strOldTmpDir.empty())
         unsetenv("TMPDIR");
     else
         setenv("TMPDIR", strOldTmpDir.c_str(), 1);
-    ASSERT_EQ(status, EEmlReadStatus::Ok);
+    ASSERT_EQ(status, EReadFileStatus::Ok);
     EXPECT_EQ(buffer.View(), "Subject: x\r\n\r\nbody\r\n");
 }
 
@@ -197,7 +197,7 @@ struct RefusalCase {
     std::vector<std::string> specs;  // CTempFolder::Add specs
     std::string path;                // relative to the folder, or absolute
     bool locked;                     // mode 000, read without the capabilities of root
-    EEmlReadStatus status;
+    EReadFileStatus status;
     const char* error;
 };
 
@@ -218,7 +218,7 @@ TEST_P(ReadEmlFileRefuses, WithStatusAndReason)
     const std::string strPath = c.path.starts_with('/') ? c.path : dir.PathOf(c.path);
     CEmlBuffer buffer;
     std::string strError;
-    EEmlReadStatus status = EEmlReadStatus::Ok;
+    EReadFileStatus status = EReadFileStatus::Ok;
     (void)RunWithFilePermissions([&] {
         status = ReadEmlFile(strPath, buffer, &strError);
         return true;
@@ -229,11 +229,11 @@ TEST_P(ReadEmlFileRefuses, WithStatusAndReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReadEmlFileRefuses, ::testing::Values(
-    RefusalCase{"missing", {}, "missing.eml", false, EEmlReadStatus::NotFound, "no such file"},
-    RefusalCase{"directory", {"y.eml/"}, "y.eml", false, EEmlReadStatus::IsDirectory, "is a directory"},
-    RefusalCase{"fifo", {"x.eml|"}, "x.eml", false, EEmlReadStatus::NotRegularFile, "not a regular file"},
-    RefusalCase{"device", {}, "/dev/zero", false, EEmlReadStatus::NotRegularFile, "not a regular file"},
-    RefusalCase{"unreadable", {"locked.eml"}, "locked.eml", true, EEmlReadStatus::Unreadable, "Permission denied"}),
+    RefusalCase{"missing", {}, "missing.eml", false, EReadFileStatus::NotFound, "no such file"},
+    RefusalCase{"directory", {"y.eml/"}, "y.eml", false, EReadFileStatus::IsDirectory, "is a directory"},
+    RefusalCase{"fifo", {"x.eml|"}, "x.eml", false, EReadFileStatus::NotRegularFile, "not a regular file"},
+    RefusalCase{"device", {}, "/dev/zero", false, EReadFileStatus::NotRegularFile, "not a regular file"},
+    RefusalCase{"unreadable", {"locked.eml"}, "locked.eml", true, EReadFileStatus::Unreadable, "Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadEmlFile, SymlinkToRegularFileIsRead)
@@ -242,7 +242,7 @@ TEST(ReadEmlFile, SymlinkToRegularFileIsRead)
     WriteFile(dir.PathOf("real.eml"), "A: b\r\n\r\n");
     fs::create_symlink(dir.PathOf("real.eml"), dir.PathOf("link.eml"));
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(dir.PathOf("link.eml"), buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(dir.PathOf("link.eml"), buffer), EReadFileStatus::Ok);
     EXPECT_EQ(buffer.View(), "A: b\r\n\r\n");
 }
 

@@ -20,7 +20,7 @@ CEmlBuffer ReadFixture(const std::string& file)
 {
     CEmlBuffer buffer;
     const std::string path = std::string(ORVANE_TEST_DATA_DIR) + "/" + file;
-    EXPECT_EQ(ReadEmlFile(path, buffer), EEmlReadStatus::Ok) << path;
+    EXPECT_EQ(ReadEmlFile(path, buffer), EReadFileStatus::Ok) << path;
     return buffer;
 }
 

@@ -95,7 +95,7 @@ std::map<std::string, CExpectedFolder> ExpectFromSource(const std::string& strSo
         CExpectedFolder& folder = expected[strFolder];
         ++folder.nDocuments;
         CEmlBuffer buffer;
-        EXPECT_EQ(ReadEmlFile(entry.path().string(), buffer), EEmlReadStatus::Ok) << entry.path();
+        EXPECT_EQ(ReadEmlFile(entry.path().string(), buffer), EReadFileStatus::Ok) << entry.path();
         CMimeMessage message;
         (void)message.Load(buffer.Data.get(), buffer.Length);
         AddAttachmentBytes(message, folder.attachments);

@@ -475,7 +475,7 @@ class FixtureDocuments : public MailConverterTest, public ::testing::WithParamIn
 TEST_P(FixtureDocuments, HoldTheBodyAndTheAttachments)
 {
     CEmlBuffer buffer;
-    ASSERT_EQ(ReadEmlFile(std::string(ORVANE_TEST_DATA_DIR) + "/" + GetParam().file, buffer), EEmlReadStatus::Ok);
+    ASSERT_EQ(ReadEmlFile(std::string(ORVANE_TEST_DATA_DIR) + "/" + GetParam().file, buffer), EReadFileStatus::Ok);
     const CStoredDocument document = Convert(std::string(buffer.Data.get(), size_t(buffer.Length)));
     EXPECT_EQ(ItemText(document, "Body"), GetParam().body);
     Stored stored;
