@@ -154,12 +154,14 @@ TEST(ConvertCommand, FixtureTreeGivesOneDocumentPerMessageAndOneAttachmentPerPar
     EXPECT_EQ(run.nExit, 0) << run.strErr;
     EXPECT_EQ(run.strErr, "");
     const std::vector<std::string> vecLines = Lines(run.strOut);
-    ASSERT_EQ(vecLines.size(), 15u) << run.strOut;
+    ASSERT_EQ(vecLines.size(), 16u) << run.strOut;
     EXPECT_EQ(vecLines[0], "Creating NSF Database.");
-    EXPECT_EQ(vecLines[13], "Converted 7 messages, 0 failed, 0 could not be read.");
+    // the tree's notes.txt is named, not converted
+    EXPECT_EQ(vecLines[2], "Skipped 1 files not named .eml in: " + ConversionTreePath());
+    EXPECT_EQ(vecLines[14], "Converted 7 messages, 0 failed, 0 could not be read, 1 files skipped by name.");
     const std::string strDatabase = FindNewDatabase(out.Path());
     ASSERT_FALSE(strDatabase.empty());
-    EXPECT_EQ(vecLines[14], "Saving process completed, destination folder path is: "
+    EXPECT_EQ(vecLines[15], "Saving process completed, destination folder path is: "
                                 + strDatabase.substr(0, strDatabase.size() - 10));
     CheckDatabaseMatchesSource(strDatabase, ConversionTreePath(), 1);
 }
