@@ -297,9 +297,11 @@ bool TakeLogLine(const std::string& strLine, CMailboxOutcome& outcome)
         outcome.Converted = nConverted;
         outcome.Failed = nFailed;
         outcome.Unreadable = nUnreadable;
+        // ", N skipped" follows only when the run skipped messages
         long long nSkipped = 0;
+        int nMatched = 0;
         if (const size_t nAt = strLine.find(" could not be read, "); nAt != std::string::npos
-            && std::sscanf(strLine.c_str() + nAt + 20, "%lld skipped", &nSkipped) == 1)
+            && std::sscanf(strLine.c_str() + nAt + 20, "%lld skipped%n", &nSkipped, &nMatched) == 1 && nMatched > 0)
             outcome.Skipped = nSkipped;
         return false;
     }

@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -28,7 +30,7 @@ namespace {
 
 constexpr std::string_view kConvertUsage =
     "usage: orvane-eml2nsf-cli convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] "
-    "[--skip-existing] [--only RELATIVE_FOLDER ...]";
+    "[--skip-existing] [--all-files] [--only RELATIVE_FOLDER ...]";
 
 // Log lines on out, flushed one by one: a line that was printed stands for a document
 // that is in the database, even if the process is killed right after. The progress
@@ -59,6 +61,7 @@ public:
         if (!bShow)
             ClearProgressLine();
         m_bProgressShown = bShow;
+        m_started = std::chrono::steady_clock::now();
         m_strProgress.clear();
     }
 
@@ -71,10 +74,7 @@ public:
             return;
         m_lastDraw = now;
         ClearProgressLine();
-        m_strProgress = Utf16ToUtf8(progress.FolderName) + ": " + std::to_string(progress.FileInFolder) + "/"
-            + std::to_string(progress.FilesInFolder) + " files; " + std::to_string(progress.Counts.nConverted)
-            + " converted, " + std::to_string(progress.Counts.nFailed) + " failed, "
-            + std::to_string(progress.Counts.nUnreadable) + " could not be read";
+        m_strProgress = FormatProgressLine(progress, std::chrono::duration<double>(now - m_started).count());
         DrawProgressLine();
     }
 
@@ -107,6 +107,7 @@ private:
     bool m_bProgressDrawn = false;
     std::string m_strProgress;
     std::chrono::steady_clock::time_point m_lastDraw{};
+    std::chrono::steady_clock::time_point m_started{};
 };
 
 struct CConvertArguments {
@@ -115,6 +116,7 @@ struct CConvertArguments {
     std::optional<std::string> ExistingDatabase;
     bool Html = false;
     bool SkipExisting = false;
+    bool AllFiles = false;
     std::vector<std::string> Only;
 };
 
@@ -159,6 +161,8 @@ std::optional<int> ParseArguments(std::span<const std::string> args, CConvertArg
             parsed.Html = true;
         } else if (strArg == "--skip-existing") {
             parsed.SkipExisting = true;
+        } else if (strArg == "--all-files") {
+            parsed.AllFiles = true;
         } else if (strArg.size() > 1 && strArg[0] == '-') {
             return UsageError(err, "unknown option " + strArg);
         } else if (bHaveSource) {
@@ -204,6 +208,29 @@ bool IsInsideSource(const std::string& strRelative)
 
 } // namespace
 
+std::string FormatProgressLine(const CConversionProgress& progress, double dSeconds)
+{
+    const int64_t nTotal = std::max(progress.MessagesTotal, progress.MessagesDone);
+    std::string strLine = Utf16ToUtf8(EscapeLogText(progress.FolderName)) + ": " + std::to_string(progress.MessagesDone)
+        + "/" + std::to_string(nTotal) + " messages";
+    if (progress.MessagesDone > 0 && dSeconds >= 0) {
+        // the pace so far, taken for the rest
+        const auto nLeft = static_cast<int64_t>(dSeconds * static_cast<double>(nTotal - progress.MessagesDone)
+                                                / static_cast<double>(progress.MessagesDone) + 0.5);
+        char szLeft[48];
+        if (nLeft >= 3600)
+            std::snprintf(szLeft, sizeof szLeft, "%lld:%02lld:%02lld", static_cast<long long>(nLeft / 3600),
+                          static_cast<long long>(nLeft / 60 % 60), static_cast<long long>(nLeft % 60));
+        else
+            std::snprintf(szLeft, sizeof szLeft, "%lld:%02lld", static_cast<long long>(nLeft / 60),
+                          static_cast<long long>(nLeft % 60));
+        strLine += std::string(", ") + szLeft + " left";
+    }
+    return strLine + "; " + std::to_string(progress.Counts.nConverted) + " converted, "
+        + std::to_string(progress.Counts.nFailed) + " failed, " + std::to_string(progress.Counts.nUnreadable)
+        + " could not be read";
+}
+
 int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 {
     CConvertArguments parsed;
@@ -218,6 +245,7 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     }
 
     CFolderTree tree;
+    tree.SetMessageFileRule(parsed.AllFiles ? EMessageFileRule::AnyMessage : EMessageFileRule::EmlName);
     CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
     if (parsed.Only.empty()) {
         tree.SetItemCheck(pRoot, true);

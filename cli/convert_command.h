@@ -1,5 +1,5 @@
 // `convert SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--skip-existing]
-// [--only RELATIVE_FOLDER ...]`:
+// [--all-files] [--only RELATIVE_FOLDER ...]`:
 // the conversion run of the desktop program's Save command, without a window.
 #pragma once
 
@@ -16,3 +16,9 @@
 // reason on err). A first Ctrl-C stops the run as the Stop command does: the current
 // message is finished, the database closed and the completion lines written.
 [[nodiscard]] int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+struct CConversionProgress;
+
+// The progress line of a run nSeconds after its writing began: the folder, messages
+// done of the total, the time left (once a message is done) and the counts so far.
+[[nodiscard]] std::string FormatProgressLine(const CConversionProgress& progress, double dSeconds);

@@ -27,7 +27,7 @@ constexpr CCliCommand kCommands[] = {
     {"list", "DIR", "list the .eml files directly in DIR as the message list shows them",
      RunListCommand},
     {"convert", "SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--skip-existing] "
-     "[--only RELATIVE_FOLDER ...]",
+     "[--all-files] [--only RELATIVE_FOLDER ...]",
      "convert the .eml files of SOURCE_DIR and its folders into a new or an existing Notes database",
      RunConvertCommand},
     {"batch", "MANIFEST [--jobs N]",

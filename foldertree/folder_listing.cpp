@@ -4,6 +4,10 @@
 
 #include "platform/ascii_case.h"
 #include "platform/directory_handle.h"
+#include "platform/file_descriptor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -60,7 +64,76 @@ bool IsEmlFileEntry(const CDirectoryHandle& folder, const dirent& entry) {
     return IsEmlFileName(entry.d_name) && IsRegularFileEntry(folder, entry);
 }
 
+// Enough for the header blocks of real mail, long Received chains included.
+constexpr size_t kMessageHeadBytes = 64 * 1024;
+
+// Whether the regular file szName of folder reads as a message. Opened without
+// blocking and checked again after opening, so that nothing swapped in meanwhile (a
+// FIFO) can hold the listing up.
+bool FileHeadReadsAsMessage(const CDirectoryHandle& folder, const char* szName) {
+    const int nFd = ::openat(folder.Fd(), szName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (nFd < 0)
+        return false;
+    const CFileDescriptor file(nFd);
+    struct stat st {};
+    if (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::string strHead(kMessageHeadBytes, '\0');
+    size_t nHave = 0;
+    while (nHave < strHead.size()) {
+        const ssize_t nRead = ::read(nFd, strHead.data() + nHave, strHead.size() - nHave);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0)
+            break;
+        nHave += static_cast<size_t>(nRead);
+    }
+    strHead.resize(nHave);
+    return HeadReadsAsMessage(strHead);
+}
+
+// Whether the regular file of this entry is a message file by the rule.
+bool IsMessageFile(const CDirectoryHandle& folder, const char* szName, EMessageFileRule rule) {
+    return IsEmlFileName(szName) || (rule == EMessageFileRule::AnyMessage && FileHeadReadsAsMessage(folder, szName));
+}
+
 }  // namespace
+
+bool HeadReadsAsMessage(std::string_view head) {
+    bool bKeyField = false;
+    bool bAnyField = false;
+    size_t nStart = 0;
+    while (nStart < head.size()) {
+        size_t nEnd = head.find('\n', nStart);
+        const bool bLastLine = nEnd == std::string_view::npos;
+        if (bLastLine)
+            nEnd = head.size();
+        std::string_view line = head.substr(nStart, nEnd - nStart);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        nStart = nEnd + 1;
+        if (line.empty())
+            break;
+        if (line[0] == ' ' || line[0] == '\t') {
+            if (!bAnyField)
+                return false;
+            continue;
+        }
+        const size_t nColon = line.find(':');
+        // the head may end inside a line: a cut last line is not held against it
+        if (nColon == std::string_view::npos && bLastLine && head.size() >= kMessageHeadBytes)
+            break;
+        if (nColon == 0 || nColon == std::string_view::npos)
+            return false;
+        const std::string_view name = line.substr(0, nColon);
+        if (!std::all_of(name.begin(), name.end(), [](char ch) { return ch > ' ' && ch < 0x7F; }))
+            return false;
+        bAnyField = true;
+        for (const std::string_view key : {"From", "Date", "Subject", "Message-ID"})
+            bKeyField = bKeyField || EqualsNoCase(name, key);
+    }
+    return bAnyField && bKeyField;
+}
 
 int FolderHasEmlFiles(const std::string& strFolderPath, const std::string& strName) {
     CDirectoryHandle folder = CDirectoryHandle::Open(JoinFolderPath(strFolderPath, strName));
@@ -75,6 +148,11 @@ int FolderHasEmlFiles(const std::string& strFolderPath, const std::string& strNa
 }
 
 bool ListEmlFiles(const std::string& strFolderPath, std::vector<std::string>& vecNames, int* pnError) {
+    return ListMessageFiles(strFolderPath, EMessageFileRule::EmlName, vecNames, pnError);
+}
+
+bool ListMessageFiles(const std::string& strFolderPath, EMessageFileRule rule, std::vector<std::string>& vecNames,
+                      int* pnError) {
     vecNames.clear();
     int nError = 0;
     int& nSetError = pnError ? *pnError : nError;
@@ -86,7 +164,10 @@ bool ListEmlFiles(const std::string& strFolderPath, std::vector<std::string>& ve
     }
     bool bFailed = false;
     while (const dirent* pEntry = folder.ReadEntry(bFailed)) {
-        if (IsEmlFileEntry(folder, *pEntry))
+        const bool bMessage = rule == EMessageFileRule::EmlName
+            ? IsEmlFileEntry(folder, *pEntry)
+            : IsRegularFileEntry(folder, *pEntry) && IsMessageFile(folder, pEntry->d_name, rule);
+        if (bMessage)
             vecNames.emplace_back(pEntry->d_name);
     }
     if (bFailed) {
@@ -112,9 +193,12 @@ bool ListSubfolders(const std::string& strFolderPath, std::vector<CSubfolderEntr
 }
 
 bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
-                       std::vector<CSubfolderEntry>& vecFolders) {
+                       std::vector<CSubfolderEntry>& vecFolders, int64_t* pnSkippedFiles, EMessageFileRule rule) {
     vecFolders.clear();
     bHasEmlFiles = false;
+    int64_t nSkipped = 0;
+    if (pnSkippedFiles)
+        *pnSkippedFiles = 0;
     CDirectoryHandle folder = CDirectoryHandle::Open(strFolderPath);
     if (!folder.IsValid())
         return false;
@@ -122,21 +206,37 @@ bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
     while (const dirent* pEntry = folder.ReadEntry(bFailed)) {
         if (IsDotOrDotDot(pEntry->d_name))
             continue;
-        if (!bHasEmlFiles && IsEmlFileEntry(folder, *pEntry)) {
-            bHasEmlFiles = true;
+        // a regular file is a message or left out by its name, never a folder
+        const auto takeFile = [&](const char* szName) {
+            if (IsMessageFile(folder, szName, rule))
+                bHasEmlFiles = true;
+            else
+                ++nSkipped;
+        };
+        if (pEntry->d_type == DT_REG) {
+            takeFile(pEntry->d_name);
             continue;
         }
         if (pEntry->d_type != DT_DIR && pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
             continue;
         struct stat st {};
-        if (!StatEntry(folder, pEntry->d_name, st) || !S_ISDIR(st.st_mode))
+        if (!StatEntry(folder, pEntry->d_name, st))
+            continue;
+        if (S_ISREG(st.st_mode)) {
+            takeFile(pEntry->d_name);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
             continue;
         vecFolders.push_back(CSubfolderEntry{pEntry->d_name, CFolderIdentity{st.st_dev, st.st_ino}});
     }
     if (bFailed) {
         vecFolders.clear();
+        bHasEmlFiles = false;
         return false;
     }
+    if (pnSkippedFiles)
+        *pnSkippedFiles = nSkipped;
     std::sort(vecFolders.begin(), vecFolders.end(),
               [](const CSubfolderEntry& a, const CSubfolderEntry& b) { return a.Name < b.Name; });
     return true;

@@ -15,6 +15,20 @@
 #include <string_view>
 #include <vector>
 
+// Which regular files count as messages.
+enum class EMessageFileRule {
+    EmlName,     // a name ending in ".eml" (the default)
+    // also any file whose head reads as a message (HeadReadsAsMessage): Maildir files,
+    // ".msg", ".txt" or files without an extension
+    AnyMessage,
+};
+
+// The first bytes of a file read as a message: lines of header fields ("Name:" with
+// a name of printable ASCII without blanks, or a folded line that starts with a blank)
+// up to the first blank line (or the end of the bytes), at least one field, and among
+// them at least one of From, Date, Subject and Message-ID (in any case).
+[[nodiscard]] bool HeadReadsAsMessage(std::string_view head);
+
 // True when strName ends in ".eml", ignoring the case of ASCII letters; ".eml"
 // itself matches. The name alone decides; the entry's type is not looked at.
 [[nodiscard]] bool IsEmlFileName(std::string_view strName);
@@ -40,3 +54,8 @@
 // *pnError, when given, receives the errno of the failure (0 when listed).
 [[nodiscard]] bool ListEmlFiles(const std::string& strFolderPath, std::vector<std::string>& vecNames,
                                 int* pnError = nullptr);
+// The same by rule: with EMessageFileRule::AnyMessage every regular file whose name
+// ends in ".eml" or whose first bytes read as a message (each other file is opened and
+// its head read).
+[[nodiscard]] bool ListMessageFiles(const std::string& strFolderPath, EMessageFileRule rule,
+                                    std::vector<std::string>& vecNames, int* pnError = nullptr);

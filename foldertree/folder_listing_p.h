@@ -3,8 +3,11 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "foldertree/folder_listing.h"
 
 // Device and inode of a folder: two paths that reach one folder (through a
 // symbolic link, a bind mount) give the same identity.
@@ -30,7 +33,10 @@ struct CSubfolderEntry {
 [[nodiscard]] bool ListSubfolders(const std::string& strFolderPath, std::vector<CSubfolderEntry>& vecFolders);
 
 // One pass over the folder for the fill: whether it directly holds a message file,
-// and its sub-folders as ListSubfolders gives them. False, with both results empty,
-// when the folder cannot be listed (also when reading it fails halfway).
+// its sub-folders as ListSubfolders gives them and, in *pnSkippedFiles when given,
+// how many regular files (or links to them) it holds that are not message files by
+// their names. False, with the results empty, when the folder cannot be listed (also
+// when reading it fails halfway).
 [[nodiscard]] bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
-                                     std::vector<CSubfolderEntry>& vecFolders);
+                                     std::vector<CSubfolderEntry>& vecFolders, int64_t* pnSkippedFiles = nullptr,
+                                     EMessageFileRule rule = EMessageFileRule::EmlName);

@@ -18,16 +18,19 @@ struct CFolderTreeItem {
     bool Checked = false;
     std::size_t ItemsBelow = 0;
     std::size_t CheckedBelow = 0;
+    std::vector<CSkippedFiles> Skipped;
 };
 
 struct CFolderTree::CScannedFolder {
     std::string Name;
     int Data = 0;
+    std::vector<CSkippedFiles> Skipped;  // its own, then those of dropped folders below it
     bool NotRead = false;  // the folder could not be listed
     std::vector<CScannedFolder> Children;  // in listing order
 };
 
 struct CFolderTree::CVisitedFolders {
+    EMessageFileRule Rule = EMessageFileRule::EmlName;
     std::set<CFolderIdentity> Entered;
     std::vector<std::string> NotReadPaths;  // paths of the folders that could not be listed
 };
@@ -136,16 +139,27 @@ void CFolderTree::ClearTree() {
         pListener->OnTreeCleared();
 }
 
+void CFolderTree::SetMessageFileRule(EMessageFileRule rule) {
+    const std::lock_guard lock(m_mtxTree);
+    m_ruleMessageFiles = rule;
+}
+
+EMessageFileRule CFolderTree::GetMessageFileRule() const {
+    const std::lock_guard lock(m_mtxTree);
+    return m_ruleMessageFiles;
+}
+
 CFolderTreeItem* CFolderTree::FillFolderTree(const std::string& strRootPath) {
     const std::string strFolder = TrimFolderPath(strRootPath);
     CVisitedFolders visited;
+    visited.Rule = GetMessageFileRule();
     CScannedFolder root;
     ScanFolder(strFolder, visited, root);
     CFolderTreeItem* pRoot = nullptr;
     CListeners vecListeners;
     {
         const std::lock_guard lock(m_mtxTree);
-        pRoot = InsertItemLocked(strRootPath, root.Data, nullptr, false);
+        pRoot = InsertItemLocked(strRootPath, root.Data, nullptr, false, root.Skipped);
         vecListeners = m_vecListeners;
     }
     NotifyInserted(vecListeners, pRoot, {});
@@ -158,6 +172,7 @@ void CFolderTree::AddSubfolderItems(const std::string& strFolderPath, CFolderTre
     if (!pParent)
         return;
     CVisitedFolders visited;
+    visited.Rule = GetMessageFileRule();
     CScannedFolder folder;
     ScanFolder(TrimFolderPath(strFolderPath), visited, folder);
     AddScannedItems(folder.Children, pParent);
@@ -170,19 +185,25 @@ void CFolderTree::ScanFolder(const std::string& strFolderPath, CVisitedFolders& 
         visited.Entered.insert(identity);
     std::vector<CSubfolderEntry> vecFolders;
     bool bHasEmlFiles = false;
-    if (!ListFolderEntries(strFolderPath, bHasEmlFiles, vecFolders)) {
+    int64_t nSkipped = 0;
+    if (!ListFolderEntries(strFolderPath, bHasEmlFiles, vecFolders, &nSkipped, visited.Rule)) {
         folder.NotRead = true;
         visited.NotReadPaths.push_back(strFolderPath);
         return;
     }
     folder.Data = bHasEmlFiles ? 1 : 0;
+    if (nSkipped > 0)
+        folder.Skipped.push_back(CSkippedFiles{strFolderPath, nSkipped});
     for (CSubfolderEntry& entry : vecFolders) {
         if (!visited.Entered.insert(entry.Identity).second)
             continue;
         CScannedFolder child;
         ScanFolder(JoinFolderPath(strFolderPath, entry.Name), visited, child);
-        if (child.Data == 0 && child.Children.empty() && !child.NotRead)
+        if (child.Data == 0 && child.Children.empty() && !child.NotRead) {
+            // no item shows it: the nearest folder that has one tells what it left out
+            folder.Skipped.insert(folder.Skipped.end(), child.Skipped.begin(), child.Skipped.end());
             continue;
+        }
         child.Name = std::move(entry.Name);
         folder.Children.push_back(std::move(child));
     }
@@ -211,7 +232,7 @@ void CFolderTree::AddScannedItems(const std::vector<CScannedFolder>& vecFolders,
             // a new unchecked item turns a checked parent (and maybe its ancestors) unchecked
             if (!vecListeners.empty())
                 SnapshotWithAncestors(pParent, vecStates);
-            pItem = InsertItemLocked(folder.Name, folder.Data, pParent, true);
+            pItem = InsertItemLocked(folder.Name, folder.Data, pParent, true, folder.Skipped);
             KeepChangedStates(vecStates);
         }
         NotifyInserted(vecListeners, pItem, vecStates);
@@ -220,11 +241,12 @@ void CFolderTree::AddScannedItems(const std::vector<CScannedFolder>& vecFolders,
 }
 
 CFolderTreeItem* CFolderTree::InsertItemLocked(std::string strText, int nData, CFolderTreeItem* pParent,
-                                               bool bFirst) {
+                                               bool bFirst, std::vector<CSkippedFiles> vecSkipped) {
     auto pOwned = std::make_unique<CFolderTreeItem>();
     CFolderTreeItem* pItem = pOwned.get();
     pItem->Text = std::move(strText);
     pItem->Data = nData;
+    pItem->Skipped = std::move(vecSkipped);
     pItem->Parent = pParent;
     m_vecItems.push_back(std::move(pOwned));
 
@@ -246,6 +268,11 @@ CFolderTreeItem* CFolderTree::InsertItemLocked(std::string strText, int nData, C
 
     UpdateAncestors(pItem, 0, 1);
     return pItem;
+}
+
+std::vector<CSkippedFiles> CFolderTree::GetItemSkippedFiles(const CFolderTreeItem* pItem) const {
+    const std::lock_guard lock(m_mtxTree);
+    return pItem ? pItem->Skipped : std::vector<CSkippedFiles>();
 }
 
 std::size_t CFolderTree::GetItemCount() const {

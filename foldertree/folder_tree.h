@@ -35,14 +35,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "foldertree/folder_listing.h"
+
 struct CFolderTreeItem;
 
 enum class ECheckState { Unchecked, Checked, PartlyChecked };
+
+// Files a folder holds that are not taken as messages: because of their names
+// (EMessageFileRule::EmlName) or because they do not read as messages (AnyMessage).
+struct CSkippedFiles {
+    std::string FolderPath;
+    int64_t Count = 0;
+};
 
 // The check bookkeeping of one item.
 struct CFolderTreeCheckInfo {
@@ -88,6 +98,11 @@ public:
 
     // Removes every item (and with them every check state).
     void ClearTree();
+
+    // Which files the next fills take as messages (EmlName until set). The conversion
+    // of the tree's folders lists their messages by the same rule.
+    void SetMessageFileRule(EMessageFileRule rule);
+    [[nodiscard]] EMessageFileRule GetMessageFileRule() const;
 
     // Adds the root item for strRootPath after the existing top-level items,
     // then the items of the folders below it. A folder that cannot be listed
@@ -138,6 +153,12 @@ public:
     // "/" stays "/"), then the texts below it, joined by "/". Empty for nullptr.
     [[nodiscard]] std::string GetItemFolderPath(const CFolderTreeItem* pItem) const;
 
+    // The files left out by their names, as the fill found them: those of the item's
+    // own folder, then those of the folders below it that got no item of their own
+    // (they hold no message file, nor does any folder below them), in listing order.
+    // Only folders with such files are named; empty for nullptr.
+    [[nodiscard]] std::vector<CSkippedFiles> GetItemSkippedFiles(const CFolderTreeItem* pItem) const;
+
     // The texts and items from the top-level item down to pItem (nullptr: the
     // first top-level item). False, with both lists empty, when there is no item.
     [[nodiscard]] bool GetItemTextChain(CFolderTreeItem* pItem, std::vector<std::string>& vecTexts,
@@ -154,7 +175,8 @@ private:
     void AddScannedItems(const std::vector<CScannedFolder>& vecFolders, CFolderTreeItem* pParent);
 
     // Callers hold m_mtxTree.
-    CFolderTreeItem* InsertItemLocked(std::string strText, int nData, CFolderTreeItem* pParent, bool bFirst);
+    CFolderTreeItem* InsertItemLocked(std::string strText, int nData, CFolderTreeItem* pParent, bool bFirst,
+                                      std::vector<CSkippedFiles> vecSkipped = {});
     CFolderTreeItem* NextItemLocked(const CFolderTreeItem* pItem) const;
 
     mutable std::mutex m_mtxTree;
@@ -162,4 +184,5 @@ private:
     CFolderTreeItem* m_pFirstTop = nullptr;
     CFolderTreeItem* m_pLastTop = nullptr;
     std::vector<CFolderTreeListener*> m_vecListeners;
+    EMessageFileRule m_ruleMessageFiles = EMessageFileRule::EmlName;
 };

@@ -4,10 +4,10 @@
 
 #include <utility>
 
-bool CMessageScan::List(const std::string& strFolder, int* pnError)
+bool CMessageScan::List(const std::string& strFolder, int* pnError, EMessageFileRule rule)
 {
     m_strFolder = strFolder;
-    return ListEmlFiles(strFolder, m_vecNames, pnError);
+    return ListMessageFiles(strFolder, rule, m_vecNames, pnError);
 }
 
 std::string CMessageScan::GetPath(std::size_t nIndex) const

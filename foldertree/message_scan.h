@@ -9,6 +9,7 @@
 // over, whatever the folder's size, and each reading thread reuses one buffer.
 #pragma once
 
+#include "foldertree/folder_listing.h"
 #include "mail/eml_file.h"
 #include "mail/mail_record.h"
 #include "platform/in_order_work.h"
@@ -48,7 +49,9 @@ public:
     // Lists the message files directly inside strFolder. Returns false, with no
     // names, when the folder cannot be listed; *pnError (when given) receives the
     // errno of the failure.
-    [[nodiscard]] bool List(const std::string& strFolder, int* pnError = nullptr);
+    // rule says which files are messages (ListMessageFiles).
+    [[nodiscard]] bool List(const std::string& strFolder, int* pnError = nullptr,
+                            EMessageFileRule rule = EMessageFileRule::EmlName);
 
     [[nodiscard]] const std::string& GetFolder() const { return m_strFolder; }
     [[nodiscard]] const std::vector<std::string>& GetNames() const { return m_vecNames; }

@@ -13,6 +13,11 @@ struct CConversionProgress {
     std::u16string FolderName;     // the Notes folder being filled
     int64_t FilesInFolder = 0;    // .eml files of the current folder
     int64_t FileInFolder = 0;     // files of the current folder done so far
+    // Of the whole run: the message files of the folders it visits, counted when it
+    // starts (so Total may fall behind Done when files are added meanwhile), and the
+    // files done so far.
+    int64_t MessagesTotal = 0;
+    int64_t MessagesDone = 0;
     CConversionCounts Counts;      // of the whole run so far
 };
 

@@ -10,6 +10,10 @@ void CConversionCounts::Count(const CConversionLogEntry& entry)
         nSkippedByName += entry.FileCount;
         return;
     }
+    if (entry.Kind == EConversionLogKind::FilesNotMessages) {
+        nNotMessages += entry.FileCount;
+        return;
+    }
     const EConversionLogKind kind = entry.Kind;
     switch (kind) {
     case EConversionLogKind::MessageSaved: ++nConverted; break;
@@ -54,6 +58,8 @@ std::u16string FormatSkipCounts(const CConversionCounts& counts)
         strText += u", " + AsciiToWide(std::to_string(counts.nSkipped)) + u" skipped";
     if (counts.nSkippedByName > 0)
         strText += u", " + AsciiToWide(std::to_string(counts.nSkippedByName)) + u" files skipped by name";
+    if (counts.nNotMessages > 0)
+        strText += u", " + AsciiToWide(std::to_string(counts.nNotMessages)) + u" files skipped as no messages";
     return strText;
 }
 
@@ -114,6 +120,9 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
         return u"Could not read file: " + EscapeLogText(entry.Path);
     case EConversionLogKind::FolderNotRead:
         return u"Could not read folder: " + EscapeLogText(entry.Path);
+    case EConversionLogKind::FilesNotMessages:
+        return u"Skipped " + AsciiToWide(std::to_string(entry.FileCount))
+            + u" files that do not read as messages in: " + EscapeLogText(entry.Path);
     case EConversionLogKind::RunCounts:
         return u"Converted " + AsciiToWide(std::to_string(entry.Counts.nConverted)) + u" messages, "
             + AsciiToWide(std::to_string(entry.Counts.nFailed)) + u" failed, "

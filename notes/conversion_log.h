@@ -19,6 +19,7 @@ enum class EConversionLogKind {
     FileNotRead,              // "Could not read file: " + Path [+ " (" + ErrorText + ")"]
     FolderNotRead,            // "Could not read folder: " + Path
     FilesSkippedByName,       // "Skipped N files not named .eml in: " + Path
+    FilesNotMessages,         // "Skipped N files that do not read as messages in: " + Path
     RunCounts,                // "Converted N messages, M failed, K could not be read." (see FormatLogLine)
     RunCompleted,             // "Saving process completed, destination folder path is: " + Path
     DatabaseIncomplete,       // "The database is incomplete: " + Path + "-wal holds its last documents
@@ -33,6 +34,7 @@ struct CConversionCounts {
     int64_t nUnreadable = 0;  // .eml files and folders that could not be read
     int64_t nSkipped = 0;     // messages already in the database, not written again
     int64_t nSkippedByName = 0;  // files left out because their names do not end in .eml
+    int64_t nNotMessages = 0;    // files left out because they do not read as messages
 
     // Adds the entry's message (or its skipped files) to the counts; entries of other
     // kinds change nothing.
@@ -49,7 +51,7 @@ struct CConversionLogEntry {
                                 // FileNotRead: why, when it is worth saying (too large for memory)
     std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination;
                                 // DatabaseIncomplete: the database file; FilesSkippedByName: the folder
-    int64_t FileCount = 0;      // FilesSkippedByName
+    int64_t FileCount = 0;      // FilesSkippedByName, FilesNotMessages
     CConversionCounts Counts;   // RunCounts
 };
 

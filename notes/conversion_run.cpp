@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "foldertree/folder_listing.h"
 #include "foldertree/folder_tree.h"
 #include "foldertree/message_scan.h"
 #include "mail/mail_record.h"
@@ -101,6 +102,8 @@ CConversionResult CConversionRun::ConversionWorker()
     }
     result.DatabaseOpened = true;
 
+    m_progress = {};
+    m_progress.MessagesTotal = CountMessagesToConvert(m_tree.GetRootItem());
     m_host.ShowProgress(true);
     m_nFolderCounter = 0;
     LNViewFolder folder;
@@ -131,6 +134,18 @@ CConversionResult CConversionRun::ConversionWorker()
     return result;
 }
 
+int64_t CConversionRun::CountMessagesToConvert(CFolderTreeItem* pFirstItem) const
+{
+    int64_t nCount = 0;
+    std::vector<std::string> vecNames;
+    for (CFolderTreeItem* pItem = pFirstItem; pItem; pItem = m_tree.NextCheckedItem(pItem)) {
+        if (m_tree.GetItemData(pItem) == 1
+            && ListMessageFiles(m_tree.GetItemFolderPath(pItem), m_tree.GetMessageFileRule(), vecNames))
+            nCount += static_cast<int64_t>(vecNames.size());
+    }
+    return nCount;
+}
+
 void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFolder& folder)
 {
     std::vector<std::string> vecTexts;
@@ -144,6 +159,14 @@ void CConversionRun::ConvertCheckedFolders(CFolderTreeItem* pFirstItem, LNViewFo
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::ProcessingFolder);
         entry.FolderName = strName;
         Log(entry);
+        for (const CSkippedFiles& skipped : m_tree.GetItemSkippedFiles(pItem)) {
+            CConversionLogEntry skippedEntry = MakeEntry(m_tree.GetMessageFileRule() == EMessageFileRule::EmlName
+                                                             ? EConversionLogKind::FilesSkippedByName
+                                                             : EConversionLogKind::FilesNotMessages);
+            skippedEntry.Path = Utf8ToUtf16(skipped.FolderPath);
+            skippedEntry.FileCount = skipped.Count;
+            Log(skippedEntry);
+        }
         std::u16string strNameApart;
         const LNSTATUS nFolder = GetFolderForItem(m_converter.TargetDatabase, strName, folder, m_nFolderCounter,
                                                   &strNameApart);
@@ -189,7 +212,7 @@ CMessageScanOptions MakeConversionScanOptions(const CMailRecordNeeds& needs)
 void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
 {
     CMessageScan scan;
-    if (!scan.List(m_tree.GetItemFolderPath(pItem))) {
+    if (!scan.List(m_tree.GetItemFolderPath(pItem), nullptr, m_tree.GetMessageFileRule())) {
         // unreadable, or removed or renamed since the tree was filled: its messages are
         // not converted, and the run must say so
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FolderNotRead);
@@ -207,6 +230,7 @@ void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
                            return false;
                        ConvertFile(scan.GetPath(message.Index), message, folder);
                        ++m_progress.FileInFolder;
+                       ++m_progress.MessagesDone;
                        m_progress.Counts = m_counts;
                        m_host.ReportProgress(m_progress);
                        return true;

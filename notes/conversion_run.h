@@ -66,6 +66,9 @@ public:
 
 private:
     [[nodiscard]] bool OpenTargetDatabase(CConversionResult& result);
+    // The message files of pFirstItem and of the items checked after it, as the walk
+    // would visit them now.
+    [[nodiscard]] int64_t CountMessagesToConvert(CFolderTreeItem* pFirstItem) const;
     void ConvertFile(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder);
     void ConvertReadMessage(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder);
     void LogFileFailure(const std::string& strPath, const std::u16string& strReason);

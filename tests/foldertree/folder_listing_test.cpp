@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
+
+void WriteTextFile(const std::string& strPath, const std::string& strText) {
+    std::ofstream(strPath, std::ios::binary | std::ios::trunc) << strText;
+}
 
 auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
@@ -149,6 +154,43 @@ TEST(ListEml, FailsOnMissingFolder) {
     std::vector<std::string> vecNames{"stale"};
     EXPECT_FALSE(ListEmlFiles(temp.PathOf("absent"), vecNames));
     EXPECT_TRUE(vecNames.empty());
+}
+
+struct HeadCase {
+    const char* name;
+    std::string head;
+    bool message;
+};
+
+class MessageHead : public ::testing::TestWithParam<HeadCase> {};
+
+TEST_P(MessageHead, ReadsAsMessageOnlyWithAHeaderBlockNamingAKeyField) {
+    EXPECT_EQ(HeadReadsAsMessage(GetParam().head), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MessageHead, ::testing::Values(
+    HeadCase{"maildir_file", "Return-Path: <a@x>\nReceived: from x\n\tby y\nFrom: a@x\n\nbody", true},
+    HeadCase{"crlf_subject_only", "Subject: hi\r\n\r\n", true},
+    HeadCase{"message_id_any_case", "MESSAGE-id: <1@x>\n", true},
+    HeadCase{"no_key_field", "X-Mailer: y\nContent-Type: text/plain\n\nFrom: a@x\n", false},
+    HeadCase{"key_field_after_blank_line", "X-A: 1\n\nSubject: s\n", false},
+    HeadCase{"prose", "Dear Sir,\nFrom: a friend\n", false},
+    HeadCase{"mbox_separator_line", "From a@x Mon Jan  1 00:00:00 2024\nSubject: s\n", false},
+    HeadCase{"fold_before_any_field", " Subject: s\n", false},
+    HeadCase{"blank_in_field_name", "Sub ject: s\n", false},
+    HeadCase{"empty", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListMessageFiles, AnyMessageTakesFilesThatReadAsMessagesWhateverTheirNames) {
+    CTempFolder temp;
+    temp.AddAll({"d/a.eml", "d/1700000000.M1P2.host:2,S", "d/notes.txt", "d/fifo|", "d/sub/"});
+    WriteTextFile(temp.PathOf("d/1700000000.M1P2.host:2,S"), "From: a@x\nSubject: s\n\nbody\n");
+    WriteTextFile(temp.PathOf("d/notes.txt"), "shopping list\n");
+    std::vector<std::string> vecNames;
+    ASSERT_TRUE(ListMessageFiles(temp.PathOf("d"), EMessageFileRule::AnyMessage, vecNames));
+    EXPECT_EQ(vecNames, (std::vector<std::string>{"1700000000.M1P2.host:2,S", "a.eml"}));
+    ASSERT_TRUE(ListMessageFiles(temp.PathOf("d"), EMessageFileRule::EmlName, vecNames));
+    EXPECT_EQ(vecNames, (std::vector<std::string>{"a.eml"}));
 }
 
 }  // namespace

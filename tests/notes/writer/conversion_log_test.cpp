@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConversionLogLine, ::testing::Values(
                 u"Weekly report[Sales Desk] is already in the database."},
     LogLineCase{"skipped_by_name", EConversionLogKind::FilesSkippedByName,
                 u"Skipped 3 files not named .eml in: /m/a.eml"},
+    LogLineCase{"not_messages", EConversionLogKind::FilesNotMessages,
+                u"Skipped 3 files that do not read as messages in: /m/a.eml"},
     LogLineCase{"not_read", EConversionLogKind::FileNotRead, u"Could not read file: /m/a.eml"},
     LogLineCase{"not_read_with_reason", EConversionLogKind::FileNotRead,
                 u"Could not read file: /m/a.eml (database or disk is full)"},
@@ -138,6 +140,10 @@ TEST(ConversionCounts, LineNamesSkippedMessagesAndFilesOnlyWhenThereAreSome)
               u"Converted 12 messages, 1 failed, 2 could not be read, 5 skipped, 7 files skipped by name.");
     entry.Counts.nSkipped = 0;
     EXPECT_EQ(FormatLogLine(entry), u"Converted 12 messages, 1 failed, 2 could not be read, 7 files skipped by name.");
+    entry.Counts.nSkippedByName = 0;
+    entry.Counts.nNotMessages = 2;
+    EXPECT_EQ(FormatLogLine(entry),
+              u"Converted 12 messages, 1 failed, 2 could not be read, 2 files skipped as no messages.");
 }
 
 } // namespace

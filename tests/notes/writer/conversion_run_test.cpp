@@ -40,6 +40,15 @@ const std::vector<std::string> kTreeLog = {
     "Fwd: The original[Forwarder <fwd@example.org>]  is saving....",
 };
 
+// kTreeLog with the line that names the tree's notes.txt, left out by its name, as a
+// run over the tree at strRoot logs it.
+std::vector<std::string> TreeLog(const std::string& strRoot)
+{
+    std::vector<std::string> vecLog = kTreeLog;
+    vecLog.insert(vecLog.begin() + 1, "Skipped 1 files not named .eml in: " + strRoot);
+    return vecLog;
+}
+
 std::vector<std::string> Concat(std::vector<std::string> first, const std::vector<std::string>& second)
 {
     first.insert(first.end(), second.begin(), second.end());
@@ -129,8 +138,8 @@ TEST_F(ConversionRun, NewDatabaseLogsEveryStepInOrder)
     EXPECT_EQ(settings.DestinationPath, m_dir.Path() + "/") << "the run leaves its settings as they were";
     EXPECT_EQ(result.DatabasePath, strDatabase);
     EXPECT_EQ(m_host.m_vecLines,
-              Concat(Concat({"Creating NSF Database."}, kTreeLog),
-                     {"Converted 7 messages, 0 failed, 0 could not be read.",
+              Concat(Concat({"Creating NSF Database."}, TreeLog(ConversionTreePath())),
+                     {"Converted 7 messages, 0 failed, 0 could not be read, 1 files skipped by name.",
                       "Saving process completed, destination folder path is: " + strRunFolder}));
     ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
     EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Saving process completed.");
@@ -164,8 +173,8 @@ TEST_F(ConversionRun, TopItemIsConvertedFirstWhateverItsCheck)
     });
     // Empty counts as checked: every folder below it is
     EXPECT_EQ(m_host.m_vecLines,
-              Concat({"Creating NSF Database.", kTreeLog[0], kTreeLog[1], kTreeLog[9], kTreeLog[10], kTreeLog[11],
-                      "Converted 2 messages, 0 failed, 0 could not be read."},
+              Concat({"Creating NSF Database.", kTreeLog[0], TreeLog(ConversionTreePath())[1], kTreeLog[1], kTreeLog[9], kTreeLog[10], kTreeLog[11],
+                      "Converted 2 messages, 0 failed, 0 could not be read, 1 files skipped by name."},
                      {"Saving process completed, destination folder path is: " + result.RunFolder}));
 }
 
@@ -193,8 +202,8 @@ TEST_F(ConversionRun, SecondRunIntoTheExistingDatabaseDoublesItsDocumentsAndKeep
     EXPECT_EQ(result.DatabasePath, strDatabase);
     EXPECT_TRUE(result.RunFolder.empty());
     EXPECT_EQ(m_host.m_vecLines,
-              Concat(Concat({"Opening existing NSF Database."}, kTreeLog),
-                     {"Converted 7 messages, 0 failed, 0 could not be read.",
+              Concat(Concat({"Opening existing NSF Database."}, TreeLog(ConversionTreePath())),
+                     {"Converted 7 messages, 0 failed, 0 could not be read, 1 files skipped by name.",
                       "Saving process completed, destination folder path is: " + strDatabase}));
 
     CDatabaseContent content;
@@ -308,12 +317,16 @@ TEST_F(ConversionRun, StopEndsTheRunAfterTheCurrentMessage)
     CConversionSettings settings = NewDatabaseSettings();
     const CConversionResult result = Run(ConversionTreePath(), settings);
     EXPECT_TRUE(result.Stopped);
+    const std::vector<std::string> vecTreeLog = TreeLog(ConversionTreePath());
     EXPECT_EQ(m_host.m_vecLines,
-              Concat(Concat({"Creating NSF Database."}, {kTreeLog.begin(), kTreeLog.begin() + 4}),
-                     {"Converted 2 messages, 0 failed, 0 could not be read.",
+              Concat(Concat({"Creating NSF Database."}, {vecTreeLog.begin(), vecTreeLog.begin() + 5}),
+                     {"Converted 2 messages, 0 failed, 0 could not be read, 1 files skipped by name.",
                       "Saving process completed, destination folder path is: " + result.RunFolder}));
     ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
     EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Saving process completed.");
+    // progress tells the messages done of all those the checked folders hold
+    EXPECT_EQ(m_host.m_lastProgress.MessagesDone, 2);
+    EXPECT_EQ(m_host.m_lastProgress.MessagesTotal, 7);
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(m_dir.Path()), content));
     EXPECT_EQ(content.vecAllUnids.size(), 2u);
@@ -372,10 +385,10 @@ TEST_F(ConversionRun, FileThatCannotBeReadIsLoggedAndCounted)
     settings.DestinationPath = out.Path() + "/";
     const CConversionResult result = Run(strSource, settings);
 
-    std::vector<std::string> expected = kTreeLog;
-    expected.insert(expected.begin() + 7, "Could not read file: " + strHuge + " (too large for memory)");
+    std::vector<std::string> expected = TreeLog(strSource);
+    expected.insert(expected.begin() + 8, "Could not read file: " + strHuge + " (too large for memory)");
     EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.end() - 1),
-              Concat(expected, {"Converted 7 messages, 0 failed, 1 could not be read."}));
+              Concat(expected, {"Converted 7 messages, 0 failed, 1 could not be read, 1 files skipped by name."}));
     EXPECT_EQ(result.Counts.nUnreadable, 1);
 }
 
@@ -388,7 +401,7 @@ TEST_F(ConversionRun, AttachmentsNeedNoTempFolder)
     CConversionSettings settings = NewDatabaseSettings();
     const CConversionResult result = Run(ConversionTreePath(), settings);
     ASSERT_TRUE(result.DatabaseOpened);
-    EXPECT_EQ(m_host.m_vecLines[m_host.m_vecLines.size() - 2], "Converted 7 messages, 0 failed, 0 could not be read.");
+    EXPECT_EQ(m_host.m_vecLines[m_host.m_vecLines.size() - 2], "Converted 7 messages, 0 failed, 0 could not be read, 1 files skipped by name.");
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(m_dir.Path()), content));
     EXPECT_EQ(content.vecAllUnids.size(), 7u);
@@ -507,11 +520,11 @@ TEST_F(ConversionRun, FolderGoneBeforeItsTurnIsLoggedCountedAndFailsTheRun)
         fs::rename(strSource + "/Inbox/2015", strSource + "/Inbox/2015-moved");
     });
 
-    std::vector<std::string> expected = kTreeLog;
-    expected.erase(expected.begin() + 8);
-    expected.insert(expected.begin() + 8, "Could not read folder: " + strSource + "/Inbox/2015");
+    std::vector<std::string> expected = TreeLog(strSource);
+    expected.erase(expected.begin() + 9);
+    expected.insert(expected.begin() + 9, "Could not read folder: " + strSource + "/Inbox/2015");
     EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.end() - 1),
-              Concat(expected, {"Converted 6 messages, 0 failed, 1 could not be read."}));
+              Concat(expected, {"Converted 6 messages, 0 failed, 1 could not be read, 1 files skipped by name."}));
     EXPECT_EQ(result.Counts.nUnreadable, 1);
     EXPECT_FALSE(result.Counts.AllConverted());
 }

@@ -18,6 +18,7 @@
 #include "mail/eml_file.h"
 #include "mail/mail_parts.h"
 #include "mail/mail_summary.h"
+#include "notes/conversion_host.h"
 #include "mime/mime_message.h"
 #include "writer_test_support.h"
 
@@ -153,12 +154,14 @@ TEST(ConvertCommand, FixtureTreeGivesOneDocumentPerMessageAndOneAttachmentPerPar
     EXPECT_EQ(run.nExit, 0) << run.strErr;
     EXPECT_EQ(run.strErr, "");
     const std::vector<std::string> vecLines = Lines(run.strOut);
-    ASSERT_EQ(vecLines.size(), 15u) << run.strOut;
+    ASSERT_EQ(vecLines.size(), 16u) << run.strOut;
     EXPECT_EQ(vecLines[0], "Creating NSF Database.");
-    EXPECT_EQ(vecLines[13], "Converted 7 messages, 0 failed, 0 could not be read.");
+    // the tree's notes.txt is named, not converted
+    EXPECT_EQ(vecLines[2], "Skipped 1 files not named .eml in: " + ConversionTreePath());
+    EXPECT_EQ(vecLines[14], "Converted 7 messages, 0 failed, 0 could not be read, 1 files skipped by name.");
     const std::string strDatabase = FindNewDatabase(out.Path());
     ASSERT_FALSE(strDatabase.empty());
-    EXPECT_EQ(vecLines[14], "Saving process completed, destination folder path is: "
+    EXPECT_EQ(vecLines[15], "Saving process completed, destination folder path is: "
                                 + strDatabase.substr(0, strDatabase.size() - 10));
     CheckDatabaseMatchesSource(strDatabase, ConversionTreePath(), 1);
 }
@@ -295,6 +298,110 @@ TEST(ConvertCommand, UnreadableMessageMakesTheExitStatusOne)
     EXPECT_NE(run.strOut.find("Could not read file: " + strSource + "/huge.eml (too large for memory)\n"), std::string::npos)
         << run.strOut;
     EXPECT_NE(run.strOut.find("Converted 1 messages, 0 failed, 1 could not be read.\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Files left out by their names are named per folder, with folders that hold no message
+// at all (and so have no item) told under the nearest folder that has one, and counted.
+TEST(ConvertSkippedFiles, NamesEveryFolderWithFilesLeftOutAndCountsThem)
+{
+    CScratchDir dir;
+    const std::string strSource = dir.Join("src");
+    fs::create_directories(strSource + "/only-msg/deeper");
+    fs::create_directories(strSource + "/Inbox");
+    fs::create_directories(dir.Join("out"));
+    WriteFileBytes(strSource + "/a.eml", "Subject: a\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/b.msg", "Subject: b\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/Inbox/c.EML", "Subject: c\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/only-msg/d.txt", "Subject: d\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/only-msg/deeper/1234", "Subject: e\r\n\r\nx\r\n");
+    WriteFileBytes(strSource + "/only-msg/deeper/5678", "Subject: f\r\n\r\nx\r\n");
+    const CCliRun run = RunConvert({strSource, "--new", dir.Join("out")});
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    const std::string strExpected = "Processing folder: src\n"
+                                    "Skipped 1 files not named .eml in: " + strSource + "\n"
+                                    "Skipped 1 files not named .eml in: " + strSource + "/only-msg\n"
+                                    "Skipped 2 files not named .eml in: " + strSource + "/only-msg/deeper\n";
+    EXPECT_NE(run.strOut.find(strExpected), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("Converted 2 messages, 0 failed, 0 could not be read, 4 files skipped by name.\n"),
+              std::string::npos) << run.strOut;
+}
+
+} // namespace
+
+namespace {
+
+struct CProgressCase {
+    const char* name;
+    int64_t nDone;
+    int64_t nTotal;
+    double dSeconds;
+    std::string line;
+};
+
+class ConvertProgressLine : public ::testing::TestWithParam<CProgressCase> {};
+
+TEST_P(ConvertProgressLine, TellsMessagesDoneOfTotalAndTheTimeLeft)
+{
+    CConversionProgress progress;
+    progress.FolderName = u"mail\\Inbox";
+    progress.MessagesDone = GetParam().nDone;
+    progress.MessagesTotal = GetParam().nTotal;
+    progress.Counts.nConverted = 3;
+    EXPECT_EQ(FormatProgressLine(progress, GetParam().dSeconds), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConvertProgressLine,
+    ::testing::Values(
+        CProgressCase{"nothing_done_no_estimate", 0, 50, 2.0,
+                      "mail\\Inbox: 0/50 messages; 3 converted, 0 failed, 0 could not be read"},
+        CProgressCase{"pace_so_far", 10, 50, 30.0,
+                      "mail\\Inbox: 10/50 messages, 2:00 left; 3 converted, 0 failed, 0 could not be read"},
+        CProgressCase{"hours", 1, 1000, 10.0,
+                      "mail\\Inbox: 1/1000 messages, 2:46:30 left; 3 converted, 0 failed, 0 could not be read"},
+        CProgressCase{"files_added_since_the_count", 60, 50, 10.0,
+                      "mail\\Inbox: 60/60 messages, 0:00 left; 3 converted, 0 failed, 0 could not be read"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// --all-files takes every file that reads as a message: a Maildir's cur/ and new/ files
+// without extensions, a .msg file; what does not read as a message is named and counted.
+TEST(ConvertAllFiles, TakesMaildirAndOtherMessageFilesAndNamesTheRest)
+{
+    CScratchDir dir;
+    const std::string strSource = dir.Join("mail");
+    fs::create_directories(strSource + "/INBOX/cur");
+    fs::create_directories(strSource + "/INBOX/new");
+    fs::create_directories(strSource + "/INBOX/tmp");
+    fs::create_directories(dir.Join("out"));
+    WriteFileBytes(strSource + "/INBOX/cur/1700000000.M1P1.host:2,S", "From: a@x\nSubject: seen\n\nx\n");
+    WriteFileBytes(strSource + "/INBOX/new/1700000001.M2P1.host", "From: b@x\nSubject: unseen\n\nx\n");
+    WriteFileBytes(strSource + "/old.msg", "Date: Mon, 1 Jan 2024 10:00:00 +0000\nSubject: msg file\n\nx\n");
+    WriteFileBytes(strSource + "/readme.txt", "Not a message at all.\n");
+    const CCliRun run = RunConvert({strSource, "--new", dir.Join("out"), "--all-files"});
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    for (const std::string& strLine : std::vector<std::string>{"msg file[]  is saving....", "seen[a@x]  is saving....",
+                                      "unseen[b@x]  is saving....",
+                                      "Skipped 1 files that do not read as messages in: " + strSource,
+                                      "Converted 3 messages, 0 failed, 0 could not be read, 1 files skipped as no "
+                                      "messages."})
+        EXPECT_NE(run.strOut.find(strLine + "\n"), std::string::npos) << strLine << "\n" << run.strOut;
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(dir.Join("out")), content));
+    EXPECT_EQ(content.mapFolders["mail\\INBOX\\cur"].size(), 1u);
+    EXPECT_EQ(content.mapFolders["mail\\INBOX\\new"].size(), 1u);
+
+    // without the choice only .eml names count: nothing here is converted, all is named
+    const CCliRun byName = RunConvert({strSource, "--new", dir.Join("out")});
+    EXPECT_NE(byName.strOut.find("Converted 0 messages, 0 failed, 0 could not be read, 4 files skipped by name.\n"),
+              std::string::npos) << byName.strOut;
 }
 
 } // namespace
