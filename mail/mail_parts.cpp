@@ -13,6 +13,27 @@
 
 namespace {
 
+// The id between the angle brackets of a part's Content-ID. Only visible ASCII is kept
+// (an id is an addr-spec): anything else could not be written back into a header.
+std::string ReadContentId(const CMimeBody& part)
+{
+    int64_t nLength = 0;
+    const char* pValue = part.GetFieldValue("Content-ID", &nLength);
+    if (pValue == nullptr)
+        return {};
+    std::string_view id(pValue, static_cast<size_t>(nLength));
+    while (!id.empty() && (id.front() == ' ' || id.front() == '\t'))
+        id.remove_prefix(1);
+    while (!id.empty() && (id.back() == ' ' || id.back() == '\t' || id.back() == '\r' || id.back() == '\n'))
+        id.remove_suffix(1);
+    if (id.size() >= 2 && id.front() == '<' && id.back() == '>')
+        id = id.substr(1, id.size() - 2);
+    const bool bVisible = std::all_of(id.begin(), id.end(), [](char c) {
+        return c > 0x20 && c < 0x7F && c != '<' && c != '>';
+    });
+    return bVisible ? std::string(id) : std::string();
+}
+
 // The text one subtree gives for one kind; nullopt when it gives none (an empty text
 // part still gives one).
 struct CBodyPiece {
@@ -146,6 +167,7 @@ private:
         attachment.Name = DecodeAttachmentName(part);
         attachment.MediaType = GetPartMediaTypeText(part);
         attachment.Bytes = part.GetContentView();
+        attachment.ContentId = ReadContentId(part);
         attachment.Listed = bListed;
         m_parts.Attachments.push_back(std::move(attachment));
     }

@@ -31,6 +31,7 @@ struct CMailAttachment {
     std::u16string Name;              // DecodeAttachmentName: may be empty, may hold U+0000
     std::string_view MediaType;       // GetPartMediaTypeText
     std::string_view Bytes;           // the decoded content, inside the message
+    std::string ContentId;            // Content-ID without its angle brackets; may be empty
     bool Listed = false;              // a named part that is no body text: the preview lists it
 };
 

@@ -160,7 +160,8 @@ void CMailConverter::WriteDocument(const CMailRecord& record, LNDocument& docume
     int64_t nNumber = 0;
     for (const CMailAttachment& attachment : record.Attachments) {
         const std::u16string strName = MakeAttachmentName(attachment.Name, attachment.MediaType, ++nNumber);
-        ThrowIfFailed(document.CreateAttachment(Translate(strName), attachment.Bytes));
+        ThrowIfFailed(document.CreateAttachment(Translate(strName), attachment.Bytes, attachment.MediaType,
+                                                attachment.ContentId));
     }
 
     AddTextItem(document, "Type", u"Memo");

@@ -1,6 +1,7 @@
 #pragma once
 // LNAttachment: one file attachment of a document: its name, size, the file's created
-// and modified times, and (when it was read with them) its bytes. A value: copies share
+// and modified times, the media type and Content-ID of the part it came from (empty when
+// unknown), and (when it was read with them) its bytes. A value: copies share
 // the bytes, which never change.
 
 #include "notes/lnapi/ln_datetime.h"
@@ -32,6 +33,16 @@ public:
     // Place among the document's items and attachments, counted from 1.
     [[nodiscard]] int64_t GetPosition() const { return m_nPosition; }
     void SetPosition(int64_t nPosition) { m_nPosition = nPosition; }
+    // "image/png"; empty when not known (a file, or a database of schema version 2).
+    [[nodiscard]] const std::string& GetMediaType() const { return m_strMediaType; }
+    // The Content-ID without angle brackets, by which an HTML body refers to the part
+    // ("cid:..."); empty when the part had none.
+    [[nodiscard]] const std::string& GetContentId() const { return m_strContentId; }
+    void SetPartInfo(std::string strMediaType, std::string strContentId)
+    {
+        m_strMediaType = std::move(strMediaType);
+        m_strContentId = std::move(strContentId);
+    }
 
 private:
     LNString m_strName;
@@ -40,4 +51,6 @@ private:
     LNDatetime m_dtModified;
     std::shared_ptr<const std::string> m_pContent;
     int64_t m_nPosition = 0;
+    std::string m_strMediaType;
+    std::string m_strContentId;
 };

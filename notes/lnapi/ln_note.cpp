@@ -105,6 +105,12 @@ LNSTATUS LNNote::CreateAttachment(const LNString& strPath, const LNString& strNa
 
 LNSTATUS LNNote::CreateAttachment(const LNString& strName, std::string_view bytes, LNAttachment* pAttachment)
 {
+    return CreateAttachment(strName, bytes, {}, {}, pAttachment);
+}
+
+LNSTATUS LNNote::CreateAttachment(const LNString& strName, std::string_view bytes, std::string_view strMediaType,
+                                  std::string_view strContentId, LNAttachment* pAttachment)
+{
     if (!m_pNote) ThrowLnStatus(LNERR_NOTE_NOT_OPEN);
     return ThrowingOnlyStatuses([&] {
         if (strName.IsEmpty()) {
@@ -117,7 +123,9 @@ LNSTATUS LNNote::CreateAttachment(const LNString& strName, std::string_view byte
         }
         const LNDatetime now = CurrentUtcTime();
         const auto nSize = static_cast<int64_t>(bytes.size());
-        KeepAttachment(LNAttachment(strName, nSize, now, now, std::make_shared<std::string>(bytes)), pAttachment);
+        LNAttachment attachment(strName, nSize, now, now, std::make_shared<std::string>(bytes));
+        attachment.SetPartInfo(std::string(strMediaType), std::string(strContentId));
+        KeepAttachment(std::move(attachment), pAttachment);
         return LNNOERROR;
     });
 }

@@ -58,6 +58,9 @@ public:
     // name and LNERR_VALUE_TOO_LARGE for more bytes than the database can hold.
     LNSTATUS CreateAttachment(const LNString& strName, std::string_view bytes,
                               LNAttachment* pAttachment = nullptr);
+    // The same, keeping the media type and Content-ID of the MIME part the bytes came from.
+    LNSTATUS CreateAttachment(const LNString& strName, std::string_view bytes, std::string_view strMediaType,
+                              std::string_view strContentId, LNAttachment* pAttachment = nullptr);
 
     // Writes the document in one transaction (nFlags must be 0). A saved document saved
     // again has its items rewritten and its new attachments added. The transaction is

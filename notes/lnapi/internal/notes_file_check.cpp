@@ -165,8 +165,8 @@ LNSTATUS StatusOfErrno(int nErrno, std::string* pstrReason)
 
 std::string DescribeSchemaVersion(int64_t nVersion)
 {
-    return "its schema version is " + std::to_string(nVersion) + "; this program reads version " +
-           std::to_string(kNotesStoreSchemaVersion);
+    return "its schema version is " + std::to_string(nVersion) + "; this program reads versions " +
+           std::to_string(kNotesStoreFirstReadSchemaVersion) + " to " + std::to_string(kNotesStoreSchemaVersion);
 }
 
 LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReason)
@@ -237,7 +237,7 @@ LNSTATUS CheckNotesFileHeader(const std::string& strPath, std::string* pstrReaso
         *pstrReason = "it carries no schema version (it was never completed)";
         return LNERR_DAMAGED_DATABASE;
     }
-    if (nSchemaVersion != kNotesStoreSchemaVersion) {
+    if (!IsReadableSchemaVersion(nSchemaVersion)) {
         *pstrReason = DescribeSchemaVersion(nSchemaVersion);
         return nSchemaVersion > kNotesStoreSchemaVersion ? LNERR_NEWER_SCHEMA : LNERR_OLDER_SCHEMA;
     }

@@ -12,7 +12,14 @@ constexpr int32_t kNotesStoreApplicationId = 0x4F4E5346;
 // The schema this program writes and reads; a file with another user_version is refused.
 // Version 2 keeps a document's items in its own row; version 1 (development builds)
 // kept them in a table of their own.
-constexpr int32_t kNotesStoreSchemaVersion = 2;
+constexpr int32_t kNotesStoreSchemaVersion = 3;
+// The oldest version this program still opens: 2, before attachments kept their part's
+// media type and Content-ID.
+constexpr int32_t kNotesStoreFirstReadSchemaVersion = 2;
+[[nodiscard]] constexpr bool IsReadableSchemaVersion(int64_t nVersion)
+{
+    return nVersion >= kNotesStoreFirstReadSchemaVersion && nVersion <= kNotesStoreSchemaVersion;
+}
 
 // "its schema version is N; this program reads version M", for a refused version.
 [[nodiscard]] std::string DescribeSchemaVersion(int64_t nVersion);

@@ -31,7 +31,8 @@ constexpr int kCheckpointPages = 4096;
 constexpr int kCloseCheckpointAttempts = 3;
 constexpr auto kCloseCheckpointPause = std::chrono::milliseconds(100);
 
-constexpr const char* kSchemaSql = R"sql(
+// The tables every schema version shares; the attachments table differs (see below).
+constexpr const char* kCommonSchemaSql = R"sql(
 CREATE TABLE database_info (
     info_id INTEGER PRIMARY KEY CHECK (info_id = 1),
     title TEXT NOT NULL,
@@ -52,17 +53,6 @@ CREATE TABLE notes (
     modified TEXT NOT NULL,
     items BLOB NOT NULL
 );
-CREATE TABLE attachments (
-    attachment_id INTEGER PRIMARY KEY,
-    note_id INTEGER NOT NULL REFERENCES notes (note_id),
-    position INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    size INTEGER NOT NULL,
-    created TEXT NOT NULL,
-    modified TEXT NOT NULL,
-    content BLOB NOT NULL,
-    UNIQUE (note_id, position)
-);
 CREATE TABLE folders (
     folder_id INTEGER PRIMARY KEY,
     name TEXT NOT NULL,
@@ -77,6 +67,44 @@ CREATE TABLE folder_entries (
     PRIMARY KEY (folder_id, note_id)
 ) WITHOUT ROWID;
 )sql";
+
+// Version 3 keeps the media type and Content-ID of each attachment's part.
+constexpr const char* kAttachmentsTableSql = R"sql(
+CREATE TABLE attachments (
+    attachment_id INTEGER PRIMARY KEY,
+    note_id INTEGER NOT NULL REFERENCES notes (note_id),
+    position INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    created TEXT NOT NULL,
+    modified TEXT NOT NULL,
+    content BLOB NOT NULL,
+    media_type TEXT NOT NULL DEFAULT '',
+    content_id TEXT NOT NULL DEFAULT '',
+    UNIQUE (note_id, position)
+);
+)sql";
+
+// Version 2, which databases written before still have: opened and read as before.
+constexpr const char* kAttachmentsTableV2Sql = R"sql(
+CREATE TABLE attachments (
+    attachment_id INTEGER PRIMARY KEY,
+    note_id INTEGER NOT NULL REFERENCES notes (note_id),
+    position INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    created TEXT NOT NULL,
+    modified TEXT NOT NULL,
+    content BLOB NOT NULL,
+    UNIQUE (note_id, position)
+);
+)sql";
+
+std::string SchemaSql(int64_t nVersion)
+{
+    return std::string(kCommonSchemaSql) +
+        (nVersion == kNotesStoreFirstReadSchemaVersion ? kAttachmentsTableV2Sql : kAttachmentsTableSql);
+}
 
 // Every object of a schema, in one order: its type, name, table and defining SQL.
 constexpr const char* kSchemaObjectsSql =
@@ -95,6 +123,8 @@ constexpr const char* kStatementSql[] = {
     "INSERT OR IGNORE INTO folder_entries (folder_id, note_id) VALUES (?1, ?2)",
     "INSERT INTO notes (unid, created, modified, items) VALUES (?1, ?2, ?3, ?4)",
     "UPDATE notes SET modified = ?2, items = ?3 WHERE note_id = ?1",
+    "INSERT INTO attachments (note_id, position, name, size, created, modified, content, media_type, content_id) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
     "INSERT INTO attachments (note_id, position, name, size, created, modified, content) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
 };
@@ -383,11 +413,12 @@ LNSTATUS CNotesStore::VerifyConnection()
         return FailSqlite(nResult, kWhat);
     }
     const int64_t nVersion = query.ColumnInt64(0);
-    if (nVersion != kNotesStoreSchemaVersion && nVersion >= 1) {
+    if (!IsReadableSchemaVersion(nVersion) && nVersion >= 1) {
         return Fail(nVersion > kNotesStoreSchemaVersion ? LNERR_NEWER_SCHEMA : LNERR_OLDER_SCHEMA,
                     kWhat, DescribeSchemaVersion(nVersion));
     }
     if (nVersion < 1) return Fail(LNERR_DAMAGED_DATABASE, kWhat, "tables of the database are missing");
+    m_nSchemaVersion = nVersion;
     // the schema before anything reads through it
     if (const LNSTATUS nStatus = VerifySchema()) return nStatus;
     nResult = query.Prepare(m_pDb.get(), "PRAGMA quick_check");
@@ -416,7 +447,7 @@ LNSTATUS CNotesStore::VerifySchema()
     std::string strReason;
     int nResult = OpenSqliteConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
                                        &pOurs, &strReason);
-    if (nResult == SQLITE_OK) nResult = ExecSqlText(pOurs.get(), kSchemaSql);
+    if (nResult == SQLITE_OK) nResult = ExecSqlText(pOurs.get(), SchemaSql(m_nSchemaVersion).c_str());
     std::vector<std::string> vExpected;
     if (nResult == SQLITE_OK) nResult = ReadSchemaObjects(pOurs.get(), &vExpected);
     if (nResult != SQLITE_OK) return Fail(StatusOfSqlite(nResult, 0), kWhat, sqlite3_errstr(nResult));
@@ -556,7 +587,8 @@ LNSTATUS CNotesStore::BuildEmptyDatabase()
 {
     constexpr std::string_view kWhat = "Cannot create the database";
     int nResult = RunWithoutValues(EStatement::Begin);
-    if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), kSchemaSql);
+    m_nSchemaVersion = kNotesStoreSchemaVersion;
+    if (nResult == SQLITE_OK) nResult = ExecSqlText(m_pDb.get(), SchemaSql(m_nSchemaVersion).c_str());
     if (nResult == SQLITE_OK) {
         const std::string strPragmas =
             "PRAGMA application_id = " + std::to_string(kNotesStoreApplicationId) +
@@ -589,6 +621,8 @@ LNSTATUS CNotesStore::CopyFromTemplate(CNotesStore* pTemplate, bool bDesignOnly,
     const int nFinish = sqlite3_backup_finish(pBackup);
     if (nStep != SQLITE_DONE) return FailSqlite(nStep, kWhat);
     if (nFinish != SQLITE_OK) return FailSqlite(nFinish, kWhat);
+    // the copy has the template's schema, an older one included
+    m_nSchemaVersion = pTemplate->m_nSchemaVersion;
 
     int nResult = RunWithoutValues(EStatement::Begin);
     if (nResult == SQLITE_OK && bDesignOnly) {
@@ -960,7 +994,10 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
             continue;
         }
         const LNAttachment& attachment = entry.Attachment;
-        if (const LNSTATUS nStatus = Prepared(EStatement::InsertAttachment, &pStatement)) return nStatus;
+        // a database of version 2 has no place for the part's media type and Content-ID
+        const bool bPartInfo = m_nSchemaVersion != kNotesStoreFirstReadSchemaVersion;
+        const EStatement nInsert = bPartInfo ? EStatement::InsertAttachment : EStatement::InsertAttachmentV2;
+        if (const LNSTATUS nStatus = Prepared(nInsert, &pStatement)) return nStatus;
         const std::string strCreated = attachment.GetCreated().GetText();
         const std::string strModified = attachment.GetLastModified().GetText();
         pStatement->BindInt64(1, *pnNoteId);
@@ -970,6 +1007,10 @@ LNSTATUS CNotesStore::WriteNoteRows(CNoteData* pNote, const std::string& strNow,
         pStatement->BindText(5, strCreated);
         pStatement->BindText(6, strModified);
         pStatement->BindBlob(7, attachment.GetContent());
+        if (bPartInfo) {
+            pStatement->BindText(8, attachment.GetMediaType());
+            pStatement->BindText(9, attachment.GetContentId());
+        }
         nResult = pStatement->Run();
         pStatement->Reset();
         if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
@@ -1012,6 +1053,7 @@ void CNotesStore::RecordSaved(CNoteData* pNote, int64_t nNoteId, const std::stri
             LNAttachment described(old.GetAttachmentName(), old.GetSize(), old.GetCreated(),
                                    old.GetLastModified(), nullptr);
             described.SetPosition(old.GetPosition());
+            described.SetPartInfo(old.GetMediaType(), old.GetContentId());
             entry.Attachment = described;
         }
         entry.StoredId = vAttachmentIds[i];
@@ -1118,8 +1160,11 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
     }
 
     nResult = query.Prepare(m_pDb.get(),
-                            "SELECT position, name, size, created, modified, attachment_id "
-                            "FROM attachments WHERE note_id = ?1 ORDER BY position");
+                            m_nSchemaVersion == kNotesStoreFirstReadSchemaVersion
+                                ? "SELECT position, name, size, created, modified, attachment_id, '', '' "
+                                  "FROM attachments WHERE note_id = ?1 ORDER BY position"
+                                : "SELECT position, name, size, created, modified, attachment_id, media_type, "
+                                  "content_id FROM attachments WHERE note_id = ?1 ORDER BY position");
     if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
     query.BindInt64(1, nNoteId);
     while ((nResult = query.Step()) == SQLITE_ROW) {
@@ -1141,6 +1186,7 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
         LNAttachment attachment(LNString(query.ColumnText(1)), query.ColumnInt64(2), created,
                                 modified, std::move(pContent));
         attachment.SetPosition(query.ColumnInt64(0));
+        attachment.SetPartInfo(query.ColumnText(6), query.ColumnText(7));
         document.Attachments.push_back(std::move(attachment));
     }
     if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);

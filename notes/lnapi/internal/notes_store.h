@@ -6,6 +6,7 @@
 // Each failing call records a text naming the file and the reason (GetLastErrorText)
 // and returns the status; nothing here throws.
 
+#include "notes/lnapi/internal/notes_file_check.h"
 #include "notes/lnapi/internal/sqlite_handle.h"
 #include "notes/lnapi/ln_status.h"
 #include "notes/lnapi/notes_store_records.h"
@@ -117,9 +118,10 @@ private:
         InsertNote,
         UpdateNote,
         InsertAttachment,
+        InsertAttachmentV2,
     };
     static constexpr std::size_t StatementIndex(EStatement nWhich) { return static_cast<std::size_t>(nWhich); }
-    static constexpr std::size_t kStatementCount = static_cast<std::size_t>(EStatement::InsertAttachment) + 1;
+    static constexpr std::size_t kStatementCount = static_cast<std::size_t>(EStatement::InsertAttachmentV2) + 1;
 
     [[nodiscard]] LNSTATUS Prepared(EStatement nWhich, CSqliteStatement** ppStatement);
     // Runs a statement that takes no values (BEGIN IMMEDIATE, COMMIT), prepared once:
@@ -154,6 +156,8 @@ private:
     std::string m_strPath;
     CSqliteConnectionPtr m_pDb;
     bool m_bReadOnly = false;
+    // The version of the open database's schema (an older one is read as it was).
+    int64_t m_nSchemaVersion = kNotesStoreSchemaVersion;
     std::string m_strLastError;
     std::array<CSqliteStatement, kStatementCount> m_arrStatements;
 

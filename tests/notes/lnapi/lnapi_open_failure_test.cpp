@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         COpenFailureCase{"newer_schema",
                          [](const std::string& p, const std::string& valid) {
                              std::string bytes = valid;
-                             PutBigEndian32(&bytes, kUserVersionOffset, 3);
+                             // one past version 3, the newest this program writes
+                             PutBigEndian32(&bytes, kUserVersionOffset, 4);
                              WriteFileBytes(p, bytes);
                          },
                          LNERR_NEWER_SCHEMA},
