@@ -17,7 +17,6 @@
 
 #include "foldertree/folder_listing.h"
 #include "foldertree/message_scan.h"
-#include "mail/mail_summary.h"
 #include "platform/in_order_work.h"
 
 #include <QElapsedTimer>
@@ -204,7 +203,7 @@ void CMainFrame::ListScanFolder(std::stop_token stop)
     // row still waits for its hand-over.
     QElapsedTimer sinceShown;
     sinceShown.start();
-    const CMessageScanOptions options{.Needs = GetSummaryNeeds(), .Work = kScanWork};
+    const CMessageScanOptions options{.Needs = GetMessageRowNeeds(), .Work = kScanWork};
     (void)scan.Run(options, stop, [&](CScannedMessage&& message, bool bNextReady) {
         if (App().GetProcessRunning() == 0)
             return false;
@@ -216,7 +215,7 @@ void CMainFrame::ListScanFolder(std::stop_token stop)
             SendLogEntry(CLogEntry::Make(ELogEntryKind::FileNotRead, strLine));
             return true;
         }
-        CMessageRow row = MakeMessageRow(*pTextStore, texts, BuildMailSummary(message.Record),
+        CMessageRow row = MakeMessageRow(*pTextStore, texts, message.Record,
                                          scan.GetNames()[message.Index]);
         row.RowId = n;
         row.SerialNo = n + 1;

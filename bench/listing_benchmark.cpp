@@ -21,7 +21,8 @@
 #include "window_bench_support.h"
 
 #include "foldertree/folder_tree.h"
-#include "mail/mail_summary.h"
+#include "mail/mail_date.h"
+#include "mail/mail_record.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,14 +104,15 @@ void BenchGrid(std::int64_t nRows)
     CMessageTextStore::CWriter writer;
     const char* const words[] = {"report", "Meeting", "invoice", "Holiday", "budget", "Review", "lunch", "Status"};
     for (std::int64_t i = 0; i < nRows; ++i) {
-        CMailSummary summary;
+        CMailRecord record;
         const auto n = static_cast<std::size_t>(i * 2654435761u);
-        summary.SubjectText = QStringLiteral("%1 %2 %3").arg(QLatin1String(words[n % 8])).arg(n % 9973).arg(QLatin1String(words[(n >> 8) % 8])).toStdU16String();
-        summary.FromText = QStringLiteral("user%1@example.org").arg(n % 5003).toStdU16String();
-        summary.ToText = QStringLiteral("team%1@example.org").arg(n % 101).toStdU16String();
-        summary.DateText = (n % 50 == 0) ? u"someday" : QStringLiteral("%1 Mar 2016 %2:%3:00 +0100").arg(1 + n % 28).arg(n % 24).arg(n % 60).toStdU16String();
-        summary.HasAttachment = n % 3 == 0;
-        CMessageRow row = MakeMessageRow(grid.GetModel().GetTextStore(), writer, summary, {});
+        record.Subject = QStringLiteral("%1 %2 %3").arg(QLatin1String(words[n % 8])).arg(n % 9973).arg(QLatin1String(words[(n >> 8) % 8])).toStdU16String();
+        record.From = QStringLiteral("user%1@example.org").arg(n % 5003).toStdU16String();
+        record.To = QStringLiteral("team%1@example.org").arg(n % 101).toStdU16String();
+        record.Date = (n % 50 == 0) ? u"someday" : QStringLiteral("%1 Mar 2016 %2:%3:00 +0100").arg(1 + n % 28).arg(n % 24).arg(n % 60).toStdU16String();
+        record.HasAttachment = n % 3 == 0;
+        record.PostedDate = ParseMailDate(*record.Date);
+        CMessageRow row = MakeMessageRow(grid.GetModel().GetTextStore(), writer, record, {});
         row.SerialNo = i + 1;
         rows.push_back(row);
     }

@@ -1,7 +1,7 @@
 #include "message_list_model.h"
 
+#include "mail/mail_record.h"
 #include "mail/mail_summary.h"
-#include "mail/mail_date.h"
 
 #include <QTimer>
 
@@ -14,9 +14,17 @@ const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subjec
 
 }  // namespace
 
-CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailSummary& summary,
+CMailRecordNeeds GetMessageRowNeeds()
+{
+    CMailRecordNeeds needs = GetSummaryNeeds();
+    needs.PostedDate = true;
+    return needs;
+}
+
+CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailRecord& record,
                            std::string_view fileName)
 {
+    const CMailSummary summary = BuildMailSummary(record);
     CMessageRow row;
     row.ToText = store.Keep(writer, summary.ToText);
     row.FromText = store.Keep(writer, summary.FromText);
@@ -24,8 +32,8 @@ CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter&
     row.DateText = store.Keep(writer, summary.DateText);
     row.HasAttachment = summary.HasAttachment;
     row.FileName = store.Keep(writer, fileName);
-    if (const std::optional<CMailDate> date = ParseMailDate(summary.DateText))
-        row.DateInstant = date->UtcSeconds;
+    if (record.PostedDate)
+        row.DateInstant = record.PostedDate->UtcSeconds;
     return row;
 }
 
@@ -120,9 +128,9 @@ void CMessageListModel::AppendRow(CMessageRow row)
     FlushQueuedRows();
 }
 
-void CMessageListModel::AppendRow(const CMailSummary& summary, std::string_view fileName)
+void CMessageListModel::AppendRow(const CMailRecord& record, std::string_view fileName)
 {
-    CMessageRow row = MakeMessageRow(m_textStore, m_writerOwn, summary, fileName);
+    CMessageRow row = MakeMessageRow(m_textStore, m_writerOwn, record, fileName);
     row.SerialNo = GetRowCount() + 1;
     AppendRow(row);
 }

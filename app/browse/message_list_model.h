@@ -4,7 +4,7 @@
 // record) whatever the sorting or filtering; the filter hides rows without
 // renumbering them.
 
-#include "mail/mail_summary.h"
+#include "mail/mail_record.h"
 #include "message_text_store.h"
 
 #include <QAbstractTableModel>
@@ -36,10 +36,15 @@ struct CMessageRow {
     std::optional<std::int64_t> DateInstant;
 };
 
-// The row of a summary, its texts kept in store through writer; parses its date, so
-// a worker makes it, not the window.
+// What a message's record must hold for its row: the summary's texts and the Date
+// header's instant.
+[[nodiscard]] CMailRecordNeeds GetMessageRowNeeds();
+
+// The row of a record read with GetMessageRowNeeds, its texts kept in store through
+// writer; its date's instant is the record's PostedDate. A worker makes it, not the
+// window.
 [[nodiscard]] CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer,
-                                         const CMailSummary& summary, std::string_view fileName);
+                                         const CMailRecord& record, std::string_view fileName);
 
 class CMessageListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -61,8 +66,8 @@ public:
     // Adds a row, whose texts are in GetTextStore(), at the end of the insertion
     // order; shown where the current sort puts it, unless the filter hides it.
     void AppendRow(CMessageRow row);
-    // The same for the row of a summary, numbered by its place.
-    void AppendRow(const CMailSummary& summary, std::string_view fileName = {});
+    // The same for the row of a record, numbered by its place.
+    void AppendRow(const CMailRecord& record, std::string_view fileName = {});
     // The same, but the views learn of queued rows together, at most every
     // kQueueDelayMs or at FlushQueuedRows: a scan adds rows faster than a view
     // can usefully repaint. The row is held (FindRow, GetRowCount) at once.

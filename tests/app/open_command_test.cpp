@@ -210,7 +210,7 @@ void TestOpenCommand::openStartsAfreshAndLogsThreeLines()
     QVERIFY(WriteTestFile(strMail + QStringLiteral("/Inbox/a.eml"), MakeTestMessage("a", "x@example.org", "")));
     QVERIFY(WriteTestFile(strMail + QStringLiteral("/Sent/b.eml"), MakeTestMessage("b", "x@example.org", "")));
     // Something of the previous folder: a listed row and a workspace file.
-    m_pFrame->m_pMessageGrid->GetModel().AppendRow(CMailSummary{});
+    m_pFrame->m_pMessageGrid->GetModel().AppendRow(CMailRecord{});
     const QString strLeftOver = App().GetWorkspacePath() + QStringLiteral("Tmp1.html");
     QVERIFY(WriteTestFile(strLeftOver, "x"));
     m_pFrame->SendLogLine(QStringLiteral("earlier"));

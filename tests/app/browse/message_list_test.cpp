@@ -12,6 +12,7 @@
 #include "orvane_tarnwick_app.h"
 
 #include "mail/eml_file.h"
+#include "mail/mail_date.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -73,6 +74,7 @@ private slots:
     void folderGoneSinceOpenSaysSo();
     void sortOrders_data();
     void sortOrders();
+    void rowTakesItsInstantFromTheRecord();
     void filterHidesRowsAndKeepsTheirIds();
     void newListingClearsFiltersKeepsSortAndCountsHiddenRows();
     void filterBoxesMoveWithTheirColumns();
@@ -192,6 +194,9 @@ void TestMessageList::scanListsTheFolder()
     for (std::int64_t nRecord = 0; nRecord < model.GetRowCount(); ++nRecord)
         fileNames.push_back(QString::fromUtf8(model.FindRow(nRecord)->FileName));
     QCOMPARE(fileNames, (QStringList{"a.eml", "b.eml", "c.eml"}));
+    // The rows' instants are the records' parsed Date (1 Mar 2016 09:00 UTC).
+    QCOMPARE(model.FindRow(0)->DateInstant, std::optional<std::int64_t>(1456822800));
+    QVERIFY(!model.FindRow(1)->DateInstant);
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(1)), strInbox + "b.eml");
     // The blank page was shown while the list filled.
     QCOMPARE(shownPages.size(), 1);
@@ -305,13 +310,14 @@ void TestMessageList::sortOrders()
     const char* const subjects[] = {"b", "A", "c", "B", "b", "b", "b", "b", "b", "a"};
     const char* const dates[] = {"1 Jan 2016 00:00 +0000", "someday", "1 Jan 2015 00:00 +0000"};
     for (int i = 0; i < 10; ++i) {
-        CMailSummary summary;
-        summary.SubjectText = QString::fromLatin1(subjects[i]).toStdU16String();
-        summary.DateText = i < 3 ? QString::fromLatin1(dates[i]).toStdU16String()
+        CMailRecord record;
+        record.Subject = QString::fromLatin1(subjects[i]).toStdU16String();
+        record.Date = i < 3 ? QString::fromLatin1(dates[i]).toStdU16String()
                                  : QStringLiteral("%1 Jan 2016 12:00 +0000").arg(i).toStdU16String();
         if (i == 9)
-            summary.DateText = u"1 Jan 2017 00:00 +0000";
-        model.AppendRow(summary);
+            record.Date = u"1 Jan 2017 00:00 +0000";
+        record.PostedDate = ParseMailDate(*record.Date);
+        model.AppendRow(record);
     }
     model.SortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), serials);
@@ -320,13 +326,30 @@ void TestMessageList::sortOrders()
         QCOMPARE(model.RowIdAt(nRow) + 1, model.index(nRow, 0).data().toString().toLongLong());
 }
 
+void TestMessageList::rowTakesItsInstantFromTheRecord()
+{
+    // The row shows the Date text but sorts by the record's instant; the text is not
+    // parsed a second time, so a record without an instant gives a row without one.
+    CMessageListModel& model = m_pGrid->GetModel();
+    CMailRecord record;
+    record.Date = u"1 Jan 2016 00:00 +0000";
+    record.PostedDate = CMailDate{.UtcSeconds = 42};
+    model.AppendRow(record);
+    record.PostedDate.reset();
+    model.AppendRow(record);
+    QCOMPARE(model.FindRow(0)->DateInstant, std::optional<std::int64_t>(42));
+    QVERIFY(!model.FindRow(1)->DateInstant);
+    QCOMPARE(ShownColumn(model, CMessageListModel::kDateTime),
+             (QStringList{"1 Jan 2016 00:00 +0000", "1 Jan 2016 00:00 +0000"}));
+}
+
 void TestMessageList::filterHidesRowsAndKeepsTheirIds()
 {
     CMessageListModel& model = m_pGrid->GetModel();
     for (const char* pFrom : {"ann@example.org", "Bob@Example.net", "cy@example.org", "bobby@example.org"}) {
-        CMailSummary summary;
-        summary.FromText = QString::fromLatin1(pFrom).toStdU16String();
-        model.AppendRow(summary);
+        CMailRecord record;
+        record.From = QString::fromLatin1(pFrom).toStdU16String();
+        model.AppendRow(record);
     }
     QLineEdit* pFilter = m_pGrid->GetHeader()->GetFilterEdit(CMessageListModel::kFrom);
     QCOMPARE(pFilter->placeholderText(), QStringLiteral("<Filter>"));
@@ -335,11 +358,11 @@ void TestMessageList::filterHidesRowsAndKeepsTheirIds()
     QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), (QStringList{"2", "4"}));
     QCOMPARE(model.RowIdAt(1), 3);
     // A row added while filtered shows only when it passes.
-    CMailSummary summary;
-    summary.FromText = u"nobody@example.org";
-    model.AppendRow(summary);
-    summary.FromText = u"bob2@example.org";
-    model.AppendRow(summary);
+    CMailRecord record;
+    record.From = u"nobody@example.org";
+    model.AppendRow(record);
+    record.From = u"bob2@example.org";
+    model.AppendRow(record);
     QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo), (QStringList{"2", "4", "6"}));
     pFilter->clear();
     QCOMPARE(model.rowCount(), 6);
@@ -368,9 +391,9 @@ void TestMessageList::newListingClearsFiltersKeepsSortAndCountsHiddenRows()
     pFilter->setText(QStringLiteral("subject b"));
     m_pGrid->GetModel().RemoveAllRows();
     for (const char* pSubject : {"subject a", "subject b", "subject c"}) {
-        CMailSummary summary;
-        summary.SubjectText = QString::fromLatin1(pSubject).toStdU16String();
-        m_pGrid->GetModel().AppendRow(summary);
+        CMailRecord record;
+        record.Subject = QString::fromLatin1(pSubject).toStdU16String();
+        m_pGrid->GetModel().AppendRow(record);
     }
     CLogEntry total = CLogEntry::Make(ELogEntryKind::ScanTotal, {}, m_pGrid->GetRowCount());
     total.Shown = m_pGrid->GetModel().rowCount();
@@ -380,7 +403,7 @@ void TestMessageList::newListingClearsFiltersKeepsSortAndCountsHiddenRows()
 void TestMessageList::filterBoxesMoveWithTheirColumns()
 {
     for (int i = 0; i < 3; ++i)
-        m_pGrid->GetModel().AppendRow(CMailSummary{});
+        m_pGrid->GetModel().AppendRow(CMailRecord{});
     m_pFrame->resize(500, 500);
     m_pFrame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
@@ -437,9 +460,9 @@ void TestMessageList::rowsAddedOutOfSightRepaintNothingAndCanBeReached()
     CMessageListModel& model = grid.GetModel();
     const auto addRows = [&](int nCount) {
         for (int i = 0; i < nCount; ++i) {
-            CMailSummary summary;
-            summary.SubjectText = QStringLiteral("row %1").arg(model.GetRowCount() + 1).toStdU16String();
-            model.AppendRow(summary);
+            CMailRecord record;
+            record.Subject = QStringLiteral("row %1").arg(model.GetRowCount() + 1).toStdU16String();
+            model.AppendRow(record);
         }
         QTest::qWait(20);  // the view's delayed layout and the paint that follows
     };
