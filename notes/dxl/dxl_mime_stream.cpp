@@ -3,6 +3,7 @@
 #include "mail/attachment_names.h"
 #include "mail/html_charset.h"
 #include "notes/dxl/dxl_xml.h"
+#include "mime/mime_char.h"
 #include "mime/mime_code.h"
 #include "platform/utf_convert.h"
 
@@ -123,19 +124,12 @@ bool IsWritableContentId(std::string_view id)
     });
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-    });
-}
-
 // Whether the HTML refers to "cid:<id>" (the scheme in any case), ended by a character
 // a URL in an attribute cannot go on with.
 bool HtmlRefersToContentId(std::string_view html, std::string_view id)
 {
     for (size_t nAt = 0; (nAt = html.find(id, nAt)) != std::string_view::npos; ++nAt) {
-        if (nAt < 4 || !EqualsIgnoringAsciiCase(html.substr(nAt - 4, 4), "cid:"))
+        if (nAt < 4 || !EqualsNoCase(html.substr(nAt - 4, 4), "cid:"))
             continue;
         const size_t nEnd = nAt + id.size();
         if (nEnd == html.size() || std::string_view("\"' )>\t\r\n").find(html[nEnd]) != std::string_view::npos)
