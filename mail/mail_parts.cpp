@@ -218,6 +218,18 @@ std::string_view GetPartMediaTypeText(const CMimeBody& part)
     return pszType ? std::string_view(pszType) : std::string_view();
 }
 
+std::string GetPartBareMediaType(const CMimeBody& part)
+{
+    std::string_view type = GetPartMediaTypeText(part);
+    type = type.substr(0, type.find(';'));
+    std::string strBare;
+    for (const char c : type) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            strBare += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    return strBare;
+}
+
 bool IsBodyTextPart(const CMimeBody& part)
 {
     return part.IsText() && !part.HasAttachmentDisposition();

@@ -79,6 +79,8 @@ enum class EBodyTextKind { None, Plain, Html };
 // for an embedded message of a digest, empty when it has no Content-Type. The view
 // points into the part's field (or is a constant), so it lives as long as the part.
 [[nodiscard]] std::string_view GetPartMediaTypeText(const CMimeBody& part);
+// Its "type/subtype" alone, in lower case, without parameters or white space ("image/png").
+[[nodiscard]] std::string GetPartBareMediaType(const CMimeBody& part);
 
 // A part that is read as body text: IsText (its first Content-Type is text, or it has
 // none and is no embedded message of a digest) and its Content-Disposition is not

@@ -7,6 +7,7 @@
 
 #include "mail/attachment_names.h"
 #include "mail/html_to_text.h"
+#include "mail/mail_parts.h"
 #include "mail/mail_record.h"
 #include "notes/lnapi/ln_datetime.h"
 #include "notes/lnapi/ln_item.h"
@@ -160,7 +161,8 @@ void CMailConverter::WriteDocument(const CMailRecord& record, LNDocument& docume
     int64_t nNumber = 0;
     for (const CMailAttachment& attachment : record.Attachments) {
         const std::u16string strName = MakeAttachmentName(attachment.Name, attachment.MediaType, ++nNumber);
-        ThrowIfFailed(document.CreateAttachment(Translate(strName), attachment.Bytes, attachment.MediaType,
+        ThrowIfFailed(document.CreateAttachment(Translate(strName), attachment.Bytes,
+                                                attachment.Part ? GetPartBareMediaType(*attachment.Part) : std::string(),
                                                 attachment.ContentId));
     }
 

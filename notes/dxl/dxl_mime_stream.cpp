@@ -3,10 +3,12 @@
 #include "mail/attachment_names.h"
 #include "mail/html_charset.h"
 #include "notes/dxl/dxl_xml.h"
+#include "mime/mime_char.h"
 #include "mime/mime_code.h"
 #include "platform/utf_convert.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -97,12 +99,58 @@ void AppendHtmlPart(std::string& out, std::string_view htmlUtf8)
     AppendEncoded(qp, htmlUtf8, out);
 }
 
-void AppendAttachmentHeader(std::string& out, const LNAttachment& attachment)
+bool IsMediaTypeChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+        || std::string_view("!#$&^_.+-").find(c) != std::string_view::npos;
+}
+
+// "type/subtype" of restricted-name characters (RFC 6838), or empty: a stored value
+// comes from a file that may have been altered and must not break the header.
+bool IsWritableMediaType(std::string_view type)
+{
+    const size_t nSlash = type.find('/');
+    if (nSlash == std::string_view::npos || nSlash == 0 || nSlash + 1 == type.size())
+        return false;
+    const auto bAll = [](std::string_view part) { return std::all_of(part.begin(), part.end(), IsMediaTypeChar); };
+    return bAll(type.substr(0, nSlash)) && bAll(type.substr(nSlash + 1));
+}
+
+// Visible ASCII without angle brackets, as the converter keeps a Content-ID.
+bool IsWritableContentId(std::string_view id)
+{
+    return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+        return c > 0x20 && c < 0x7F && c != '<' && c != '>' && c != '"';
+    });
+}
+
+// Whether the HTML refers to "cid:<id>" (the scheme in any case), ended by a character
+// a URL in an attribute cannot go on with.
+bool HtmlRefersToContentId(std::string_view html, std::string_view id)
+{
+    for (size_t nAt = 0; (nAt = html.find(id, nAt)) != std::string_view::npos; ++nAt) {
+        if (nAt < 4 || !EqualsNoCase(html.substr(nAt - 4, 4), "cid:"))
+            continue;
+        const size_t nEnd = nAt + id.size();
+        if (nEnd == html.size() || std::string_view("\"' )>\t\r\n").find(html[nEnd]) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+void AppendAttachmentHeader(std::string& out, const LNAttachment& attachment, bool bInline)
 {
     const std::string strName = ExportedAttachmentName(attachment);
-    out += "Content-Type: application/octet-stream";
+    const std::string& strType = attachment.GetMediaType();
+    out += "Content-Type: ";
+    out += IsWritableMediaType(strType) ? strType : std::string("application/octet-stream");
     AppendParameter(out, "name", strName);
-    out += "\r\nContent-Disposition: attachment";
+    if (bInline) {
+        out += "\r\nContent-ID: <";
+        out += attachment.GetContentId();
+        out += '>';
+    }
+    out += bInline ? "\r\nContent-Disposition: inline" : "\r\nContent-Disposition: attachment";
     AppendParameter(out, "filename", strName);
     out += "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
 }
@@ -162,30 +210,60 @@ static void AppendBase64Sections(std::string& out, std::string_view bytes, const
     } while (!bytes.empty());
 }
 
+static bool IsInlinePart(std::string_view htmlUtf8, const LNAttachment& attachment)
+{
+    const std::string& strId = attachment.GetContentId();
+    return IsWritableContentId(strId) && HtmlRefersToContentId(htmlUtf8, strId);
+}
+
+// The parts after the HTML in one multipart entity: each a delimiter line, its header
+// and its base64 in CDATA sections of their own. strText holds what is not yet written.
+static void AppendAttachmentParts(std::string& out, std::string& strText, std::span<const LNAttachment* const> parts,
+                                  const std::string& strBoundary, bool bInline, const CDxlDrain& drain)
+{
+    for (const LNAttachment* pAttachment : parts) {
+        strText += "--" + strBoundary + "\r\n";
+        AppendAttachmentHeader(strText, *pAttachment, bInline);
+        AppendXmlCData(out, strText);
+        strText.clear();
+        // base64 ends in CR LF, which serves as the next delimiter's line break
+        AppendBase64Sections(out, pAttachment->GetContent(), drain);
+    }
+    strText += "--" + strBoundary + "--\r\n";
+}
+
 void AppendHtmlMimeStream(std::string& out, std::string_view htmlUtf8, std::span<const LNAttachment> attachments,
                           std::string_view strBoundaryTag, const CDxlDrain& drain)
 {
+    // the pictures the HTML shows go with it in a multipart/related; the rest are files
+    std::vector<const LNAttachment*> vInline;
+    std::vector<const LNAttachment*> vFiles;
+    for (const LNAttachment& attachment : attachments)
+        (IsInlinePart(htmlUtf8, attachment) ? vInline : vFiles).push_back(&attachment);
+
     // each piece its own CDATA section; base64 holds no "]]>", so it goes in as it is
     std::string strText = "MIME-Version: 1.0\r\n";
-    if (attachments.empty()) {
-        AppendHtmlPart(strText, htmlUtf8);
-        AppendXmlCData(out, strText);
-        return;
-    }
-    // "=_" never occurs in quoted-printable or base64 text, so no part can hold the boundary
+    // "=_" never occurs in quoted-printable or base64 text, so no part can hold a
+    // boundary; neither boundary starts with the other
     const std::string strBoundary = "=_orvane_" + std::string(strBoundaryTag);
-    strText += "Content-Type: multipart/mixed; boundary=\"" + strBoundary + "\"\r\n\r\n";
-    strText += "--" + strBoundary + "\r\n";
-    AppendHtmlPart(strText, htmlUtf8);
-    // the line break before a delimiter belongs to the delimiter, not to the HTML
-    strText += "\r\n";
-    for (const LNAttachment& attachment : attachments) {
+    const std::string strRelatedBoundary = "=_orvane_related_" + std::string(strBoundaryTag);
+    if (!vFiles.empty()) {
+        strText += "Content-Type: multipart/mixed; boundary=\"" + strBoundary + "\"\r\n\r\n";
         strText += "--" + strBoundary + "\r\n";
-        AppendAttachmentHeader(strText, attachment);
-        AppendXmlCData(out, strText);
-        strText.clear();
-        AppendBase64Sections(out, attachment.GetContent(), drain);
     }
-    strText += "--" + strBoundary + "--\r\n";
+    if (vInline.empty()) {
+        AppendHtmlPart(strText, htmlUtf8);
+    } else {
+        strText += "Content-Type: multipart/related; type=\"text/html\"; boundary=\"" + strRelatedBoundary
+            + "\"\r\n\r\n";
+        strText += "--" + strRelatedBoundary + "\r\n";
+        AppendHtmlPart(strText, htmlUtf8);
+        strText += "\r\n";
+        AppendAttachmentParts(out, strText, vInline, strRelatedBoundary, true, drain);
+    }
+    if (!vFiles.empty()) {
+        strText += "\r\n";
+        AppendAttachmentParts(out, strText, vFiles, strBoundary, false, drain);
+    }
     AppendXmlCData(out, strText);
 }

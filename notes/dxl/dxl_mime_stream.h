@@ -2,8 +2,10 @@
 // The MIME stream of a document whose Body is HTML: the importer builds the Body (and
 // the attachments) from it. The HTML goes as text/html, charset UTF-8,
 // quoted-printable with every line break quoted, so it decodes to exactly the bytes
-// given; each attachment follows as a base64 part of a multipart/mixed stream. Only
-// US-ASCII comes out, so the stream fits any XML document.
+// given. An attachment the HTML shows (its Content-ID named by a "cid:" URL) goes with
+// it in a multipart/related; type="text/html"; the other attachments follow as base64
+// parts of a multipart/mixed around it. Only US-ASCII comes out, so the stream fits any
+// XML document.
 
 #include "notes/lnapi/ln_attachment.h"
 

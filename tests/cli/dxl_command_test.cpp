@@ -17,6 +17,8 @@
 #include "../notes/dxl/dxl_parsed.h"
 #include "cli/convert_command.h"
 #include "cli/dxl_command.h"
+#include "mail/mail_parts.h"
+#include "mime/mime_message.h"
 #include "lnapi_test_support.h"
 #include "writer_test_support.h"
 
@@ -81,6 +83,19 @@ std::map<std::string, std::pair<int, std::string>> ReadIndex(const std::string& 
     return mapIndex;
 }
 
+// Validates the files with xmllint against the Domino DTD; skips the test when either is missing.
+void ExpectValidAgainstDtd(const std::vector<std::string>& vecFiles)
+{
+    const std::string strDtd = std::string(ORVANE_DXL_DIR) + "/domino_9_0_1.dtd";
+    struct stat info {};
+    if (::stat(strDtd.c_str(), &info) != 0 || std::system("xmllint --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the Domino DTD (" << strDtd << ") or xmllint is missing";
+    std::string strCommand = "xmllint --noout --nonet --dtdvalid '" + strDtd + "'";
+    for (const std::string& strFile : vecFiles)
+        strCommand += " '" + strFile + "'";
+    EXPECT_EQ(std::system((strCommand + " 2>&1").c_str()), 0) << strCommand;
+}
+
 class DxlExport : public ::testing::TestWithParam<bool> {};
 
 TEST_P(DxlExport, EveryFileValidatesAndCarriesEveryDocumentWithItsFolder)
@@ -129,18 +144,70 @@ TEST_P(DxlExport, EveryFileValidatesAndCarriesEveryDocumentWithItsFolder)
     EXPECT_TRUE(mapIndex.contains("tree-conversion-Inbox.dxl"));
     EXPECT_EQ(mapIndex.at("dxl-hostile-Hostile.dxl"), std::make_pair(2, std::string("dxl-hostile\\Hostile")));
 
-    const std::string strDtd = std::string(ORVANE_DXL_DIR) + "/domino_9_0_1.dtd";
-    struct stat info {};
-    if (::stat(strDtd.c_str(), &info) != 0 || std::system("xmllint --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "the Domino DTD (" << strDtd << ") or xmllint is missing";
-    std::string strCommand = "xmllint --noout --nonet --dtdvalid '" + strDtd + "'";
-    for (const std::string& strFile : vecFiles)
-        strCommand += " '" + strFile + "'";
-    EXPECT_EQ(std::system((strCommand + " 2>&1").c_str()), 0) << strCommand;
+    ExpectValidAgainstDtd(vecFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(BodyModes, DxlExport, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("html") : std::string("text"); });
+
+// An HTML body showing a picture by its Content-ID: the database keeps the picture's
+// media type and Content-ID, and the export puts the picture beside the HTML in a
+// multipart/related inside the multipart/mixed that carries the real attachment.
+TEST(DxlCommand, InlinePictureGoesWithTheHtmlInAMultipartRelated)
+{
+    CScratchDir scratch;
+    const CCommandResult converted = RunCommand(
+        RunConvertCommand, {std::string(ORVANE_TEST_DATA_DIR) + "/dxl-inline", "--new", scratch.Path(), "--html"});
+    ASSERT_EQ(converted.nExit, 0) << converted.strErr;
+    const std::string strDatabase = FindNewDatabase(scratch.Path());
+
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(strDatabase), LNNOERROR) << reader.GetLastErrorText();
+    std::vector<std::string> vecUnids;
+    ASSERT_EQ(reader.ListDocuments(&vecUnids), LNNOERROR);
+    ASSERT_EQ(vecUnids.size(), 1u);
+    CStoredDocument stored;
+    ASSERT_EQ(reader.ReadDocument(vecUnids[0], false, &stored), LNNOERROR);
+    ASSERT_EQ(stored.Attachments.size(), 2u);
+    EXPECT_EQ(stored.Attachments[0].GetMediaType(), "image/png");
+    EXPECT_EQ(stored.Attachments[0].GetContentId(), "logo.1@example.org");
+    EXPECT_EQ(stored.Attachments[1].GetMediaType(), "application/pdf");
+    EXPECT_EQ(stored.Attachments[1].GetContentId(), "");
+    reader.Close();
+
+    const std::string strOutDir = scratch.Join("dxl");
+    const CCommandResult result = RunCommand(RunDxlCommand, {strDatabase, strOutDir});
+    ASSERT_EQ(result.nExit, 0) << result.strErr;
+    const std::string strFile = strOutDir + "/dxl-inline-Inbox.dxl";
+    const CXmlDocPtr pDoc = ParseXml(ReadFile(strFile));
+    ASSERT_TRUE(pDoc);
+    const std::vector<xmlNode*> mime = FindElements(xmlDocGetRootElement(pDoc.get()), "mime");
+    ASSERT_EQ(mime.size(), 1u);
+    std::string strStream;
+    for (const char c : ReadDxlText(mime[0])) {
+        if (c == '\n')
+            strStream += '\r';  // a MIME reader takes the canonical CR LF
+        strStream += c;
+    }
+    CMimeMessage message;
+    ASSERT_GT(message.Load(strStream.data(), static_cast<int64_t>(strStream.size())), 0);
+    EXPECT_EQ(GetPartBareMediaType(message), "multipart/mixed");
+    const auto& outer = message.GetChildren();
+    ASSERT_EQ(outer.size(), 2u);
+    EXPECT_EQ(GetPartBareMediaType(*outer[0]), "multipart/related");
+    EXPECT_EQ(outer[0]->GetFieldParameter("Content-Type", "type"), "text/html");
+    const auto& related = outer[0]->GetChildren();
+    ASSERT_EQ(related.size(), 2u);
+    EXPECT_EQ(GetPartBareMediaType(*related[0]), "text/html");
+    EXPECT_NE(std::string(related[0]->GetContentView()).find("src=\"cid:logo.1@example.org\""), std::string::npos);
+    EXPECT_EQ(GetPartBareMediaType(*related[1]), "image/png");
+    EXPECT_STREQ(related[1]->GetFieldValue("Content-ID"), "<logo.1@example.org>");
+    EXPECT_EQ(std::string(related[1]->GetContentView()), "\x89PNG\r\n\x1A\n");
+    EXPECT_EQ(GetPartBareMediaType(*outer[1]), "application/pdf");
+    EXPECT_EQ(outer[1]->GetFieldValue("Content-ID"), nullptr);
+    EXPECT_EQ(std::string(outer[1]->GetContentView()), "%PDF-1.4\n");
+    ExpectValidAgainstDtd({strFile});
+}
 
 // The converter makes every attachment name safe, but a database written by another
 // tool (or an older version) may hold a name XML cannot carry: such a document is

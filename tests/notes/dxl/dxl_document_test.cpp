@@ -46,12 +46,14 @@ public:
     {
         return Add(LNItem::MakeRaw(pszName, nType, std::move(bytes), 8));
     }
-    CDocumentBuilder& Attachment(std::string strName, std::string bytes)
+    CDocumentBuilder& Attachment(std::string strName, std::string bytes, std::string strMediaType = {},
+                                 std::string strContentId = {})
     {
         const auto nSize = static_cast<int64_t>(bytes.size());
         LNAttachment attachment(LNString(std::move(strName)), nSize, m_document.Created, m_document.Modified,
                                 std::make_shared<const std::string>(std::move(bytes)));
         attachment.SetPosition(++m_nPosition);
+        attachment.SetPartInfo(std::move(strMediaType), std::move(strContentId));
         m_document.Attachments.push_back(std::move(attachment));
         return *this;
     }
@@ -258,6 +260,51 @@ TEST(DxlDocument, SinglePartHtmlBodyDecodesToTheStoredBytes)
     ASSERT_GT(message.Load(strStream.data(), static_cast<int64_t>(strStream.size())), 0);
     EXPECT_EQ(std::string(message.GetContentView()), strHtml);
 }
+
+// Which attachment goes with the HTML in a multipart/related, and how its header reads.
+struct CInlineCase {
+    const char* pszName;
+    const char* pszHtml;
+    const char* pszMediaType;
+    const char* pszContentId;
+    const char* pszTopType;    // the stream's own Content-Type, up to its parameters
+    const char* pszPartHeader; // a line of the picture's header
+};
+
+class DxlInlinePicture : public ::testing::TestWithParam<CInlineCase> {};
+
+TEST_P(DxlInlinePicture, GoesWithTheHtmlOnlyWhenItShowsIt)
+{
+    const CInlineCase& row = GetParam();
+    CDocumentBuilder builder;
+    builder.Attachment("p.png", "\x89PNG", row.pszMediaType, row.pszContentId).Raw("Body", 21, row.pszHtml);
+    const CExported exported = Export(builder.Get());
+    ASSERT_TRUE(exported.pDocument);
+    const std::string strStream = ReadMimeStream(exported);
+    EXPECT_NE(strStream.find(std::string("MIME-Version: 1.0\r\nContent-Type: ") + row.pszTopType), std::string::npos)
+        << strStream;
+    EXPECT_NE(strStream.find(std::string("\r\n") + row.pszPartHeader + "\r\n"), std::string::npos) << strStream;
+    CMimeMessage message;
+    ASSERT_GT(message.Load(strStream.data(), static_cast<int64_t>(strStream.size())), 0);
+    std::vector<const CMimeBody*> leaves;
+    message.CollectLeafParts(leaves);
+    ASSERT_EQ(leaves.size(), 2u);
+    EXPECT_EQ(std::string(leaves[0]->GetContentView()), row.pszHtml);
+    EXPECT_EQ(std::string(leaves[1]->GetContentView()), "\x89PNG");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DxlInlinePicture, ::testing::Values(
+    CInlineCase{"shown", "<img src=\"CID:a@b\">", "image/png", "a@b", "multipart/related; type=\"text/html\"",
+                "Content-ID: <a@b>"},
+    CInlineCase{"id_not_shown", "<p>no picture</p>", "image/png", "a@b", "multipart/mixed",
+                "Content-Disposition: attachment; filename=\"p.png\""},
+    CInlineCase{"id_only_a_prefix_of_the_shown_one", "<img src=\"cid:a@bc\">", "image/png", "a@b",
+                "multipart/mixed", "Content-Type: image/png; name=\"p.png\""},
+    CInlineCase{"no_id", "<img src=\"cid:\">", "image/png", "", "multipart/mixed",
+                "Content-Disposition: attachment; filename=\"p.png\""},
+    CInlineCase{"media_type_that_would_break_the_header", "<img src=cid:a@b>", "image/png\r\nX-Evil: 1", "a@b",
+                "multipart/related", "Content-Type: application/octet-stream; name=\"p.png\""}),
+    [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST(DxlDocument, RecipientsAreOneEntryPerAddressAndBigItemsLeaveTheSummary)
 {
