@@ -766,10 +766,8 @@ void TestMainFrame::keysReachTheCommands()
     }
     QVERIFY(pFocus != nullptr && pFocus->property("ribbonButton").toBool());
     QVERIFY(pFocus->hasFocus());
-    // The focused command is pressed by the space key.
-    const int nId = pFocus->property("commandId").toInt();
-    if (nId == ID_RIBBON_OPEN || nId == ID_RIBBON_EXPORT) {
-        QTest::keyClick(pFocus, Qt::Key_Space);
-        QCOMPARE(ran.back(), nId);
-    }
+    // Tab reaches the first command, Open, and the space key presses it.
+    QCOMPARE(pFocus->property("commandId").toInt(), ID_RIBBON_OPEN);
+    QTest::keyClick(pFocus, Qt::Key_Space);
+    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_EXPORT, ID_RIBBON_OPEN}));
 }
