@@ -68,6 +68,7 @@ QToolButton[ribbonButton="true"]:pressed {
     border-color: #c49a3c;
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffd67a, stop:1 #fbc257);
 }
+QToolButton[ribbonButton="true"]:focus { border: 1px dotted #1e395b; }
 QToolButton[ribbonButton="true"]:disabled { color: #98a2b3; }
 
 QToolTip {

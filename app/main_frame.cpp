@@ -49,16 +49,19 @@ COrvaneTarnwickApp& App()
 }
 
 const CRibbonButtonInfo kMainPanelButtons[] = {
-    {ID_RIBBON_OPEN, QStringLiteral("Open"), QStringLiteral("Select EML file to recover."), 0},
-    {ID_RIBBON_STOP, QStringLiteral("Stop"), QStringLiteral("Stop the process."), 1},
-    {ID_RIBBON_SAVE, QStringLiteral("Save"), QStringLiteral("Select folders to save data."), 2},
-    {ID_RIBBON_SEARCH, QStringLiteral("Search"), QStringLiteral("Search messages."), 3},
-    {ID_RIBBON_EXPORT, QStringLiteral("Export"), QStringLiteral("Save list data to HTML file.."), 4},
-    {ID_RIBBON_LOG, QStringLiteral("Log"), QStringLiteral("Save log file for the recovery process."), 5},
+    {ID_RIBBON_OPEN, QStringLiteral("Open"), QStringLiteral("Select EML file to recover."), 0, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+    {ID_RIBBON_STOP, QStringLiteral("Stop"), QStringLiteral("Stop the process."), 1,
+     {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Period)}},
+    {ID_RIBBON_SAVE, QStringLiteral("Save"), QStringLiteral("Select folders to save data."), 2, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+    {ID_RIBBON_SEARCH, QStringLiteral("Search"), QStringLiteral("Search messages."), 3, {}},
+    {ID_RIBBON_EXPORT, QStringLiteral("Export"), QStringLiteral("Save list data to HTML file.."), 4,
+     {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+    {ID_RIBBON_LOG, QStringLiteral("Log"), QStringLiteral("Save log file for the recovery process."), 5,
+     {QKeySequence(Qt::CTRL | Qt::Key_L)}},
 };
 const CRibbonButtonInfo kAboutPanelButtons[] = {
-    {ID_RIBBON_HELP, QStringLiteral("Help"), QStringLiteral("Help for EML to NSF Converter."), 8},
-    {ID_RIBBON_ABOUT, QStringLiteral("About"), QStringLiteral("About EML to NSF Converter."), 9},
+    {ID_RIBBON_HELP, QStringLiteral("Help"), QStringLiteral("Help for EML to NSF Converter."), 8, {QKeySequence(Qt::Key_F1)}},
+    {ID_RIBBON_ABOUT, QStringLiteral("About"), QStringLiteral("About EML to NSF Converter."), 9, {}},
 };
 
 }  // namespace
@@ -215,6 +218,9 @@ LRESULT CMainFrame::HandleMessage(unsigned nMessage, WPARAM wParam, LPARAM lPara
     case WM_FOLDER_SELECTED:
     case WM_MESSAGE_ROW_CLICKED:
         return RunAction(static_cast<int>(nMessage), wParam, lParam);
+    case WM_MESSAGE_ROW_CURRENT:
+        // The keys only walked past the row: no box asks the user to stop the work.
+        return IsBusy() ? 0 : RunAction(static_cast<int>(WM_MESSAGE_ROW_CLICKED), wParam, lParam);
     case WM_SHOW_OUTPUT_TAB:
         if (wParam == COutputWnd::kLogTab || wParam == COutputWnd::kViewerTab)
             m_pOutputTabs->setCurrentIndex(static_cast<int>(wParam));

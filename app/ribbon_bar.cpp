@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyleOptionToolButton>
 #include <QVBoxLayout>
 
@@ -102,6 +103,17 @@ CRibbonPanel::CRibbonPanel(const QString& strName, const QIcon& icon, QWidget* p
 
 namespace {
 
+// "Open the folder. (Ctrl+O)": the keys as the user's platform writes them.
+QString ToolTipWithShortcuts(const CRibbonButtonInfo& info)
+{
+    if (info.Shortcuts.isEmpty())
+        return info.ToolTip;
+    QStringList keys;
+    for (const QKeySequence& sequence : info.Shortcuts)
+        keys.push_back(sequence.toString(QKeySequence::NativeText));
+    return info.ToolTip + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 // A large ribbon button: at least 56 pixels wide, and never narrower than its
 // image and text need (a layout short of room may not squeeze it).
 class CRibbonButton : public QToolButton {
@@ -124,14 +136,21 @@ QToolButton* CRibbonPanel::AddButton(const CRibbonButtonInfo& info)
     pButton->setProperty("commandId", info.Id);
     pButton->setProperty("ribbonButton", true);
     pButton->setText(info.Text);
-    pButton->setToolTip(info.ToolTip);
+    pButton->setToolTip(ToolTipWithShortcuts(info));
     pButton->setIcon(LoadRibbonImage(info.Image));
     pButton->setIconSize(QSize(kLargeImageSize, kLargeImageSize));
     pButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     pButton->setAutoRaise(true);
-    pButton->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the commands; a click leaves the focus where the user works.
+    pButton->setFocusPolicy(Qt::TabFocus);
     pButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(pButton, &QToolButton::clicked, this, [this, nId = info.Id] { emit CommandIssued(nId); });
+    // click() does nothing while the button is greyed out, as for the mouse.
+    for (const QKeySequence& keys : info.Shortcuts) {
+        auto* pShortcut = new QShortcut(keys, pButton);
+        pShortcut->setContext(Qt::WindowShortcut);
+        connect(pShortcut, &QShortcut::activated, pButton, &QToolButton::click);
+    }
     // Before the closing stretch.
     m_pButtonRow->insertWidget(m_pButtonRow->count() - 1, pButton);
     m_vecButtons.push_back(pButton);

@@ -5,6 +5,8 @@
 
 #include <QFrame>
 #include <QIcon>
+#include <QKeySequence>
+#include <QList>
 #include <QToolButton>
 
 #include <vector>
@@ -18,6 +20,8 @@ struct CRibbonButtonInfo {
     QString Text;
     QString ToolTip;
     int Image = 0;  // index into the ribbon's image set (see LoadRibbonImage)
+    // Keys that press the button anywhere in its window; its tooltip names them.
+    QList<QKeySequence> Shortcuts;
 };
 
 // The image of a ribbon button by its index in the ribbon's image strip; a null

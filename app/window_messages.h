@@ -21,6 +21,9 @@ inline constexpr unsigned WM_FOLDER_CONTEXT = WM_USER + 152;       // 1176
 inline constexpr unsigned WM_MESSAGE_ROW_CLICKED = WM_USER + 165;  // 1189
 // Right button on a message row: wParam the row id. No handler.
 inline constexpr unsigned WM_MESSAGE_ROW_CONTEXT = WM_USER + 170;  // 1194
+// The keyboard's current message row, once the keys rest: wParam the row id. It
+// previews as a click does, but while work runs it is dropped without a word.
+inline constexpr unsigned WM_MESSAGE_ROW_CURRENT = WM_USER + 171;  // 1195
 // wParam is the tab index: 0 "Log Window", 1 "File Viewer".
 inline constexpr unsigned WM_SHOW_OUTPUT_TAB = WM_USER + 179;      // 1203
 // Carries the caption text (CMainFrame::SendCaptionText).

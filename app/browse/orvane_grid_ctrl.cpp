@@ -2,6 +2,7 @@
 
 #include "window_messages.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -127,6 +128,9 @@ COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_mode
     connect(&m_modelMessages, &QAbstractItemModel::rowsRemoved, this, &COrvaneGridCtrl::OnRowsChanged);
     connect(&m_modelMessages, &QAbstractItemModel::dataChanged, this, &COrvaneGridCtrl::OnRowsChanged);
     connect(m_pHeader, &QHeaderView::sectionClicked, this, &COrvaneGridCtrl::OnHeaderClicked);
+    m_timerKeyPreview.setSingleShot(true);
+    m_timerKeyPreview.setInterval(kKeyPreviewDelayMs);
+    connect(&m_timerKeyPreview, &QTimer::timeout, this, &COrvaneGridCtrl::OnKeyPreviewTimer);
     connect(m_pHeader, &CGridHeader::FilterChanged, this,
             [this](int nColumn, const QString& strText) { m_modelMessages.SetFilter(nColumn, strText); });
 }
@@ -231,10 +235,28 @@ void COrvaneGridCtrl::mousePressEvent(QMouseEvent* pEvent)
         return;
     const std::int64_t nRowId = m_modelMessages.RowIdAt(index.row());
     selectRow(index.row());
+    // The click previews at once; a key's preview still waiting would repeat it.
+    m_timerKeyPreview.stop();
     if (!m_fnSend)
         return;
     if (pEvent->button() == Qt::LeftButton)
         m_fnSend(WM_MESSAGE_ROW_CLICKED, nRowId);
     else if (pEvent->button() == Qt::RightButton)
         m_fnSend(WM_MESSAGE_ROW_CONTEXT, nRowId);
+}
+
+void COrvaneGridCtrl::keyPressEvent(QKeyEvent* pEvent)
+{
+    const QModelIndex before = currentIndex();
+    QTableView::keyPressEvent(pEvent);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after.row() != before.row())
+        m_timerKeyPreview.start();  // restarted by each move: only the row the keys rest on previews
+}
+
+void COrvaneGridCtrl::OnKeyPreviewTimer()
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && m_fnSend)
+        m_fnSend(WM_MESSAGE_ROW_CURRENT, m_modelMessages.RowIdAt(current.row()));
 }

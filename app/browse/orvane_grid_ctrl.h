@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -45,7 +46,10 @@ class COrvaneGridCtrl : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kRowHeaderWidth = 30;
-    // Delivers 1189 and 1194 (message, row id) to the main window.
+    // How long the current row must stay before the keyboard previews it: holding
+    // an arrow key walks the rows without starting a preview for each.
+    static constexpr int kKeyPreviewDelayMs = 300;
+    // Delivers 1189, 1194 and 1195 (message, row id) to the main window.
     using Sender = std::function<void(unsigned, std::int64_t)>;
 
     explicit COrvaneGridCtrl(QWidget* pParent = nullptr);
@@ -66,8 +70,12 @@ public:
     // and then only the scroll bar changes.
     void doItemsLayout() override;
 
+    // Runs before kKeyPreviewDelayMs once the keys moved the current row.
+    [[nodiscard]] QTimer& GetKeyPreviewTimer() { return m_timerKeyPreview; }
+
 protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
     void scrollContentsBy(int nDx, int nDy) override;
     void resizeEvent(QResizeEvent* pEvent) override;
 
@@ -78,6 +86,7 @@ private:
     void FitSubjectColumn();
     void OnRowsInserted(int nFirst);
     void OnRowsChanged();
+    void OnKeyPreviewTimer();
     // The last row in the viewport, or -1 when the viewport is not full; looked up
     // once per layout, scroll or resize: the lookup walks every row after rows
     // were added.
@@ -91,4 +100,5 @@ private:
     bool m_bChangedSinceLayout = false;
     bool m_bOnlyAddedOutOfSight = false;
     std::optional<int> m_nLastShownRow;
+    QTimer m_timerKeyPreview;
 };

@@ -14,6 +14,7 @@
 #include "ribbon_status_bar.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +113,7 @@ private slots:
     void ribbonButtonsNeverOverlap_data();
     void ribbonButtonsNeverOverlap();
     void narrowWindowKeepsItsPanesAndWidthGoesToSubject();
+    void keysReachTheCommands();
 
 private:
     void MakeFrame();
@@ -730,3 +732,42 @@ void TestMainFrame::narrowWindowKeepsItsPanesAndWidthGoesToSubject()
 
 ORVANE_APP_TEST_MAIN(TestMainFrame)
 #include "main_frame_test.moc"
+
+// A shortcut presses its command (named in its tooltip), Tab reaches the commands,
+// and a greyed-out command ignores its keys as it ignores the mouse.
+void TestMainFrame::keysReachTheCommands()
+{
+    std::vector<int> ran;
+    for (const int nKey : {ID_RIBBON_OPEN, ID_RIBBON_EXPORT})
+        m_pFrame->SetActionHandler(nKey, [&ran, nKey](WPARAM, LPARAM) {
+            ran.push_back(nKey);
+            return LRESULT{1};
+        });
+    m_pFrame->show();
+    m_pFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pFrame.get()));
+
+    QTest::keyClick(m_pFrame.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(m_pFrame.get(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(m_pFrame.get(), Qt::Key_Escape);  // Stop is greyed out: nothing asks
+    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_EXPORT}));
+    QVERIFY(m_Dialogs.m_Asked.empty());
+    QVERIFY(m_Boxes.m_Shown.empty());
+    QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_OPEN)->toolTip(),
+             QStringLiteral("Select EML file to recover. (Ctrl+O)"));
+    QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP)->toolTip(),
+             QStringLiteral("Stop the process. (Esc, Ctrl+.)"));
+
+    m_pFrame->m_pMessageGrid->setFocus();
+    QWidget* pFocus = nullptr;
+    for (int i = 0; i < 30 && !(pFocus != nullptr && pFocus->property("ribbonButton").toBool()); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        pFocus = QApplication::focusWidget();
+    }
+    QVERIFY(pFocus != nullptr && pFocus->property("ribbonButton").toBool());
+    QVERIFY(pFocus->hasFocus());
+    // Tab reaches the first command, Open, and the space key presses it.
+    QCOMPARE(pFocus->property("commandId").toInt(), ID_RIBBON_OPEN);
+    QTest::keyClick(pFocus, Qt::Key_Space);
+    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_EXPORT, ID_RIBBON_OPEN}));
+}

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -79,6 +80,7 @@ private slots:
     void newListingClearsFiltersKeepsSortAndCountsHiddenRows();
     void filterBoxesMoveWithTheirColumns();
     void clickAfterSortAndFilterNamesTheRightMessage();
+    void arrowKeysPreviewTheRowTheyRestOn();
     void rowsAddedOutOfSightRepaintNothingAndCanBeReached();
 
 private:
@@ -445,6 +447,45 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));
     QCOMPARE(QStringView(m_pGrid->GetModel().FindRow(2)->SubjectText), QStringLiteral("charlie"));
     QCOMPARE(m_pGrid->selectionModel()->selectedRows().size(), 1);
+}
+
+// Walking the rows with the keys previews only the row they rest on, once, and not
+// while work runs; a click previews at once.
+void TestMessageList::arrowKeysPreviewTheRowTheyRestOn()
+{
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/%1.eml").arg(i), MakeTestMessage("s", "f@x.org", "")));
+    Scan(FillTree());
+    std::vector<WPARAM> previewed;
+    m_pFrame->SetActionHandler(static_cast<int>(WM_MESSAGE_ROW_CLICKED), [&previewed](WPARAM wParam, LPARAM) {
+        previewed.push_back(wParam);
+        return LRESULT{1};
+    });
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
+    m_pGrid->setCurrentIndex(m_pGrid->GetModel().index(0, CMessageListModel::kSubject));
+    QTimer& timer = m_pGrid->GetKeyPreviewTimer();
+
+    QTest::keyClick(m_pGrid, Qt::Key_Down);
+    QTest::keyClick(m_pGrid, Qt::Key_Down);
+    QVERIFY(timer.isActive());
+    QVERIFY(previewed.empty());
+    QTRY_VERIFY(!timer.isActive());
+    QCOMPARE(previewed, (std::vector<WPARAM>{2}));
+
+    App().SetProcessRunning(1);
+    QTest::keyClick(m_pGrid, Qt::Key_Up);
+    QTRY_VERIFY(!timer.isActive());
+    QCOMPARE(previewed.size(), std::size_t{1});
+    QVERIFY(m_Boxes.m_Shown.size() == 1);  // the listing's total only: no refusal box
+    App().SetProcessRunning(0);
+
+    // A click after a key move previews its row, and the key's wait is dropped.
+    QTest::keyClick(m_pGrid, Qt::Key_Down);
+    const QRect cell = m_pGrid->visualRect(m_pGrid->GetModel().index(3, CMessageListModel::kSubject));
+    QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(!timer.isActive());
+    QCOMPARE(previewed, (std::vector<WPARAM>{2, 3}));
 }
 
 // Rows a scan adds below the last row shown change the scroll bar only; scrolled
