@@ -49,6 +49,12 @@ void AppendHex(std::u16string& strOut, unsigned nValue, int nDigits)
         strOut += kDigits[(nValue >> nShift) & 0xF];
 }
 
+// "1 file", "3 files": the lines about skipped files are ours, so they read as English.
+std::u16string CountOfFiles(int64_t nCount)
+{
+    return AsciiToWide(std::to_string(nCount)) + (nCount == 1 ? u" file" : u" files");
+}
+
 // What a run left out, only when it left something out, so that the counts line of a run
 // that took every message reads as it always has.
 std::u16string FormatSkipCounts(const CConversionCounts& counts)
@@ -57,9 +63,9 @@ std::u16string FormatSkipCounts(const CConversionCounts& counts)
     if (counts.nSkipped > 0)
         strText += u", " + AsciiToWide(std::to_string(counts.nSkipped)) + u" skipped";
     if (counts.nSkippedByName > 0)
-        strText += u", " + AsciiToWide(std::to_string(counts.nSkippedByName)) + u" files skipped by name";
+        strText += u", " + CountOfFiles(counts.nSkippedByName) + u" skipped by name";
     if (counts.nNotMessages > 0)
-        strText += u", " + AsciiToWide(std::to_string(counts.nNotMessages)) + u" files skipped as no messages";
+        strText += u", " + CountOfFiles(counts.nNotMessages) + u" skipped as no messages";
     return strText;
 }
 
@@ -112,7 +118,7 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
     case EConversionLogKind::MessageAlreadyStored:
         return MessageName(entry) + u" is already in the database.";
     case EConversionLogKind::FilesSkippedByName:
-        return u"Skipped " + AsciiToWide(std::to_string(entry.FileCount)) + u" files not named .eml in: "
+        return u"Skipped " + CountOfFiles(entry.FileCount) + u" not named .eml in: "
             + EscapeLogText(entry.Path);
     case EConversionLogKind::FileNotRead:
         if (!entry.ErrorText.empty())
@@ -121,8 +127,8 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
     case EConversionLogKind::FolderNotRead:
         return u"Could not read folder: " + EscapeLogText(entry.Path);
     case EConversionLogKind::FilesNotMessages:
-        return u"Skipped " + AsciiToWide(std::to_string(entry.FileCount))
-            + u" files that do not read as messages in: " + EscapeLogText(entry.Path);
+        return u"Skipped " + CountOfFiles(entry.FileCount) + u" that do not read as messages in: "
+            + EscapeLogText(entry.Path);
     case EConversionLogKind::RunCounts:
         return u"Converted " + AsciiToWide(std::to_string(entry.Counts.nConverted)) + u" messages, "
             + AsciiToWide(std::to_string(entry.Counts.nFailed)) + u" failed, "

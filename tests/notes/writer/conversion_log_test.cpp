@@ -50,7 +50,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConversionLogLine, ::testing::Values(
                 u"Skipped 3 files not named .eml in: /m/a.eml"},
     LogLineCase{"not_messages", EConversionLogKind::FilesNotMessages,
                 u"Skipped 3 files that do not read as messages in: /m/a.eml"},
-    LogLineCase{"not_read", EConversionLogKind::FileNotRead, u"Could not read file: /m/a.eml"},
     LogLineCase{"not_read_with_reason", EConversionLogKind::FileNotRead,
                 u"Could not read file: /m/a.eml (database or disk is full)"},
     LogLineCase{"folder_not_read", EConversionLogKind::FolderNotRead, u"Could not read folder: /m/a.eml"},

@@ -45,7 +45,7 @@ const std::vector<std::string> kTreeLog = {
 std::vector<std::string> TreeLog(const std::string& strRoot)
 {
     std::vector<std::string> vecLog = kTreeLog;
-    vecLog.insert(vecLog.begin() + 1, "Skipped 1 files not named .eml in: " + strRoot);
+    vecLog.insert(vecLog.begin() + 1, "Skipped 1 file not named .eml in: " + strRoot);
     return vecLog;
 }
 
@@ -139,7 +139,7 @@ TEST_F(ConversionRun, NewDatabaseLogsEveryStepInOrder)
     EXPECT_EQ(result.DatabasePath, strDatabase);
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Creating NSF Database."}, TreeLog(ConversionTreePath())),
-                     {"Converted 7 messages, 0 failed, 0 could not be read, 1 files skipped by name.",
+                     {"Converted 7 messages, 0 failed, 0 could not be read, 1 file skipped by name.",
                       "Saving process completed, destination folder path is: " + strRunFolder}));
     ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
     EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Saving process completed.");
@@ -174,7 +174,7 @@ TEST_F(ConversionRun, TopItemIsConvertedFirstWhateverItsCheck)
     // Empty counts as checked: every folder below it is
     EXPECT_EQ(m_host.m_vecLines,
               Concat({"Creating NSF Database.", kTreeLog[0], TreeLog(ConversionTreePath())[1], kTreeLog[1], kTreeLog[9], kTreeLog[10], kTreeLog[11],
-                      "Converted 2 messages, 0 failed, 0 could not be read, 1 files skipped by name."},
+                      "Converted 2 messages, 0 failed, 0 could not be read, 1 file skipped by name."},
                      {"Saving process completed, destination folder path is: " + result.RunFolder}));
 }
 
@@ -203,7 +203,7 @@ TEST_F(ConversionRun, SecondRunIntoTheExistingDatabaseDoublesItsDocumentsAndKeep
     EXPECT_TRUE(result.RunFolder.empty());
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Opening existing NSF Database."}, TreeLog(ConversionTreePath())),
-                     {"Converted 7 messages, 0 failed, 0 could not be read, 1 files skipped by name.",
+                     {"Converted 7 messages, 0 failed, 0 could not be read, 1 file skipped by name.",
                       "Saving process completed, destination folder path is: " + strDatabase}));
 
     CDatabaseContent content;
@@ -320,7 +320,7 @@ TEST_F(ConversionRun, StopEndsTheRunAfterTheCurrentMessage)
     const std::vector<std::string> vecTreeLog = TreeLog(ConversionTreePath());
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Creating NSF Database."}, {vecTreeLog.begin(), vecTreeLog.begin() + 5}),
-                     {"Converted 2 messages, 0 failed, 0 could not be read, 1 files skipped by name.",
+                     {"Converted 2 messages, 0 failed, 0 could not be read, 1 file skipped by name.",
                       "Saving process completed, destination folder path is: " + result.RunFolder}));
     ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
     EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Saving process completed.");
@@ -388,7 +388,7 @@ TEST_F(ConversionRun, FileThatCannotBeReadIsLoggedAndCounted)
     std::vector<std::string> expected = TreeLog(strSource);
     expected.insert(expected.begin() + 8, "Could not read file: " + strHuge + " (too large for memory)");
     EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.end() - 1),
-              Concat(expected, {"Converted 7 messages, 0 failed, 1 could not be read, 1 files skipped by name."}));
+              Concat(expected, {"Converted 7 messages, 0 failed, 1 could not be read, 1 file skipped by name."}));
     EXPECT_EQ(result.Counts.nUnreadable, 1);
 }
 
@@ -401,7 +401,7 @@ TEST_F(ConversionRun, AttachmentsNeedNoTempFolder)
     CConversionSettings settings = NewDatabaseSettings();
     const CConversionResult result = Run(ConversionTreePath(), settings);
     ASSERT_TRUE(result.DatabaseOpened);
-    EXPECT_EQ(m_host.m_vecLines[m_host.m_vecLines.size() - 2], "Converted 7 messages, 0 failed, 0 could not be read, 1 files skipped by name.");
+    EXPECT_EQ(m_host.m_vecLines[m_host.m_vecLines.size() - 2], "Converted 7 messages, 0 failed, 0 could not be read, 1 file skipped by name.");
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(m_dir.Path()), content));
     EXPECT_EQ(content.vecAllUnids.size(), 7u);
@@ -524,7 +524,7 @@ TEST_F(ConversionRun, FolderGoneBeforeItsTurnIsLoggedCountedAndFailsTheRun)
     expected.erase(expected.begin() + 9);
     expected.insert(expected.begin() + 9, "Could not read folder: " + strSource + "/Inbox/2015");
     EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.end() - 1),
-              Concat(expected, {"Converted 6 messages, 0 failed, 1 could not be read, 1 files skipped by name."}));
+              Concat(expected, {"Converted 6 messages, 0 failed, 1 could not be read, 1 file skipped by name."}));
     EXPECT_EQ(result.Counts.nUnreadable, 1);
     EXPECT_FALSE(result.Counts.AllConverted());
 }

@@ -157,8 +157,8 @@ TEST(ConvertCommand, FixtureTreeGivesOneDocumentPerMessageAndOneAttachmentPerPar
     ASSERT_EQ(vecLines.size(), 16u) << run.strOut;
     EXPECT_EQ(vecLines[0], "Creating NSF Database.");
     // the tree's notes.txt is named, not converted
-    EXPECT_EQ(vecLines[2], "Skipped 1 files not named .eml in: " + ConversionTreePath());
-    EXPECT_EQ(vecLines[14], "Converted 7 messages, 0 failed, 0 could not be read, 1 files skipped by name.");
+    EXPECT_EQ(vecLines[2], "Skipped 1 file not named .eml in: " + ConversionTreePath());
+    EXPECT_EQ(vecLines[14], "Converted 7 messages, 0 failed, 0 could not be read, 1 file skipped by name.");
     const std::string strDatabase = FindNewDatabase(out.Path());
     ASSERT_FALSE(strDatabase.empty());
     EXPECT_EQ(vecLines[15], "Saving process completed, destination folder path is: "
@@ -322,8 +322,8 @@ TEST(ConvertSkippedFiles, NamesEveryFolderWithFilesLeftOutAndCountsThem)
     const CCliRun run = RunConvert({strSource, "--new", dir.Join("out")});
     EXPECT_EQ(run.nExit, 0) << run.strErr;
     const std::string strExpected = "Processing folder: src\n"
-                                    "Skipped 1 files not named .eml in: " + strSource + "\n"
-                                    "Skipped 1 files not named .eml in: " + strSource + "/only-msg\n"
+                                    "Skipped 1 file not named .eml in: " + strSource + "\n"
+                                    "Skipped 1 file not named .eml in: " + strSource + "/only-msg\n"
                                     "Skipped 2 files not named .eml in: " + strSource + "/only-msg/deeper\n";
     EXPECT_NE(run.strOut.find(strExpected), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("Converted 2 messages, 0 failed, 0 could not be read, 4 files skipped by name.\n"),
@@ -389,8 +389,8 @@ TEST(ConvertAllFiles, TakesMaildirAndOtherMessageFilesAndNamesTheRest)
     EXPECT_EQ(run.nExit, 0) << run.strErr;
     for (const std::string& strLine : std::vector<std::string>{"msg file[]  is saving....", "seen[a@x]  is saving....",
                                       "unseen[b@x]  is saving....",
-                                      "Skipped 1 files that do not read as messages in: " + strSource,
-                                      "Converted 3 messages, 0 failed, 0 could not be read, 1 files skipped as no "
+                                      "Skipped 1 file that do not read as messages in: " + strSource,
+                                      "Converted 3 messages, 0 failed, 0 could not be read, 1 file skipped as no "
                                       "messages."})
         EXPECT_NE(run.strOut.find(strLine + "\n"), std::string::npos) << strLine << "\n" << run.strOut;
     CDatabaseContent content;
