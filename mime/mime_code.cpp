@@ -309,7 +309,28 @@ int64_t CMimeCodeBase64::Encode(char* pOutput, int64_t nCapacity)
     auto put = [&](char c) {
         if (out < outEnd) *out++ = c;
     };
-    for (int64_t i = 0; i < n && out < outEnd; i += 3) {
+    int64_t i = 0;
+    // Whole lines while they fit: no per-character bounds or padding checks, as
+    // attachments of many megabytes go through here. The loop below gives the same
+    // characters for what is left.
+    if (m_bLineBreaks) {
+        constexpr int64_t kLineInput = 57;
+        constexpr int64_t kLineOutput = 78;  // 76 characters and CR LF
+        for (; n - i >= kLineInput && outEnd - out >= kLineOutput; i += kLineInput) {
+            for (int64_t j = i; j < i + kLineInput; j += 3) {
+                const unsigned v = (unsigned{in[j]} << 16) | (unsigned{in[j + 1]} << 8) | in[j + 2];
+                out[0] = kBase64Alphabet[v >> 18];
+                out[1] = kBase64Alphabet[(v >> 12) & 63];
+                out[2] = kBase64Alphabet[(v >> 6) & 63];
+                out[3] = kBase64Alphabet[v & 63];
+                out += 4;
+            }
+            out[0] = '\r';
+            out[1] = '\n';
+            out += 2;
+        }
+    }
+    for (; i < n && out < outEnd; i += 3) {
         const unsigned b0 = in[i];
         const unsigned b1 = i + 1 < n ? in[i + 1] : 0;
         const unsigned b2 = i + 2 < n ? in[i + 2] : 0;

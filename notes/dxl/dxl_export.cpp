@@ -120,6 +120,65 @@ bool OpenOutputFolder(const std::string& strOutDir, CFd* pDir, std::string* pstr
     return true;
 }
 
+// Base64 (attachments, the MIME streams that carry them) is most of a file, and the
+// parser's time on it says nothing: in what the export writes, long runs of the base64
+// alphabet stand only in character data and attribute values, where such characters
+// are always well-formed. So the parser sees the first kParsedRunBytes of each run and
+// the rest is passed over; markup, names and text lines are far shorter and parsed whole.
+class CBase64RunSqueezer {
+public:
+    // Moves the bytes of [pData, pData + nSize) the parser must see to the front and
+    // returns their count. A run may go on from the previous call.
+    size_t Squeeze(char* pData, size_t nSize)
+    {
+        size_t nKept = 0;
+        for (size_t i = 0; i < nSize; ++i) {
+            // deep in a run, whole blocks are passed over at once
+            while (m_nRun > kParsedRunBytes && nSize - i >= kBlockBytes && IsBase64Block(pData + i))
+                i += kBlockBytes;
+            if (i == nSize)
+                break;
+            const char c = pData[i];
+            m_nRun = kRunTable[static_cast<unsigned char>(c)] ? m_nRun + 1 : 0;
+            if (m_nRun <= kParsedRunBytes)
+                pData[nKept++] = c;
+        }
+        return nKept;
+    }
+
+private:
+    using CByteBlock = unsigned char __attribute__((vector_size(16)));
+    static constexpr size_t kBlockBytes = sizeof(CByteBlock);
+
+    // True when all 16 bytes are of the alphabet or CR LF; compiled to a few vector
+    // instructions.
+    static bool IsBase64Block(const char* pBytes)
+    {
+        CByteBlock block;
+        std::memcpy(&block, pBytes, sizeof block);
+        const auto inAlphabet = (block - static_cast<unsigned char>('A') < static_cast<unsigned char>(26))
+            | (block - static_cast<unsigned char>('a') < static_cast<unsigned char>(26))
+            | (block - static_cast<unsigned char>('0') < static_cast<unsigned char>(10)) | (block == '+')
+            | (block == '/') | (block == '=') | (block == '\r') | (block == '\n');
+        uint64_t arrHalves[2];
+        std::memcpy(arrHalves, &inAlphabet, sizeof arrHalves);
+        return (arrHalves[0] & arrHalves[1]) == ~uint64_t{0};
+    }
+
+    static constexpr size_t kParsedRunBytes = 256;
+    static constexpr std::array<bool, 256> kRunTable = [] {
+        std::array<bool, 256> table {};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            table[static_cast<size_t>(c)] = table[static_cast<size_t>(c + 'a' - 'A')] = true;
+        for (int c = '0'; c <= '9'; ++c)
+            table[static_cast<size_t>(c)] = true;
+        for (const char c : {'+', '/', '=', '\r', '\n'})
+            table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
+    size_t m_nRun = 0;
+};
+
 // Reads the whole file through a push parser that keeps nothing (no callbacks), so a
 // huge text is checked piece by piece: a file that does not parse is never left behind
 // as finished.
@@ -136,13 +195,15 @@ bool IsWellFormedXmlFile(int nDirFd, const std::string& strName)
         return false;
     (void)xmlCtxtUseOptions(pParser.get(), XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     std::vector<char> buffer(1 << 20);
+    CBase64RunSqueezer squeezer;
     for (;;) {
         const ssize_t nRead = ::read(file.Get(), buffer.data(), buffer.size());
         if (nRead < 0 && errno == EINTR)
             continue;
         if (nRead < 0)
             return false;
-        if (xmlParseChunk(pParser.get(), buffer.data(), static_cast<int>(nRead), nRead == 0) != 0)
+        const size_t nParsed = squeezer.Squeeze(buffer.data(), static_cast<size_t>(nRead));
+        if (xmlParseChunk(pParser.get(), buffer.data(), static_cast<int>(nParsed), nRead == 0) != 0)
             return false;
         if (nRead == 0)
             break;

@@ -263,7 +263,7 @@ TEST(TransferEncoding, RoundTripsArbitraryBytes)
 TEST(TransferEncoding, NeverWritesPastTheCapacity)
 {
     const std::string text = "caf\xe9 au lait = tea \r\n.\r\n" + std::string(100, 'z');
-    for (int64_t nCapacity = 1; nCapacity < 40; ++nCapacity) {
+    for (int64_t nCapacity = 1; nCapacity < 200; ++nCapacity) {
         std::unique_ptr<CMimeCodeBase> coders[] = {std::make_unique<CMimeCodeQP>(), std::make_unique<CMimeCodeBase64>()};
         for (const auto& pCoder : coders) {
             std::string out(static_cast<size_t>(nCapacity) + 8, '#');

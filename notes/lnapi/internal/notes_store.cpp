@@ -31,6 +31,19 @@ constexpr int kCheckpointPages = 4096;
 constexpr int kCloseCheckpointAttempts = 3;
 constexpr auto kCloseCheckpointPause = std::chrono::milliseconds(100);
 
+// Resets a kept statement when the scope ends, whichever way: a stepped statement left
+// as it is would hold its read open until its next use.
+class CStatementReset {
+public:
+    explicit CStatementReset(CSqliteStatement& statement) : m_stmtHeld(statement) {}
+    ~CStatementReset() { m_stmtHeld.Reset(); }
+    CStatementReset(const CStatementReset&) = delete;
+    CStatementReset& operator=(const CStatementReset&) = delete;
+
+private:
+    CSqliteStatement& m_stmtHeld;
+};
+
 // The tables every schema version shares; the attachments table differs (see below).
 constexpr const char* kCommonSchemaSql = R"sql(
 CREATE TABLE database_info (
@@ -127,6 +140,11 @@ constexpr const char* kStatementSql[] = {
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
     "INSERT INTO attachments (note_id, position, name, size, created, modified, content) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+    "SELECT note_id, created, modified, items FROM notes WHERE unid = ?1",
+    "SELECT position, name, size, created, modified, attachment_id, media_type, content_id "
+    "FROM attachments WHERE note_id = ?1 ORDER BY position",
+    "SELECT position, name, size, created, modified, attachment_id, '', '' "
+    "FROM attachments WHERE note_id = ?1 ORDER BY position",
 };
 
 // A design definition or a folder's columns: one value per line.
@@ -1138,12 +1156,13 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
 {
     constexpr std::string_view kWhat = "Cannot read the document";
     if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
-    CSqliteStatement query;
-    int nResult = query.Prepare(
-        m_pDb.get(), "SELECT note_id, created, modified, items FROM notes WHERE unid = ?1");
-    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
+    CSqliteStatement* pQuery = nullptr;
+    if (const LNSTATUS nStatus = Prepared(EStatement::ReadNote, &pQuery)) return nStatus;
+    // prepared once for every document read; reset on the way out, so no read stays open
+    CStatementReset resetNote(*pQuery);
+    CSqliteStatement& query = *pQuery;
     query.BindText(1, strUnid);
-    nResult = query.Step();
+    int nResult = query.Step();
     if (nResult == SQLITE_DONE) {
         return Fail(LNERR_NOTE_NOT_FOUND, kWhat, "no document " + std::string(strUnid));
     }
@@ -1158,20 +1177,22 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
     if (!UnpackItems(query.ColumnBlob(3), &document.Items)) {
         return Fail(LNERR_DAMAGED_DATABASE, kWhat, "the document's items are unreadable");
     }
+    query.Reset();
 
-    nResult = query.Prepare(m_pDb.get(),
-                            m_nSchemaVersion == kNotesStoreFirstReadSchemaVersion
-                                ? "SELECT position, name, size, created, modified, attachment_id, '', '' "
-                                  "FROM attachments WHERE note_id = ?1 ORDER BY position"
-                                : "SELECT position, name, size, created, modified, attachment_id, media_type, "
-                                  "content_id FROM attachments WHERE note_id = ?1 ORDER BY position");
-    if (nResult != SQLITE_OK) return FailSqlite(nResult, kWhat);
-    query.BindInt64(1, nNoteId);
-    while ((nResult = query.Step()) == SQLITE_ROW) {
+    CSqliteStatement* pAttachments = nullptr;
+    if (const LNSTATUS nStatus = Prepared(m_nSchemaVersion == kNotesStoreFirstReadSchemaVersion
+                                              ? EStatement::ReadAttachmentsV2
+                                              : EStatement::ReadAttachments,
+                                          &pAttachments))
+        return nStatus;
+    CStatementReset resetAttachments(*pAttachments);
+    CSqliteStatement& attachments = *pAttachments;
+    attachments.BindInt64(1, nNoteId);
+    while ((nResult = attachments.Step()) == SQLITE_ROW) {
         LNDatetime created;
         LNDatetime modified;
-        if (created.SetText(query.ColumnText(3)) != LNNOERROR ||
-            modified.SetText(query.ColumnText(4)) != LNNOERROR) {
+        if (created.SetText(attachments.ColumnText(3)) != LNNOERROR ||
+            modified.SetText(attachments.ColumnText(4)) != LNNOERROR) {
             return Fail(LNERR_DAMAGED_DATABASE, kWhat, "an attachment's time stamp is unreadable");
         }
         std::shared_ptr<const std::string> pContent;
@@ -1179,14 +1200,14 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
             // read in place: a large attachment is then held once
             std::string strContent;
             const int nBlobResult =
-                ReadSqliteBlob(m_pDb.get(), "attachments", "content", query.ColumnInt64(5), &strContent);
+                ReadSqliteBlob(m_pDb.get(), "attachments", "content", attachments.ColumnInt64(5), &strContent);
             if (nBlobResult != SQLITE_OK) return FailSqlite(nBlobResult, kWhat);
             pContent = std::make_shared<const std::string>(std::move(strContent));
         }
-        LNAttachment attachment(LNString(query.ColumnText(1)), query.ColumnInt64(2), created,
+        LNAttachment attachment(LNString(attachments.ColumnText(1)), attachments.ColumnInt64(2), created,
                                 modified, std::move(pContent));
-        attachment.SetPosition(query.ColumnInt64(0));
-        attachment.SetPartInfo(query.ColumnText(6), query.ColumnText(7));
+        attachment.SetPosition(attachments.ColumnInt64(0));
+        attachment.SetPartInfo(attachments.ColumnText(6), attachments.ColumnText(7));
         document.Attachments.push_back(std::move(attachment));
     }
     if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);

@@ -119,9 +119,12 @@ private:
         UpdateNote,
         InsertAttachment,
         InsertAttachmentV2,
+        ReadNote,
+        ReadAttachments,
+        ReadAttachmentsV2,
     };
     static constexpr std::size_t StatementIndex(EStatement nWhich) { return static_cast<std::size_t>(nWhich); }
-    static constexpr std::size_t kStatementCount = static_cast<std::size_t>(EStatement::InsertAttachmentV2) + 1;
+    static constexpr std::size_t kStatementCount = static_cast<std::size_t>(EStatement::ReadAttachmentsV2) + 1;
 
     [[nodiscard]] LNSTATUS Prepared(EStatement nWhich, CSqliteStatement** ppStatement);
     // Runs a statement that takes no values (BEGIN IMMEDIATE, COMMIT), prepared once:
