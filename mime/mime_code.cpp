@@ -177,6 +177,12 @@ int64_t CMimeCodeQP::Encode(char* pOutput, int64_t nCapacity)
 namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// The two characters of every 12 bits, so a group of three bytes takes two look-ups.
+constexpr std::array<std::array<char, 2>, 4096> kBase64Pairs = [] {
+    std::array<std::array<char, 2>, 4096> pairs {};
+    for (size_t n = 0; n < pairs.size(); ++n) pairs[n] = {kBase64Alphabet[n >> 6], kBase64Alphabet[n & 63]};
+    return pairs;
+}();
 constexpr std::uint8_t kSkip = 0x80;   // passed over
 constexpr std::uint8_t kStop = 0x40;   // ends decoding
 
@@ -319,10 +325,8 @@ int64_t CMimeCodeBase64::Encode(char* pOutput, int64_t nCapacity)
         for (; n - i >= kLineInput && outEnd - out >= kLineOutput; i += kLineInput) {
             for (int64_t j = i; j < i + kLineInput; j += 3) {
                 const unsigned v = (unsigned{in[j]} << 16) | (unsigned{in[j + 1]} << 8) | in[j + 2];
-                out[0] = kBase64Alphabet[v >> 18];
-                out[1] = kBase64Alphabet[(v >> 12) & 63];
-                out[2] = kBase64Alphabet[(v >> 6) & 63];
-                out[3] = kBase64Alphabet[v & 63];
+                std::memcpy(out, kBase64Pairs[v >> 12].data(), 2);
+                std::memcpy(out + 2, kBase64Pairs[v & 0xFFF].data(), 2);
                 out += 4;
             }
             out[0] = '\r';
