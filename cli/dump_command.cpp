@@ -4,6 +4,7 @@
 #include "cli/cli_json.h"
 
 #include "notes/lnapi/notes_store_reader.h"
+#include "notes/lnapi/stored_document_walk.h"
 #include "platform/utf_convert.h"
 
 #include <algorithm>
@@ -72,25 +73,18 @@ std::string DescribeItemKind(const LNItem& item)
 void DumpDocument(const CStoredDocument& document, std::ostream& out)
 {
     out << "  Document " << document.Unid << '\n';
-    // items and attachments interleaved in the order they were made
-    size_t nItem = 0;
-    size_t nAttachment = 0;
-    while (nItem < document.Items.size() || nAttachment < document.Attachments.size()) {
-        const bool bItemFirst = nAttachment == document.Attachments.size()
-            || (nItem < document.Items.size()
-                && document.Items[nItem].GetPosition() < document.Attachments[nAttachment].GetPosition());
-        if (bItemFirst) {
-            const LNItem& item = document.Items[nItem++];
+    ForEachStoredPart(
+        document,
+        [&](const LNItem& item) {
             std::string strLine = "    " + item.GetName().GetBytes() + " (" + DescribeItemKind(item) + "): ";
             strLine += FormatItemValue(item);
             out << strLine << '\n';
-        } else {
-            const LNAttachment& attachment = document.Attachments[nAttachment++];
+        },
+        [&](const LNAttachment& attachment, size_t) {
             std::string strLine = "    Attachment ";
             AppendJsonString(strLine, std::string_view(attachment.GetAttachmentName().GetBytes()));
             out << strLine << ", " << attachment.GetSize() << " bytes\n";
-        }
-    }
+        });
 }
 
 int ReadFailure(std::ostream& err, const std::string& strPath, const CNotesStoreReader& reader)

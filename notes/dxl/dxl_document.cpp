@@ -8,6 +8,8 @@
 
 #include "mail/address_list.h"
 
+#include "notes/lnapi/stored_document_walk.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -322,23 +324,11 @@ bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFold
     }
     CSummaryBudget budget;
     // items and attachments in the order they were made
-    size_t nItem = 0;
-    size_t nAttachment = 0;
-    while (nItem < document.Items.size() || nAttachment < document.Attachments.size()) {
-        const bool bItemNext = nAttachment == document.Attachments.size()
-            || (nItem < document.Items.size()
-                && document.Items[nItem].GetPosition() < document.Attachments[nAttachment].GetPosition());
-        if (!bItemNext) {
-            if (!bMimeBody)
-                AppendFileItem(out, document.Attachments[nAttachment], vecFileNames[nAttachment], document, drain);
-            ++nAttachment;
-            continue;
-        }
-        const LNItem& item = document.Items[nItem++];
+    const auto appendItem = [&](const LNItem& item) {
         if (bMimeBody && IsBodyItem(item))
-            continue;  // the stream is the Body
+            return;  // the stream is the Body
         if (itForm != document.Items.end() && &item == &*itForm)
-            continue;
+            return;
         switch (item.GetKind()) {
         case LNITEMKIND_TEXT:
             if (IsBodyItem(item) && item.GetText().GetCount() == 1)
@@ -357,7 +347,11 @@ bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFold
             AppendRawItem(out, item, budget);
             break;
         }
-    }
+    };
+    ForEachStoredPart(document, appendItem, [&](const LNAttachment& attachment, size_t nIndex) {
+        if (!bMimeBody)
+            AppendFileItem(out, attachment, vecFileNames[nIndex], document, drain);
+    });
     if (!bMimeBody && !bTextBody && !vecFileNames.empty())
         AppendAttachmentOnlyBody(out, vecFileNames);
     out += "<item";
