@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_limit.h"
 #include "dxl_parsed.h"
 #include "lnapi_test_support.h"
 #include "notes/dxl/dxl_export.h"
@@ -193,6 +194,42 @@ TEST_F(DxlExportRun, RefusesADocumentWhoseIdIsNoUnidAndGoesOn)
     EXPECT_NE(report.Refused[0].find("\\x01\\x1B: its universal ID is not 32 hexadecimal digits"), std::string::npos)
         << report.Refused[0];
     EXPECT_EQ(ReadExported("no-folder.dxl"), (std::vector<std::string>{"sound @"}));
+}
+
+// A document whose attachment needs more memory than is left fails alone: the export
+// goes on, names it, and the file holds the documents around it, still well-formed.
+TEST_F(DxlExportRun, ADocumentTooLargeForTheMemoryLeftFailsAlone)
+{
+    constexpr size_t kAttachmentBytes = 2 << 20;
+    LNViewFolder inbox;
+    ASSERT_EQ(m_database.CreateFolder("Inbox", &inbox), LNNOERROR);
+    AddDocument("before", {&inbox});
+    {
+        LNDocument document;
+        ASSERT_EQ(m_database.CreateDocument(&document), LNNOERROR);
+        LNText subject;
+        subject << LNString("huge");
+        document.CreateItem("Subject", subject, 4, 0x20000);
+        ASSERT_EQ(document.CreateAttachment("big.bin", std::string(kAttachmentBytes, 'x')), LNNOERROR);
+        ASSERT_EQ(document.Save(0), LNNOERROR);
+        inbox.FolderAddDocument(document);
+    }
+    AddDocument("after", {&inbox});
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    CDxlExportReport report;
+    std::string strError;
+    bool bExported = false;
+    {
+        const CAllocationLimit limit(kAttachmentBytes);
+        bExported = ExportDxl(reader, m_dir.Join("out"), &report, &strError);
+    }
+    ASSERT_TRUE(bExported) << strError;
+    ASSERT_EQ(report.Refused.size(), 1u);
+    EXPECT_NE(report.Refused[0].find("not enough memory"), std::string::npos) << report.Refused[0];
+    EXPECT_EQ(ReadExported("Inbox.dxl"), (std::vector<std::string>{"before @Inbox", "after @Inbox"}));
+    EXPECT_EQ(report.DocumentsWritten, 2);
 }
 
 } // namespace
