@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "cli/dxl_command.h"
 #include "mail/mail_parts.h"
 #include "mime/mime_message.h"
+#include "notes/lnapi/notes_store_reader.h"
+#include "platform/ascii_case.h"
 #include "lnapi_test_support.h"
 #include "writer_test_support.h"
 
@@ -253,6 +257,150 @@ TEST(DxlCommand, RepairsAnAttachmentNameXmlCannotCarry)
     EXPECT_EQ(ReadIndex(strOutDir).at("dxl-refused.dxl").first, 2);
     EXPECT_NE(ReadFile(strOutDir + "/dxl-refused.dxl").find("name='bad\xE2\x90\x81name.bin'"), std::string::npos);
 }
+
+// What one real import must not meet, checked over real messages nobody here wrote.
+
+size_t CountReplacementChars(std::string_view text)
+{
+    size_t nCount = 0;
+    for (size_t nPos = text.find("\xEF\xBF\xBD"); nPos != std::string_view::npos;
+         nPos = text.find("\xEF\xBF\xBD", nPos + 3))
+        ++nCount;
+    return nCount;
+}
+
+// U+FFFD in the stored document: the export may carry these, never add any.
+size_t CountStoredReplacementChars(const CStoredDocument& document)
+{
+    size_t nCount = 0;
+    for (const LNItem& item : document.Items) {
+        nCount += CountReplacementChars(item.GetRawBytes());
+        for (const LNString& value : item.GetText().GetValues())
+            nCount += CountReplacementChars(value.GetBytes());
+    }
+    for (const LNAttachment& attachment : document.Attachments)
+        nCount += CountReplacementChars(attachment.GetAttachmentName().GetBytes());
+    return nCount;
+}
+
+// The MIME stream of a <mime> element, with the canonical CR LF a MIME reader takes.
+std::string ReadMimeStream(const xmlNode* pMime)
+{
+    std::string strStream;
+    for (const char c : ReadDxlText(pMime)) {
+        if (c == '\n')
+            strStream += '\r';
+        strStream += c;
+    }
+    return strStream;
+}
+
+// Every picture an HTML part shows by "cid:" that the stream carries must stand beside
+// that HTML in a multipart/related; returns the Content-IDs that do not. Adds the U+FFFD
+// of the HTML to *pnReplacements.
+void CheckHtmlParts(const CMimeBody& part, const CMimeBody* pParent, std::vector<std::string>* pvecStray,
+                    size_t* pnReplacements, const std::map<std::string, const CMimeBody*>& mapById)
+{
+    for (const auto& pChild : part.GetChildren())
+        CheckHtmlParts(*pChild, &part, pvecStray, pnReplacements, mapById);
+    if (GetPartBareMediaType(part) != "text/html")
+        return;
+    const std::string_view html = part.GetContentView();
+    *pnReplacements += CountReplacementChars(html);
+    for (size_t nPos = html.find("cid:"); nPos != std::string_view::npos; nPos = html.find("cid:", nPos + 4)) {
+        const size_t nEnd = html.find_first_of("\"' >)", nPos + 4);
+        const std::string strId = ToLowerAscii(html.substr(nPos + 4, nEnd - nPos - 4));
+        const auto it = mapById.find(strId);
+        if (it == mapById.end())
+            continue;  // the message itself lacks the picture
+        const bool bBeside = pParent && GetPartBareMediaType(*pParent) == "multipart/related"
+            && std::any_of(pParent->GetChildren().begin(), pParent->GetChildren().end(),
+                           [&](const auto& pSibling) { return pSibling.get() == it->second; });
+        if (!bBeside)
+            pvecStray->push_back(strId);
+    }
+}
+
+void CollectContentIds(const CMimeBody& part, std::map<std::string, const CMimeBody*>* pmapById)
+{
+    if (const char* pszId = part.GetFieldValue("Content-ID")) {
+        std::string strId = pszId;
+        if (strId.size() > 2 && strId.front() == '<' && strId.back() == '>')
+            strId = strId.substr(1, strId.size() - 2);
+        (*pmapById)[ToLowerAscii(strId)] = &part;
+    }
+    for (const auto& pChild : part.GetChildren())
+        CollectContentIds(*pChild, pmapById);
+}
+
+class DxlRealMessages : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DxlRealMessages, ExportWholeValidAndWithinNotesLimits)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(ORVANE_CORPUS_DIR, ec))
+        GTEST_SKIP() << "no corpus at " << ORVANE_CORPUS_DIR;
+    CScratchDir scratch;
+    std::vector<std::string> args = {ORVANE_CORPUS_DIR, "--new", scratch.Path()};
+    if (GetParam())
+        args.push_back("--html");
+    const CCommandResult converted = RunCommand(RunConvertCommand, args);
+    ASSERT_NE(converted.nExit, 2) << converted.strErr;
+    const std::string strDatabase = FindNewDatabase(scratch.Path());
+    const std::string strOutDir = scratch.Join("dxl");
+    const CCommandResult result = RunCommand(RunDxlCommand, {strDatabase, strOutDir});
+    ASSERT_EQ(result.nExit, 0) << result.strErr;
+
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(strDatabase), LNNOERROR) << reader.GetLastErrorText();
+    std::vector<std::string> vecStored;
+    ASSERT_EQ(reader.ListDocuments(&vecStored), LNNOERROR);
+    std::set<std::string> setExported;
+    std::vector<std::string> vecFiles;
+    for (const auto& [strFile, entry] : ReadIndex(strOutDir)) {
+        vecFiles.push_back(strOutDir + "/" + strFile);
+        const CXmlDocPtr pDoc = ParseXml(ReadFile(vecFiles.back()));
+        ASSERT_TRUE(pDoc) << strFile;
+        for (xmlNode* pDocument : FindElements(xmlDocGetRootElement(pDoc.get()), "document")) {
+            const std::string strUnid = GetAttribute(FindElements(pDocument, "noteinfo").at(0), "unid");
+            setExported.insert(strUnid);
+            size_t nSummaryBytes = 0;
+            size_t nReplacements = 0;
+            for (xmlNode* pItem = pDocument->children; pItem; pItem = pItem->next) {
+                if (pItem->type != XML_ELEMENT_NODE || std::string_view(reinterpret_cast<const char*>(pItem->name)) != "item"
+                    || !FindElements(pItem, "object").empty())
+                    continue;  // an attachment's data is no summary data
+                const std::string strText = ReadDxlText(pItem);
+                nReplacements += CountReplacementChars(strText);
+                if (GetAttribute(pItem, "summary") != "true")
+                    continue;
+                const size_t nValues = std::max<size_t>(FindElements(pItem, "text").size(), 1);
+                const size_t nBytes = strText.size() + 2 * nValues;
+                EXPECT_LE(nBytes, 30u * 1024) << strUnid << " " << GetAttribute(pItem, "name");
+                nSummaryBytes += nBytes;
+            }
+            EXPECT_LE(nSummaryBytes, 60u * 1024) << strUnid;
+            for (xmlNode* pMime : FindElements(pDocument, "mime")) {
+                const std::string strStream = ReadMimeStream(pMime);
+                CMimeMessage message;
+                ASSERT_GT(message.Load(strStream.data(), static_cast<int64_t>(strStream.size())), 0) << strUnid;
+                std::map<std::string, const CMimeBody*> mapById;
+                CollectContentIds(message, &mapById);
+                std::vector<std::string> vecStray;
+                CheckHtmlParts(message, nullptr, &vecStray, &nReplacements, mapById);
+                EXPECT_TRUE(vecStray.empty()) << strUnid << ": cid:" << vecStray.front();
+            }
+            CStoredDocument stored;
+            ASSERT_EQ(reader.ReadDocument(strUnid, false, &stored), LNNOERROR) << strUnid;
+            EXPECT_LE(nReplacements, CountStoredReplacementChars(stored)) << strUnid;
+        }
+    }
+    EXPECT_EQ(setExported, std::set<std::string>(vecStored.begin(), vecStored.end()));
+    ExpectValidAgainstDtd(vecFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(BodyModes, DxlRealMessages, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("html") : std::string("text"); });
 
 TEST(DxlCommand, RefusesBadUsageAndAFolderThatIsNotEmpty)
 {
