@@ -52,6 +52,8 @@ public:
     }
     [[nodiscard]] int Get() const { return m_nFd; }
     [[nodiscard]] bool IsOpen() const { return m_nFd >= 0; }
+    // Hands the descriptor to the caller, who closes it.
+    [[nodiscard]] int Release() { return std::exchange(m_nFd, -1); }
     void Reset()
     {
         if (m_nFd >= 0)
@@ -276,7 +278,8 @@ public:
     {
         if (!Flush(pstrError))
             return false;
-        if (::close(std::exchange(m_fd, CFd()).Get()) != 0) {
+        // released first: the descriptor must be closed once, its number may be reused
+        if (::close(m_fd.Release()) != 0) {
             *pstrError = SystemError(m_strPartialName, errno);
             return false;
         }
