@@ -140,42 +140,54 @@ public:
                 i += kBlockBytes;
             if (i == nSize)
                 break;
+            // without branches: most bytes are markup and text, kept
             const char c = pData[i];
-            m_nRun = kRunTable[static_cast<unsigned char>(c)] ? m_nRun + 1 : 0;
-            if (m_nRun <= kParsedRunBytes)
-                pData[nKept++] = c;
+            m_nRun = (m_nRun + 1) * kRunTable[static_cast<unsigned char>(c)];
+            pData[nKept] = c;
+            nKept += m_nRun <= kParsedRunBytes ? 1 : 0;
         }
         return nKept;
     }
 
 private:
-    using CByteBlock = unsigned char __attribute__((vector_size(16)));
-    static constexpr size_t kBlockBytes = sizeof(CByteBlock);
+    using CByteVector = unsigned char __attribute__((vector_size(16)));
+    static constexpr size_t kVectorsPerBlock = 4;
+    static constexpr size_t kBlockBytes = sizeof(CByteVector) * kVectorsPerBlock;
 
-    // True when all 16 bytes are of the alphabet or CR LF; compiled to a few vector
-    // instructions.
+    // All bytes of the alphabet or CR LF: each lane all ones when so.
+    static CByteVector InAlphabet(const char* pBytes)
+    {
+        CByteVector v;
+        std::memcpy(&v, pBytes, sizeof v);
+        const auto mask = (v - static_cast<unsigned char>('A') < static_cast<unsigned char>(26))
+            | (v - static_cast<unsigned char>('a') < static_cast<unsigned char>(26))
+            | (v - static_cast<unsigned char>('0') < static_cast<unsigned char>(10)) | (v == '+') | (v == '/')
+            | (v == '=') | (v == '\r') | (v == '\n');
+        return reinterpret_cast<const CByteVector&>(mask);
+    }
+
+    // True when all kBlockBytes bytes are of the alphabet or CR LF; compiled to a few
+    // vector instructions per 16 bytes and one test.
     static bool IsBase64Block(const char* pBytes)
     {
-        CByteBlock block;
-        std::memcpy(&block, pBytes, sizeof block);
-        const auto inAlphabet = (block - static_cast<unsigned char>('A') < static_cast<unsigned char>(26))
-            | (block - static_cast<unsigned char>('a') < static_cast<unsigned char>(26))
-            | (block - static_cast<unsigned char>('0') < static_cast<unsigned char>(10)) | (block == '+')
-            | (block == '/') | (block == '=') | (block == '\r') | (block == '\n');
+        CByteVector all = InAlphabet(pBytes);
+        for (size_t n = 1; n < kVectorsPerBlock; ++n)
+            all &= InAlphabet(pBytes + n * sizeof(CByteVector));
         uint64_t arrHalves[2];
-        std::memcpy(arrHalves, &inAlphabet, sizeof arrHalves);
+        std::memcpy(arrHalves, &all, sizeof arrHalves);
         return (arrHalves[0] & arrHalves[1]) == ~uint64_t{0};
     }
 
     static constexpr size_t kParsedRunBytes = 256;
-    static constexpr std::array<bool, 256> kRunTable = [] {
-        std::array<bool, 256> table {};
+    // 1 for a byte of the alphabet or CR LF, else 0
+    static constexpr std::array<size_t, 256> kRunTable = [] {
+        std::array<size_t, 256> table {};
         for (int c = 'A'; c <= 'Z'; ++c)
-            table[static_cast<size_t>(c)] = table[static_cast<size_t>(c + 'a' - 'A')] = true;
+            table[static_cast<size_t>(c)] = table[static_cast<size_t>(c + 'a' - 'A')] = 1;
         for (int c = '0'; c <= '9'; ++c)
-            table[static_cast<size_t>(c)] = true;
+            table[static_cast<size_t>(c)] = 1;
         for (const char c : {'+', '/', '=', '\r', '\n'})
-            table[static_cast<unsigned char>(c)] = true;
+            table[static_cast<unsigned char>(c)] = 1;
         return table;
     }();
     size_t m_nRun = 0;
