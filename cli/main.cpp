@@ -24,7 +24,7 @@ constexpr int kReusedBufferBytes = 64 << 20;
 constexpr CCliCommand kCommands[] = {
     {"inspect", "FILE...", "print what the converter sees in each message, one JSON object per line",
      RunInspectCommand},
-    {"list", "DIR", "list the .eml files directly in DIR as the message list shows them",
+    {"list", "DIR", "list the .eml files directly in DIR (or the messages of an mbox file) as the message list shows them",
      RunListCommand},
     {"convert", "SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--skip-existing] "
      "[--all-files] [--only RELATIVE_FOLDER ...]",
