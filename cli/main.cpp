@@ -30,7 +30,7 @@ constexpr CCliCommand kCommands[] = {
      "[--all-files] [--only RELATIVE_FOLDER ...]",
      "convert the .eml files of SOURCE_DIR and its folders into a new or an existing Notes database",
      RunConvertCommand},
-    {"batch", "MANIFEST [--jobs N]",
+    {"batch", "MANIFEST [--jobs N] [--all-files]",
      "convert many mailboxes listed in a CSV manifest, each into its own database, resuming an earlier run",
      RunBatchCommand},
     {"dump", "DATABASE", "print the title, folders, documents, items and attachments of a Notes database",
