@@ -6,6 +6,7 @@
 #include "cli/dxl_command.h"
 #include "cli/inspect_command.h"
 #include "cli/list_command.h"
+#include "cli/search_command.h"
 
 #include <malloc.h>
 
@@ -26,6 +27,10 @@ constexpr CCliCommand kCommands[] = {
      RunInspectCommand},
     {"list", "DIR", "list the .eml files directly in DIR (or the messages of an mbox file) as the message list shows them",
      RunListCommand},
+    {"search", "SOURCE_DIR TEXT [--all-files] [--only RELATIVE_FOLDER ...]",
+     "list the messages of SOURCE_DIR's folders whose From, To, Subject or body holds TEXT, "
+     "ignoring case and accents",
+     RunSearchCommand},
     {"convert", "SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--skip-existing] "
      "[--all-files] [--only RELATIVE_FOLDER ...]",
      "convert the .eml files of SOURCE_DIR and its folders into a new or an existing Notes database",
