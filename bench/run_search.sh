@@ -6,25 +6,29 @@
 #
 #   bench/run_search.sh
 #
-# Environment: ORVANE_BENCH_BUILD_DIR (default build-bench-search), ORVANE_BENCH_COUNT
+# Needs neither the GUI nor the other benchmarks' libraries: the generator is compiled
+# on its own.
+#
+# Environment: ORVANE_BENCH_BUILD_DIR (default build-search), ORVANE_BENCH_COUNT
 # (default 20000), ORVANE_BENCH_SEED (1), ORVANE_BENCH_RUNS (5), ORVANE_BENCH_JOBS (2),
 # TMPDIR (where the work folder is made).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANE_BENCH_BUILD_DIR:-$root/build-bench-search}
+build=${ORVANE_BENCH_BUILD_DIR:-$root/build-search}
 count=${ORVANE_BENCH_COUNT:-20000}
 seed=${ORVANE_BENCH_SEED:-1}
 runs=${ORVANE_BENCH_RUNS:-5}
 jobs=${ORVANE_BENCH_JOBS:-2}
 
-cmake -S "$root" -B "$build" -G Ninja -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$jobs" --target orvane-bench-gen orvane-eml2nsf-cli
+cmake -S "$root" -B "$build" -G Ninja -DORVANE_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$jobs" --target orvane-eml2nsf-cli
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-search.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
+"${CXX:-c++}" -std=c++20 -O2 -o "$work/gen" "$root/bench/generate_corpus.cpp"
 echo "== Generating $count messages (seed $seed) into one folder"
-"$build/bin/orvane-bench-gen" "$work/corpus" --count "$count" --seed "$seed" >/dev/null
+"$work/gen" "$work/corpus" --count "$count" --seed "$seed" >/dev/null
 mkdir "$work/flat"
 find "$work/corpus" -type f -name '*.eml' -exec mv -t "$work/flat" {} +
 
