@@ -30,7 +30,7 @@ std::optional<ESearchField> CMessageMatcher::Match(const CMailRecord& record, st
     if (!bodies.PlainText.empty())
         return Holds(bodies.PlainText, strScratch) ? std::optional(ESearchField::Body) : std::nullopt;
     // as the document's Body: an HTML-only message is searched in the text of its HTML
-    if (!bodies.HtmlBytes.empty() && Holds(ConvertHtmlToText(std::string_view(bodies.HtmlBytes)), strScratch))
+    if (!bodies.HtmlText.empty() && Holds(ConvertHtmlToText(std::u16string_view(bodies.HtmlText)), strScratch))
         return ESearchField::Body;
     return std::nullopt;
 }
@@ -39,7 +39,7 @@ CMailRecordNeeds GetSearchNeeds()
 {
     CMailRecordNeeds needs = GetSummaryNeeds();
     needs.Parts.PlainText = true;
-    needs.Parts.HtmlBytes = true;
+    needs.Parts.HtmlText = true;
     return needs;
 }
 

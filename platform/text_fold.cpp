@@ -35,16 +35,22 @@ char16_t FoldLetter(char16_t ch) {
 }  // namespace
 
 void AppendSearchFolded(std::u16string_view text, std::u16string& out) {
-    out.reserve(out.size() + text.size());
+    // room for the longest result (every character a sharp s), written in place: whole
+    // message bodies go through here
+    const std::size_t nStart = out.size();
+    out.resize(nStart + 2 * text.size());
+    char16_t* pOut = out.data() + nStart;
     for (const char16_t ch : text) {
         if (ch < 0x80) {
-            out.push_back(ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 0x20) : ch);
+            *pOut++ = ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 0x20) : ch;
         } else if (ch == 0x00DF || ch == 0x1E9E) {
-            out += u"ss";  // sharp s, small and capital
+            *pOut++ = u's';  // sharp s, small and capital
+            *pOut++ = u's';
         } else if (!IsCombiningMark(ch)) {
-            out.push_back(FoldLetter(ch));
+            *pOut++ = FoldLetter(ch);
         }
     }
+    out.resize(static_cast<std::size_t>(pOut - out.data()));
 }
 
 std::u16string FoldForSearch(std::u16string_view text) {
