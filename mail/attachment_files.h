@@ -44,8 +44,8 @@ struct CStoredAttachment {
 [[nodiscard]] std::string NumberedFileName(std::string_view strName, int n);
 
 // Writes bytes as a new read-only file (mode 0400) inside the private folder
-// strFolder (made with mode 0700, or taken when it is a real folder of this user;
-// its group and world bits are taken away), under MakeFolderEntryName(strName), or the
+// strFolder (made with mode 0700 inside its existing parent, or taken when it is a
+// real folder of this user, never a link; its group and world bits are taken away), under MakeFolderEntryName(strName), or the
 // first NumberedFileName that is free. Never follows a link and never replaces an
 // entry. Returns the file's path, or "" with a short reason in strError.
 [[nodiscard]] std::string WritePrivateCopy(const std::string& strFolder, std::u16string_view strName,
