@@ -6,6 +6,7 @@
 
 #include "foldertree/folder_listing.h"
 #include "foldertree/folder_tree.h"
+#include "foldertree/message_scan.h"
 #include "notes/mail_converter.h"
 #include "notes/target_database.h"
 #include "platform/file_descriptor.h"
@@ -39,11 +40,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kBatchUsage = "usage: orvane-eml2nsf-cli batch MANIFEST [--jobs N]";
+constexpr std::string_view kBatchUsage = "usage: orvane-eml2nsf-cli batch MANIFEST [--jobs N] [--all-files]";
 constexpr const char* kSummaryCsv = "summary.csv";
 constexpr const char* kSummaryJson = "summary.json";
 constexpr const char* kLogFolder = "batch-logs";
 constexpr std::string_view kManifestColumns[] = {"source", "destination", "format", "folders"};
+// An optional column: which files of the mailbox are messages, "eml" (.eml names), "all"
+// (as convert --all-files) or empty (the batch's own choice).
+constexpr const char* kFilesColumn = "files";
 
 // How a mailbox stands; "converted" is the only state a later run does not touch again.
 constexpr const char* kStateConverted = "converted";
@@ -55,6 +59,7 @@ struct CMailbox {
     std::string Source;       // as the manifest gives it
     std::string Destination;  // as the manifest gives it
     bool Html = false;
+    bool AllFiles = false;
     std::vector<std::string> Folders;
 };
 
@@ -83,7 +88,9 @@ std::string Trimmed(std::string_view text)
 }
 
 // The manifest's rows as mailboxes; false with the reason in strError.
-bool ReadManifest(const std::string& strPath, std::vector<CMailbox>& vecMailboxes, std::string& strError)
+// bAllFiles is what an empty or missing "files" field means.
+bool ReadManifest(const std::string& strPath, bool bAllFiles, std::vector<CMailbox>& vecMailboxes,
+                  std::string& strError)
 {
     std::string strText;
     std::ifstream file(strPath, std::ios::binary);
@@ -111,8 +118,8 @@ bool ReadManifest(const std::string& strPath, std::vector<CMailbox>& vecMailboxe
     for (size_t nRow = 1; nRow < vecRows.size(); ++nRow) {
         const CCsvRow& row = vecRows[nRow];
         const auto field = [&](const char* pszName) {
-            const size_t nColumn = mapColumns[pszName];
-            return nColumn < row.size() ? row[nColumn] : std::string();
+            const auto column = mapColumns.find(pszName);
+            return column != mapColumns.end() && column->second < row.size() ? row[column->second] : std::string();
         };
         const std::string strWhere = "row " + std::to_string(nRow + 1) + ": ";
         CMailbox mailbox;
@@ -128,6 +135,12 @@ bool ReadManifest(const std::string& strPath, std::vector<CMailbox>& vecMailboxe
             return false;
         }
         mailbox.Html = strFormat == "html";
+        const std::string strFiles = Trimmed(field(kFilesColumn));
+        if (strFiles != "" && strFiles != "eml" && strFiles != "all") {
+            strError = strWhere + "files must be eml, all or empty, not \"" + strFiles + "\"";
+            return false;
+        }
+        mailbox.AllFiles = strFiles == "all" || (strFiles.empty() && bAllFiles);
         const std::string strFolders = field("folders");
         for (size_t nStart = 0; nStart <= strFolders.size();) {
             const size_t nEnd = std::min(strFolders.find(';', nStart), strFolders.size());
@@ -252,14 +265,16 @@ std::string SelfProgramPath()
 
 // The messages a mailbox's convert will name, for the progress line: every message
 // file of every folder of its tree.
-int64_t CountMailboxMessages(const std::string& strSource)
+int64_t CountMailboxMessages(const std::string& strSource, EMessageFileRule rule)
 {
     CFolderTree tree;
+    tree.SetMessageFileRule(rule);
     int64_t nCount = 0;
-    std::vector<std::string> vecNames;
+    // listed as its convert lists them, mailbox files included
+    CMessageScan scan;
     for (CFolderTreeItem* pItem = tree.FillFolderTree(strSource); pItem; pItem = tree.GetNextItem(pItem)) {
-        if (tree.GetItemData(pItem) == 1 && ListEmlFiles(tree.GetItemFolderPath(pItem), vecNames))
-            nCount += static_cast<int64_t>(vecNames.size());
+        if (tree.GetItemData(pItem) == 1 && scan.List(tree.GetItemFolderPath(pItem), nullptr, rule))
+            nCount += static_cast<int64_t>(scan.GetCount());
     }
     return nCount;
 }
@@ -334,7 +349,10 @@ public:
                 vecPending.push_back(i);
             }
             if (m_bProgress) {
-                const int64_t nMessages = CountMailboxMessages(ResolvePath(m_strFolder, m_vecMailboxes[i].Source));
+                const CMailbox& mailbox = m_vecMailboxes[i];
+                const int64_t nMessages = CountMailboxMessages(
+                    ResolvePath(m_strFolder, mailbox.Source),
+                    mailbox.AllFiles ? EMessageFileRule::AnyMessage : EMessageFileRule::EmlName);
                 m_nMessagesTotal += nMessages;
                 m_nMessagesDone += m_vecOutcomes[i].State == kStateConverted ? nMessages : 0;
             }
@@ -427,6 +445,8 @@ private:
                                          "--existing", outcome.Database};
         if (mailbox.Html)
             vecArgs.emplace_back("--html");
+        if (mailbox.AllFiles)
+            vecArgs.emplace_back("--all-files");
         if (bResume)
             vecArgs.emplace_back("--skip-existing");
         for (const std::string& strFolder : mailbox.Folders) {
@@ -621,8 +641,11 @@ int RunBatchCommand(std::span<const std::string> args, std::ostream& out, std::o
 {
     std::optional<std::string> strManifest;
     unsigned nJobs = 1;
+    bool bAllFiles = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--jobs") {
+        if (args[i] == "--all-files") {
+            bAllFiles = true;
+        } else if (args[i] == "--jobs") {
             if (i + 1 >= args.size())
                 return UsageError(err, "--jobs needs a value");
             const std::string& strValue = args[++i];
@@ -643,7 +666,7 @@ int RunBatchCommand(std::span<const std::string> args, std::ostream& out, std::o
         return UsageError(err, "MANIFEST is missing");
     std::vector<CMailbox> vecMailboxes;
     std::string strError;
-    if (!ReadManifest(*strManifest, vecMailboxes, strError)) {
+    if (!ReadManifest(*strManifest, bAllFiles, vecMailboxes, strError)) {
         PrintCliError(err, *strManifest, strError);
         return kCliExitUsage;
     }

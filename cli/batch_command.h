@@ -1,4 +1,4 @@
-// `batch MANIFEST [--jobs N]`: many mailboxes converted, each into its own database,
+// `batch MANIFEST [--jobs N] [--all-files]`: many mailboxes converted, each into its own database,
 // by child `convert` processes of this program, with a summary beside the manifest.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "cli/convert_command.h"
 
 #include "cli/cli_command.h"
+#include "cli/source_folders.h"
 #include "cli/stop_signals.h"
 
 #include "foldertree/folder_listing.h"
@@ -17,14 +18,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -120,17 +118,6 @@ struct CConvertArguments {
     std::vector<std::string> Only;
 };
 
-// The path made absolute (not following links) and written plainly: "." and ".."
-// steps resolved, trailing "/" gone.
-std::string AbsolutePath(const std::string& strPath)
-{
-    std::error_code error;
-    fs::path path = fs::absolute(fs::path(strPath), error);
-    if (error)
-        path = fs::path(strPath);
-    return TrimFolderPath(path.lexically_normal().string());
-}
-
 int UsageError(std::ostream& err, std::string_view strReason)
 {
     PrintCliError(err, "convert", strReason);
@@ -182,30 +169,6 @@ std::optional<int> ParseArguments(std::span<const std::string> args, CConvertArg
     return std::nullopt;
 }
 
-// The item of the folder SOURCE_DIR/strRelative; nullptr when the tree has none (the
-// folder does not exist, or neither it nor any folder below it holds .eml files).
-CFolderTreeItem* FindFolderItem(const CFolderTree& tree, CFolderTreeItem* pRoot, const std::string& strRelative)
-{
-    std::string strNormal = fs::path(strRelative).lexically_normal().string();
-    if (strNormal == "." || strNormal == "./")
-        strNormal.clear();
-    const std::string strWanted = TrimFolderPath(JoinFolderPath(tree.GetItemFolderPath(pRoot), strNormal));
-    for (CFolderTreeItem* pItem = pRoot; pItem; pItem = tree.GetNextItem(pItem)) {
-        if (tree.GetItemFolderPath(pItem) == strWanted)
-            return pItem;
-    }
-    return nullptr;
-}
-
-bool IsInsideSource(const std::string& strRelative)
-{
-    const fs::path path = fs::path(strRelative).lexically_normal();
-    if (path.is_absolute())
-        return false;
-    const auto first = path.begin();
-    return first == path.end() || *first != "..";
-}
-
 } // namespace
 
 std::string FormatProgressLine(const CConversionProgress& progress, double dSeconds)
@@ -247,18 +210,8 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     CFolderTree tree;
     tree.SetMessageFileRule(parsed.AllFiles ? EMessageFileRule::AnyMessage : EMessageFileRule::EmlName);
     CFolderTreeItem* pRoot = tree.FillFolderTree(strSource);
-    if (parsed.Only.empty()) {
-        tree.SetItemCheck(pRoot, true);
-    } else {
-        for (const std::string& strRelative : parsed.Only) {
-            CFolderTreeItem* pItem = IsInsideSource(strRelative) ? FindFolderItem(tree, pRoot, strRelative) : nullptr;
-            if (!pItem) {
-                PrintCliError(err, strRelative, "no folder of that name with .eml files in or below it in SOURCE_DIR");
-                return kCliExitUsage;
-            }
-            tree.SetItemCheck(pItem, true);
-        }
-    }
+    if (!CheckOnlyFolders(tree, pRoot, parsed.Only, err))
+        return kCliExitUsage;
 
     CConversionSettings settings;
     if (parsed.NewDestination) {

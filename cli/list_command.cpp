@@ -122,7 +122,8 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
         return kCliExitUsage;
     }
     // The messages of a folder are what the folder tree and the conversion take:
-    // regular files (or links to them) named *.eml; folders and FIFOs never are.
+    // regular files (or links to them) named *.eml; folders and FIFOs never are. A
+    // mailbox file given in place of DIR lists its messages.
     CMessageScan scan;
     int nListError = 0;
     if (!scan.List(args[0], &nListError)) {

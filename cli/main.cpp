@@ -6,6 +6,7 @@
 #include "cli/dxl_command.h"
 #include "cli/inspect_command.h"
 #include "cli/list_command.h"
+#include "cli/search_command.h"
 
 #include <malloc.h>
 
@@ -24,13 +25,17 @@ constexpr int kReusedBufferBytes = 64 << 20;
 constexpr CCliCommand kCommands[] = {
     {"inspect", "FILE...", "print what the converter sees in each message, one JSON object per line",
      RunInspectCommand},
-    {"list", "DIR", "list the .eml files directly in DIR as the message list shows them",
+    {"list", "DIR", "list the .eml files directly in DIR (or the messages of an mbox file) as the message list shows them",
      RunListCommand},
+    {"search", "SOURCE_DIR TEXT [--all-files] [--only RELATIVE_FOLDER ...]",
+     "list the messages of SOURCE_DIR's folders whose From, To, Subject or body holds TEXT, "
+     "ignoring case and accents",
+     RunSearchCommand},
     {"convert", "SOURCE_DIR (--new DEST_DIR | --existing FILE) [--html] [--skip-existing] "
      "[--all-files] [--only RELATIVE_FOLDER ...]",
      "convert the .eml files of SOURCE_DIR and its folders into a new or an existing Notes database",
      RunConvertCommand},
-    {"batch", "MANIFEST [--jobs N]",
+    {"batch", "MANIFEST [--jobs N] [--all-files]",
      "convert many mailboxes listed in a CSV manifest, each into its own database, resuming an earlier run",
      RunBatchCommand},
     {"dump", "DATABASE", "print the title, folders, documents, items and attachments of a Notes database",

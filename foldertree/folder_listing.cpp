@@ -1,6 +1,7 @@
 #include "folder_listing.h"
 
 #include "folder_listing_p.h"
+#include "mailbox_file.h"
 
 #include "platform/ascii_case.h"
 #include "platform/directory_handle.h"
@@ -206,12 +207,18 @@ bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
     while (const dirent* pEntry = folder.ReadEntry(bFailed)) {
         if (IsDotOrDotDot(pEntry->d_name))
             continue;
-        // a regular file is a message or left out by its name, never a folder
+        // a regular file is a message, a mailbox (a folder of its messages) or left out
         const auto takeFile = [&](const char* szName) {
-            if (IsMessageFile(folder, szName, rule))
+            if (IsMessageFile(folder, szName, rule)) {
                 bHasEmlFiles = true;
-            else
-                ++nSkipped;
+                return;
+            }
+            struct stat st {};
+            if (IsMailboxFileAt(folder.Fd(), szName) && StatEntry(folder, szName, st)) {
+                vecFolders.push_back(CSubfolderEntry{szName, CFolderIdentity{st.st_dev, st.st_ino}, true});
+                return;
+            }
+            ++nSkipped;
         };
         if (pEntry->d_type == DT_REG) {
             takeFile(pEntry->d_name);

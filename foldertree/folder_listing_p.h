@@ -20,6 +20,7 @@ struct CFolderIdentity {
 struct CSubfolderEntry {
     std::string Name;
     CFolderIdentity Identity;
+    bool Mailbox = false;  // a mailbox file (mailbox_file.h): a folder of its messages
 };
 
 // The identity of the folder at strFolderPath (symbolic links followed); false
@@ -28,14 +29,14 @@ struct CSubfolderEntry {
 
 // The folders directly inside strFolderPath, hidden ones included, "." and ".."
 // left out, sorted by their names' bytes. An entry that is a symbolic link to a
-// folder is listed as a folder. Returns false, with vecFolders empty, when the
+// folder is listed as a folder, and so is a mailbox file that is no message file. Returns false, with vecFolders empty, when the
 // folder cannot be listed.
 [[nodiscard]] bool ListSubfolders(const std::string& strFolderPath, std::vector<CSubfolderEntry>& vecFolders);
 
 // One pass over the folder for the fill: whether it directly holds a message file,
 // its sub-folders as ListSubfolders gives them and, in *pnSkippedFiles when given,
-// how many regular files (or links to them) it holds that are not message files by
-// their names. False, with the results empty, when the folder cannot be listed (also
+// how many regular files (or links to them) it holds that are neither message files
+// by their names nor mailbox files. False, with the results empty, when the folder cannot be listed (also
 // when reading it fails halfway).
 [[nodiscard]] bool ListFolderEntries(const std::string& strFolderPath, bool& bHasEmlFiles,
                                      std::vector<CSubfolderEntry>& vecFolders, int64_t* pnSkippedFiles = nullptr,

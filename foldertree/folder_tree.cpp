@@ -198,6 +198,13 @@ void CFolderTree::ScanFolder(const std::string& strFolderPath, CVisitedFolders& 
         if (!visited.Entered.insert(entry.Identity).second)
             continue;
         CScannedFolder child;
+        if (entry.Mailbox) {
+            // it starts with a "From " line, so it holds a message
+            child.Data = 1;
+            child.Name = std::move(entry.Name);
+            folder.Children.push_back(std::move(child));
+            continue;
+        }
         ScanFolder(JoinFolderPath(strFolderPath, entry.Name), visited, child);
         if (child.Data == 0 && child.Children.empty() && !child.NotRead) {
             // no item shows it: the nearest folder that has one tells what it left out

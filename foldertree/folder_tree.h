@@ -5,7 +5,9 @@
 //   The root item's text is the source folder path exactly as given; every other
 //   item's text is its folder's own name (native bytes, not necessarily UTF-8).
 //   Item data is 1 when the folder directly holds message files (see
-//   folder_listing.h), else 0. Every item is a child of its parent folder's item,
+//   folder_listing.h), else 0. A mailbox file (mailbox_file.h) gets an item like
+//   a folder, named after the file, with data 1 and no items below it; its path is
+//   the file's, which the message scan reads as a folder of its messages. Every item is a child of its parent folder's item,
 //   so GetItemFolderPath gives each item's real folder path. A folder gets an
 //   item when it, or any folder below it, holds message files; the root item
 //   always exists, and so does an item for every folder that could not be listed

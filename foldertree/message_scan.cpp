@@ -2,12 +2,32 @@
 
 #include "foldertree/folder_listing.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 bool CMessageScan::List(const std::string& strFolder, int* pnError, EMessageFileRule rule)
 {
     m_strFolder = strFolder;
-    return ListMessageFiles(strFolder, rule, m_vecNames, pnError);
+    m_vecSpans.clear();
+    int nError = 0;
+    if (ListMessageFiles(strFolder, rule, m_vecNames, &nError)) {
+        if (pnError)
+            *pnError = 0;
+        return true;
+    }
+    // a mailbox file stands for a folder of its messages
+    if (nError == ENOTDIR && IsMailboxFile(strFolder) && IndexMailboxFile(strFolder, m_vecSpans, &nError)) {
+        m_vecNames.reserve(m_vecSpans.size());
+        for (std::size_t i = 1; i <= m_vecSpans.size(); ++i)
+            m_vecNames.push_back("#" + std::to_string(i));
+        if (pnError)
+            *pnError = 0;
+        return true;
+    }
+    if (pnError)
+        *pnError = nError;
+    return false;
 }
 
 std::string CMessageScan::GetPath(std::size_t nIndex) const
@@ -15,11 +35,31 @@ std::string CMessageScan::GetPath(std::size_t nIndex) const
     return JoinFolderPath(m_strFolder, m_vecNames[nIndex]);
 }
 
+EReadFileStatus CMessageScan::ReadMailboxEntry(std::size_t nIndex, CEmlBuffer& buffer, std::string& strError) const
+{
+    const CMailboxSpan& span = m_vecSpans[nIndex];
+    if (span.Length > kMaxEmlFileSize) {
+        strError = DescribeReadFileStatus(EReadFileStatus::TooLarge);
+        return EReadFileStatus::TooLarge;
+    }
+    std::string strBytes;
+    int nError = 0;
+    if (!ReadMailboxMessage(m_strFolder, span, strBytes, &nError)) {
+        strError = std::strerror(nError);
+        return EReadFileStatus::Unreadable;
+    }
+    const EReadFileStatus status = MakeEmlBuffer(strBytes, buffer);
+    if (status != EReadFileStatus::Ok)
+        strError = DescribeReadFileStatus(status);
+    return status;
+}
+
 CScannedMessage CMessageScan::ReadMessage(std::size_t nIndex, const CMailRecordNeeds& needs, CEmlBuffer& buffer) const
 {
     CScannedMessage message;
     message.Index = nIndex;
-    message.Status = ReadEmlFile(GetPath(nIndex), buffer, &message.Error);
+    message.Status = IsMailbox() ? ReadMailboxEntry(nIndex, buffer, message.Error)
+                                 : ReadEmlFile(GetPath(nIndex), buffer, &message.Error);
     if (message.Status != EReadFileStatus::Ok)
         return message;
     try {

@@ -3,13 +3,14 @@
 // them by the same rules.
 //
 // A CMessageScan lists the folder's message files (ListEmlFiles: sorted by their
-// bytes), then reads and parses them on every processor and hands them over one at a
+// bytes), or the messages of a mailbox file given in place of a folder, then reads and parses them on every processor and hands them over one at a
 // time, in that order, on the calling thread: each as a record or as a failure with
 // its reason. Only a bounded number of messages is read ahead of the one handed
 // over, whatever the folder's size, and each reading thread reuses one buffer.
 #pragma once
 
 #include "foldertree/folder_listing.h"
+#include "foldertree/mailbox_file.h"
 #include "mail/eml_file.h"
 #include "mail/mail_record.h"
 #include "platform/in_order_work.h"
@@ -50,6 +51,8 @@ public:
     // names, when the folder cannot be listed; *pnError (when given) receives the
     // errno of the failure.
     // rule says which files are messages (ListMessageFiles).
+    // strFolder may be a mailbox file (IsMailboxFile): its messages are listed in
+    // file order, named "#1", "#2"..., and the file is read in blocks, never whole.
     [[nodiscard]] bool List(const std::string& strFolder, int* pnError = nullptr,
                             EMessageFileRule rule = EMessageFileRule::EmlName);
 
@@ -58,6 +61,8 @@ public:
     [[nodiscard]] std::size_t GetCount() const { return m_vecNames.size(); }
     // The folder joined with the name of the listed file nIndex.
     [[nodiscard]] std::string GetPath(std::size_t nIndex) const;
+    // Whether the last List found a mailbox file.
+    [[nodiscard]] bool IsMailbox() const { return !m_vecSpans.empty(); }
 
     // fnTake(message, bNextReady) takes one message; bNextReady tells whether the
     // next one is read already (a taker that hands messages on can tell its receiver
@@ -97,6 +102,10 @@ private:
     [[nodiscard]] CScannedMessage ReadMessage(std::size_t nIndex, const CMailRecordNeeds& needs,
                                               CEmlBuffer& buffer) const;
 
+    // Reads the message nIndex of the mailbox file into buffer.
+    [[nodiscard]] EReadFileStatus ReadMailboxEntry(std::size_t nIndex, CEmlBuffer& buffer, std::string& strError) const;
+
     std::string m_strFolder;
     std::vector<std::string> m_vecNames;
+    std::vector<CMailboxSpan> m_vecSpans;  // one per name when strFolder is a mailbox file
 };

@@ -137,11 +137,12 @@ CConversionResult CConversionRun::ConversionWorker()
 int64_t CConversionRun::CountMessagesToConvert(CFolderTreeItem* pFirstItem) const
 {
     int64_t nCount = 0;
-    std::vector<std::string> vecNames;
+    // listed as the conversion lists them, so that a mailbox file counts its messages
+    CMessageScan scan;
     for (CFolderTreeItem* pItem = pFirstItem; pItem; pItem = m_tree.NextCheckedItem(pItem)) {
         if (m_tree.GetItemData(pItem) == 1
-            && ListMessageFiles(m_tree.GetItemFolderPath(pItem), m_tree.GetMessageFileRule(), vecNames))
-            nCount += static_cast<int64_t>(vecNames.size());
+            && scan.List(m_tree.GetItemFolderPath(pItem), nullptr, m_tree.GetMessageFileRule()))
+            nCount += static_cast<int64_t>(scan.GetCount());
     }
     return nCount;
 }

@@ -3,6 +3,7 @@
 #include "cli/content_hash.h"
 #include "cli/inspect_command.h"
 #include "cli/list_command.h"
+#include "cli/search_command.h"
 #include "temp_folder.h"
 
 #include "mail/eml_file.h"
@@ -351,6 +352,73 @@ TEST(ListCommand, MissingFolderFailsAndBadUsageIsRefused)
     EXPECT_EQ(RunListCommand(std::vector<std::string>{"a", "b"}, out, err), kCliExitUsage);
     EXPECT_TRUE(out.str().empty());
 }
+
+// --- search ------------------------------------------------------------------------
+
+class SearchCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(m_dir.PathOf("Inbox"));
+        fs::create_directories(m_dir.PathOf("Archive"));
+        WriteFile(m_dir, "a.eml", "From: f@x\nSubject: Caf\xC3\xA9 tonight\n\nbody\n");
+        WriteFile(m_dir, "Inbox/b.eml", "From: g@x\nSubject: plans\n\nA CAFE AU LAIT?\n");
+        WriteFile(m_dir, "Inbox/c.eml", "From: h@x\nSubject: other\n\nnothing\n");
+        WriteFile(m_dir, "Archive/box.mbox",
+                  "From x\nSubject: no\n\nx\n\nFrom y\nFrom: =?UTF-8?Q?Caf=C3=A9_Bar?= <c@x>\nSubject: s\n\nx\n");
+    }
+    CTempFolder m_dir;
+};
+
+TEST_F(SearchCommand, PrintsHitsWithTheirFoldersInTreeOrder)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunSearchCommand(std::vector<std::string>{m_dir.Path(), "cafe"}, out, err), kCliExitOk) << err.str();
+    EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{"a.eml\t\tf@x\tCaf\xC3\xA9 tonight\t\t",
+                                                          "Inbox/b.eml\t\tg@x\tplans\t\t",
+                                                          "Archive/box.mbox/#2\t\tCaf\xC3\xA9 Bar <c@x>\ts\t\t"}));
+    EXPECT_EQ(err.str(), "Found 3 messages in 5 searched, 0 could not be read.\n");
+
+    out.str("");
+    err.str("");
+    EXPECT_EQ(RunSearchCommand(std::vector<std::string>{m_dir.Path(), "CAFÉ", "--only", "Inbox"}, out, err),
+              kCliExitOk);
+    EXPECT_EQ(Lines(out.str()), std::vector<std::string>{"Inbox/b.eml\t\tg@x\tplans\t\t"});
+}
+
+struct SearchUsageCase {
+    const char* name;
+    std::vector<std::string> args;  // "DIR" at the start stands for the source folder
+    const char* error;
+};
+
+class SearchCommandRefused : public SearchCommand, public ::testing::WithParamInterface<SearchUsageCase> {};
+
+TEST_P(SearchCommandRefused, WithExitStatusTwoAndTheReason)
+{
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) {
+        if (arg.starts_with("DIR"))
+            arg = m_dir.Path() + arg.substr(3);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunSearchCommand(args, out, err), kCliExitUsage);
+    EXPECT_NE(err.str().find(GetParam().error), std::string::npos) << err.str();
+    EXPECT_TRUE(out.str().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SearchCommandRefused,
+    ::testing::Values(SearchUsageCase{"no_text", {"DIR"}, "TEXT is missing"},
+                      SearchUsageCase{"empty_text", {"DIR", ""}, "TEXT is empty"},
+                      SearchUsageCase{"only_combining_marks", {"DIR", "\xCC\x81"}, "TEXT is empty"},
+                      SearchUsageCase{"two_texts", {"DIR", "a", "b"}, "one SOURCE_DIR and one TEXT"},
+                      SearchUsageCase{"unknown_option", {"DIR", "a", "--fast"}, "unknown option --fast"},
+                      SearchUsageCase{"only_outside", {"DIR", "a", "--only", "../x"}, "../x: no folder"},
+                      SearchUsageCase{"not_a_folder", {"DIR/a.eml", "a"}, "not a folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- command table -----------------------------------------------------------------
 

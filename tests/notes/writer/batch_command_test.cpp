@@ -157,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CManifestCase{"column_missing", "source,destination,format\na,b,\n", "no column \"folders\""},
                       CManifestCase{"bad_format", "source,destination,format,folders\na,b,rtf,\n", "row 2: format"},
                       CManifestCase{"empty_source", "source,destination,format,folders\n,b,,\n", "row 2: source"},
-                      CManifestCase{"open_quote", "source,destination,format,folders\n\"a,b,,\n", "not closed"}),
+                      CManifestCase{"open_quote", "source,destination,format,folders\n\"a,b,,\n", "not closed"},
+                      CManifestCase{"bad_files", "source,destination,format,folders,files\na,b,,,some\n",
+                                    "row 2: files"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchCommand, MailboxThatIsNotThereFailsAloneAndGetsNoDatabase)
@@ -181,5 +183,43 @@ TEST(BatchCommand, MailboxThatIsNotThereFailsAloneAndGetsNoDatabase)
         nRunFolders += entry.is_directory() ? 1 : 0;
     EXPECT_EQ(nRunFolders, 1u);
 }
+
+// Which files are messages: the optional "files" column, else the batch's --all-files.
+struct CAllFilesCase {
+    const char* name;
+    std::string manifest;
+    std::vector<std::string> vecOptions;
+    const char* converted;  // the summary's count
+};
+
+class BatchAllFiles : public ::testing::TestWithParam<CAllFilesCase> {};
+
+TEST_P(BatchAllFiles, PassesTheChoiceToEachMailbox)
+{
+    CScratchDir dir;
+    fs::create_directories(dir.Join("box/cur"));
+    fs::create_directories(dir.Join("out"));
+    WriteFileBytes(dir.Join("box/a.eml"), "From: a@x\r\nSubject: eml\r\n\r\nx\r\n");
+    WriteFileBytes(dir.Join("box/cur/1700000000.M1P1.host:2,S"), "From: b@x\nSubject: maildir\n\nx\n");
+    WriteFileBytes(dir.Join("m.csv"), GetParam().manifest);
+    std::vector<std::string> vecArgs{dir.Join("m.csv")};
+    vecArgs.insert(vecArgs.end(), GetParam().vecOptions.begin(), GetParam().vecOptions.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunBatchCommand(vecArgs, out, err, kCliProgram), 0) << err.str() << out.str();
+    const std::vector<CCsvRow> vecSummary = ReadSummary(dir.Path());
+    ASSERT_EQ(vecSummary.size(), 2u);
+    EXPECT_EQ(vecSummary[1][5], GetParam().converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BatchAllFiles,
+    ::testing::Values(
+        CAllFilesCase{"eml_names_by_default", "source,destination,format,folders\nbox,out,,\n", {}, "1"},
+        CAllFilesCase{"batch_option", "source,destination,format,folders\nbox,out,,\n", {"--all-files"}, "2"},
+        CAllFilesCase{"column_all", "files,source,destination,format,folders\nall,box,out,,\n", {}, "2"},
+        CAllFilesCase{"column_eml_overrides_option", "source,destination,format,folders,files\nbox,out,,,eml\n",
+                      {"--all-files"}, "1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

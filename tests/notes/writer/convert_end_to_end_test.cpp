@@ -405,3 +405,34 @@ TEST(ConvertAllFiles, TakesMaildirAndOtherMessageFilesAndNamesTheRest)
 }
 
 } // namespace
+
+namespace {
+
+// A mail client's export: one mailbox file whose messages become the documents of one
+// Notes folder named after the file, with quoted "From " lines given back as written.
+TEST(ConvertMailbox, MessagesOfAMailboxFileFillItsFolder)
+{
+    CScratchDir dir;
+    const std::string strSource = dir.Join("export");
+    fs::create_directories(strSource);
+    fs::create_directories(dir.Join("out"));
+    WriteFileBytes(strSource + "/Inbox.mbox",
+                   "From a@x Thu Dec 17 10:00:00 2026\nFrom: a@x\nSubject: one\n\n>From the start\n\n"
+                   "From b@x Thu Dec 17 10:01:00 2026\nFrom: b@x\nSubject: two\n\n>>From quoted once\n\n"
+                   "From c@x Thu Dec 17 10:02:00 2026\nFrom: c@x\nSubject: three\n\nlast\n");
+    const CCliRun run = RunConvert({strSource, "--new", dir.Join("out")});
+    EXPECT_EQ(run.nExit, 0) << run.strErr << run.strOut;
+    EXPECT_NE(run.strOut.find("Converted 3 messages, 0 failed, 0 could not be read.\n"), std::string::npos)
+        << run.strOut;
+    CDatabaseContent content;
+    ASSERT_TRUE(ReadDatabaseContent(FindNewDatabase(dir.Join("out")), content));
+    const std::vector<CStoredDocument>& vecDocuments = content.mapFolders["export\\Inbox.mbox"];
+    ASSERT_EQ(vecDocuments.size(), 3u);
+    std::map<std::string, std::string> mapBodies;
+    for (const CStoredDocument& document : vecDocuments)
+        mapBodies[ItemText(document, "Subject")] = ItemText(document, "Body");
+    EXPECT_EQ(mapBodies, (std::map<std::string, std::string>{
+                             {"one", "From the start\r\n"}, {"two", ">From quoted once\r\n"}, {"three", "last\r\n"}}));
+}
+
+} // namespace
