@@ -12,6 +12,7 @@
 #include "notes/conversion_log.h"
 #include "notes/filed_messages.h"
 #include "notes/lnapi/ln_view_folder.h"
+#include "notes/prepared_document.h"
 #include "notes/target_database.h"
 
 class CFolderTree;
@@ -65,12 +66,20 @@ public:
     void ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem);
 
 private:
+    // A message as the writer takes it: read, parsed and its document prepared.
+    struct CPreparedMessage {
+        CScannedMessage Scanned;
+        CPreparedDocument Document;  // views into Scanned's message
+    };
+
+    // Runs on the reading threads: reads only the converter's settings.
+    [[nodiscard]] CPreparedMessage PrepareScannedMessage(CScannedMessage&& scanned) const;
     [[nodiscard]] bool OpenTargetDatabase(CConversionResult& result);
     // The message files of pFirstItem and of the items checked after it, as the walk
     // would visit them now.
     [[nodiscard]] int64_t CountMessagesToConvert(CFolderTreeItem* pFirstItem) const;
-    void ConvertFile(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder);
-    void ConvertReadMessage(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder);
+    void ConvertFile(const std::string& strPath, const CPreparedMessage& message, LNViewFolder& folder);
+    void ConvertReadMessage(const std::string& strPath, const CPreparedMessage& prepared, LNViewFolder& folder);
     void LogFileFailure(const std::string& strPath, const std::u16string& strReason);
     void Log(CConversionLogEntry entry);
 
