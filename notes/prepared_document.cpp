@@ -4,11 +4,12 @@
 #include <new>
 #include <optional>
 
-#include "mail/attachment_names.h"
+#include "notes/attachment_naming.h"
 #include "mail/html_to_text.h"
 #include "mail/mail_parts.h"
 #include "mail/mail_record.h"
 #include "notes/lnapi/ln_status.h"
+#include "notes/posted_date.h"
 #include "platform/utf_convert.h"
 
 namespace {
@@ -74,27 +75,6 @@ private:
 
     CPreparedDocument& m_document;
 };
-
-// The PostedDate value: the Date's instant with the Date header's own offset from UTC,
-// so the zone the sender wrote travels with it (a header's offset does not say whether
-// it is summer time, so none is claimed). A Date without a known zone ("-0000", none, a
-// name we do not know) gives the instant in the workstation's local time and offset;
-// a Date that could not be read gives the time of conversion likewise.
-LNDatetime BuildPostedDate(const std::optional<CMailDate>& date)
-{
-    if (date && date->ZoneKnown)
-        return LNDatetime::FromUnixTime(date->UtcSeconds, 0, date->ZoneOffsetMinutes * 60);
-    std::optional<CLocalDateTime> local;
-    if (date)
-        local = ConvertToLocalTime(date->UtcSeconds);
-    if (!local)
-        local = GetCurrentLocalTime();
-    LNDatetime value;
-    ThrowIfFailed(value.SetDate(local->Month, local->Day, local->Year));
-    ThrowIfFailed(value.SetTime(local->Hour, local->Minute, local->Second, 0));
-    ThrowIfFailed(value.SetUtcOffset(local->UtcOffsetSeconds));
-    return value;
-}
 
 void AddBody(const CMailBodies& bodies, bool bBodyAsHtml, CDocumentBuilder& builder)
 {
