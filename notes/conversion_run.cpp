@@ -94,7 +94,7 @@ CConversionResult CConversionRun::ConversionWorker()
     LNNotesSession threadSession;
     (void)threadSession.InitThread();
     if (!OpenTargetDatabase(result)) {
-        m_host.ShowMessageBox(kDatabaseNotCreatedText, kAppName, EConversionMessageIcon::None);
+        m_host.ShowClosingMessage(EConversionClosing::DatabaseNotCreated);
         (void)threadSession.TermThread();
         Log(MakeEntry(EConversionLogKind::DatabaseNotCreated));
         m_host.SetRunning(false);
@@ -129,8 +129,8 @@ CConversionResult CConversionRun::ConversionWorker()
         Log(incomplete);
     }
     result.Counts = m_counts;
-    m_host.ShowMessageBox(result.DatabaseIncomplete ? kSavingIncompleteText : kSavingCompletedText, kMessageBoxCaption,
-                          EConversionMessageIcon::Information);
+    m_host.ShowClosingMessage(result.DatabaseIncomplete ? EConversionClosing::SavingIncomplete
+                                                        : EConversionClosing::SavingCompleted);
     return result;
 }
 

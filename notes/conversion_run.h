@@ -19,16 +19,6 @@ class CFolderTree;
 struct CFolderTreeItem;
 class CMailConverter;
 
-// The texts and captions of the run's message boxes.
-inline constexpr const char16_t* kAppName = u"Orvane EML to NSF Converter";
-inline constexpr const char16_t* kMessageBoxCaption = u"Orvane EML to NSF Converter v2.0";
-inline constexpr const char16_t* kDatabaseNotCreatedText = u"Database not created";
-inline constexpr const char16_t* kSavingCompletedText = u"Saving process completed.";
-// The closing box when the database file lacks what its write-ahead log holds.
-inline constexpr const char16_t* kSavingIncompleteText =
-    u"Saving process completed, but the database is incomplete: its file ending in \"-wal\" holds the last "
-    u"documents and must stay beside it.";
-
 struct CConversionResult {
     bool DatabaseOpened = false;  // false: "Database not created", nothing was written
     std::string FailureReason;  // why the database could not be created or opened
