@@ -1,7 +1,8 @@
 // Runs with TZ at two hours east of UTC (see CMakeLists.txt): parsing must not
-// depend on the workstation's zone, and the local time of a Date must.
+// depend on the workstation's zone.
 #include "mail/mail_date.h"
 
+#include "calendar_instant.h"
 
 #include <ctime>
 #include <ostream>
@@ -10,19 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The instant of a calendar time at a zone offset, by the C library's own reckoning.
-int64_t InstantOf(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int nOffsetMinutes)
-{
-    struct tm tmUtc {};
-    tmUtc.tm_year = nYear - 1900;
-    tmUtc.tm_mon = nMonth - 1;
-    tmUtc.tm_mday = nDay;
-    tmUtc.tm_hour = nHour;
-    tmUtc.tm_min = nMinute;
-    tmUtc.tm_sec = nSecond;
-    return static_cast<int64_t>(timegm(&tmUtc)) - int64_t{nOffsetMinutes} * 60;
-}
 
 struct ParsedDateCase
 {
