@@ -78,8 +78,8 @@ void CMainFrame::ConversionWorker(const CConversionSettings& settings)
         // "Database not created." alone does not tell the user what to change.
         const QString strReason = QString::fromStdString(result.FailureReason);
         SendLogEntry(CLogEntry::Make(ELogEntryKind::DatabaseFailure, strReason));
-        ShowMessageBox(QString::fromUtf16(kDatabaseNotCreatedText) + QStringLiteral(":\n") + strReason,
-                       EMessageIcon::None, EMessageButtons::Ok, QString::fromUtf16(kAppName));
+        ShowMessageBox(kStrDatabaseNotCreated + QStringLiteral(":\n") + strReason, EMessageIcon::None,
+                       EMessageButtons::Ok, kStrAppTitle);
         return;
     }
     if (!settings.UseExistingDatabase) {
