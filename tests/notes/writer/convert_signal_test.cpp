@@ -65,6 +65,9 @@ CChildRun RunProgram(const std::vector<std::string>& vecArgs, std::optional<int>
         ADD_FAILURE() << "pipe2 failed";
         return run;
     }
+    // A one-page pipe holds the child at its next log lines until the signal is sent, so
+    // a fast run cannot convert every message before the signal arrives.
+    ::fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
     std::vector<std::string> vecArgv{std::string(ORVANE_BIN_DIR) + "/orvane-eml2nsf-cli"};
     vecArgv.insert(vecArgv.end(), vecArgs.begin(), vecArgs.end());
     std::vector<char*> vecPointers;

@@ -1,4 +1,4 @@
-#include "mail/attachment_files.h"
+#include "notes/attachment_files.h"
 
 #include "mail/mail_record.h"
 

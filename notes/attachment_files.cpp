@@ -1,6 +1,7 @@
-#include "mail/attachment_files.h"
+#include "notes/attachment_files.h"
 
 #include "mail/attachment_names.h"
+#include "notes/attachment_naming.h"
 #include "platform/ascii_case.h"
 #include "platform/file_descriptor.h"
 #include "platform/private_folder.h"
