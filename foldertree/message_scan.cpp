@@ -15,7 +15,8 @@ std::string CMessageScan::GetPath(std::size_t nIndex) const
     return JoinFolderPath(m_strFolder, m_vecNames[nIndex]);
 }
 
-CScannedMessage CMessageScan::ReadMessage(std::size_t nIndex, const CMailRecordNeeds& needs, CEmlBuffer& buffer) const
+CScannedMessage CMessageScan::ReadMessage(std::size_t nIndex, const CMessageScanOptions& options,
+                                          CEmlBuffer& buffer) const
 {
     CScannedMessage message;
     message.Index = nIndex;
@@ -24,7 +25,7 @@ CScannedMessage CMessageScan::ReadMessage(std::size_t nIndex, const CMailRecordN
         return message;
     try {
         // the record owns what it keeps of the bytes, so the buffer serves the next file
-        message.Record = BuildMailRecord(buffer.View(), needs);
+        message.Record = BuildMailRecord(buffer.View(), options.Needs, options.Read);
     } catch (...) {
         message.Failure = std::current_exception();
     }

@@ -1,0 +1,16 @@
+// How messages are read: the settings a reader of messages chooses once and hands
+// down to every rule that turns message bytes into text. Nothing below the caller
+// reads a process-wide setting, so readers in one process may read differently.
+#pragma once
+
+#include "platform/ansi_code_page.h"
+
+struct CMailReadOptions {
+    // The charset of bytes that are not UTF-8 and declare no charset (DecodeMailText).
+    CAnsiCodePage AnsiCodePage;
+};
+
+// The options the user's environment asks for: the ANSI code page of
+// kAnsiCodePageVariable, else of the locale (CAnsiCodePage::FromEnvironment). The
+// command line and the window read messages with these.
+[[nodiscard]] CMailReadOptions MakeMailReadOptionsFromEnvironment();
