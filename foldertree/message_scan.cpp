@@ -20,7 +20,7 @@ CScannedMessage CMessageScan::ReadMessage(std::size_t nIndex, const CMessageScan
 {
     CScannedMessage message;
     message.Index = nIndex;
-    message.Status = ReadEmlFile(GetPath(nIndex), buffer, &message.Error);
+    message.Status = ReadEmlFile(GetPath(nIndex), buffer, &message.Error, options.Read.MaxFileSize);
     if (message.Status != EReadFileStatus::Ok)
         return message;
     try {
