@@ -203,7 +203,8 @@ void CMainFrame::ListScanFolder(std::stop_token stop)
     // row still waits for its hand-over.
     QElapsedTimer sinceShown;
     sinceShown.start();
-    const CMessageScanOptions options{.Needs = GetMessageRowNeeds(), .Work = kScanWork};
+    const CMessageScanOptions options{
+        .Needs = GetMessageRowNeeds(), .Read = MakeMailReadOptionsFromEnvironment(), .Work = kScanWork};
     (void)scan.Run(options, stop, [&](CScannedMessage&& message, bool bNextReady) {
         if (App().GetProcessRunning() == 0)
             return false;

@@ -53,6 +53,7 @@ void CMainFrame::OnSave()
     settings.UseExistingDatabase = app.OutputOptions.UseExistingDatabase;
     settings.SaveAsHtml = app.OutputOptions.SaveAsHtml;
     settings.SkipExisting = app.OutputOptions.SkipExisting;
+    settings.Read = MakeMailReadOptionsFromEnvironment();
     m_pMailConverter->PrepareSession();
     // The run speaks through the log: it is the tab to see while it runs.
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);

@@ -1,6 +1,7 @@
 #include "orvane_summary.h"
 
 #include "mail/eml_file.h"
+#include "mail/mail_read_options.h"
 #include "mail/mail_summary.h"
 
 #include <utility>
@@ -11,7 +12,7 @@ bool SummarizeWithOrvane(const std::string& path, CBenchSummary& out)
     CEmlBuffer buffer;
     if (ReadEmlFile(path, buffer) != EReadFileStatus::Ok)
         return false;
-    CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
+    CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length, CMailReadOptions());
     // moves, not copies: the comparison record costs ours nothing measurable
     out.ToText = std::move(summary.ToText);
     out.FromText = std::move(summary.FromText);

@@ -224,6 +224,7 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
     }
     settings.SaveAsHtml = parsed.Html;
     settings.SkipExisting = parsed.SkipExisting;
+    settings.Read = MakeMailReadOptionsFromEnvironment();
 
     CMailConverter converter;
     converter.PrepareSession();

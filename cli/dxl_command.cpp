@@ -30,6 +30,7 @@ int RunDxlCommand(std::span<const std::string> args, std::ostream& out, std::ost
         CStopSignals stopSignals;
         CDxlExportOptions options;
         options.IsStopRequested = IsCliStopRequested;
+        options.Read = MakeMailReadOptionsFromEnvironment();
         bDone = ExportDxl(reader, strOutDir, &report, &strError, options);
     }
     for (const CDxlIndexEntry& entry : report.Files) {

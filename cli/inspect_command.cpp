@@ -89,12 +89,12 @@ void AppendParts(std::string& out, const CMimeBody& message)
 
 } // namespace
 
-std::string BuildInspectJson(const CMimeMessage& message)
+std::string BuildInspectJson(const CMimeMessage& message, const CMailReadOptions& options)
 {
     std::string out;
     CJsonObjectWriter writer(out);
     // one record gives both views
-    const CMailRecord record = BuildMailRecord(message, GetPreviewNeeds());
+    const CMailRecord record = BuildMailRecord(message, GetPreviewNeeds(), options);
     AppendSummary(writer.Member("summary"), BuildMailSummary(record));
     AppendPreview(writer.Member("preview"), BuildMailPreview(record));
     AppendFields(writer.Member("fields"), message);
@@ -103,7 +103,8 @@ std::string BuildInspectJson(const CMimeMessage& message)
     return out;
 }
 
-EReadFileStatus InspectEmlFile(const std::string& path, std::string& json, std::string* pError)
+EReadFileStatus InspectEmlFile(const std::string& path, const CMailReadOptions& options, std::string& json,
+                               std::string* pError)
 {
     json.clear();
     CEmlBuffer buffer;
@@ -113,7 +114,7 @@ EReadFileStatus InspectEmlFile(const std::string& path, std::string& json, std::
     CMimeMessage message;
     // What does not parse is shown as far as it was loaded, as the message list does.
     (void)message.Load(buffer.Data.get(), buffer.Length);
-    json = BuildInspectJson(message);
+    json = BuildInspectJson(message, options);
     return status;
 }
 
@@ -123,11 +124,12 @@ int RunInspectCommand(std::span<const std::string> args, std::ostream& out, std:
         PrintCliError(err, "inspect", "no FILE given");
         return kCliExitUsage;
     }
+    const CMailReadOptions options = MakeMailReadOptionsFromEnvironment();
     bool bAnyFailed = false;
     std::string json;
     for (const std::string& path : args) {
         std::string strError;
-        if (InspectEmlFile(path, json, &strError) != EReadFileStatus::Ok) {
+        if (InspectEmlFile(path, options, json, &strError) != EReadFileStatus::Ok) {
             PrintCliError(err, path, strError);
             bAnyFailed = true;
             continue;

@@ -141,6 +141,7 @@ int RunListCommand(std::span<const std::string> args, std::ostream& out, std::os
     };
     CMessageScanOptions options;
     options.Needs = GetSummaryNeeds();
+    options.Read = MakeMailReadOptionsFromEnvironment();
     int64_t nListed = 0;
     std::map<std::string, int64_t> skippedByReason;
     (void)scan.RunMaking(

@@ -35,10 +35,11 @@ std::string CMessageScan::GetPath(std::size_t nIndex) const
     return JoinFolderPath(m_strFolder, m_vecNames[nIndex]);
 }
 
-EReadFileStatus CMessageScan::ReadMailboxEntry(std::size_t nIndex, CEmlBuffer& buffer, std::string& strError) const
+EReadFileStatus CMessageScan::ReadMailboxEntry(std::size_t nIndex, int64_t nMaxSize, CEmlBuffer& buffer,
+                                               std::string& strError) const
 {
     const CMailboxSpan& span = m_vecSpans[nIndex];
-    if (span.Length > kMaxEmlFileSize) {
+    if (static_cast<int64_t>(span.Length) > nMaxSize) {
         strError = DescribeReadFileStatus(EReadFileStatus::TooLarge);
         return EReadFileStatus::TooLarge;
     }
@@ -54,17 +55,18 @@ EReadFileStatus CMessageScan::ReadMailboxEntry(std::size_t nIndex, CEmlBuffer& b
     return status;
 }
 
-CScannedMessage CMessageScan::ReadMessage(std::size_t nIndex, const CMailRecordNeeds& needs, CEmlBuffer& buffer) const
+CScannedMessage CMessageScan::ReadMessage(std::size_t nIndex, const CMessageScanOptions& options,
+                                          CEmlBuffer& buffer) const
 {
     CScannedMessage message;
     message.Index = nIndex;
-    message.Status = IsMailbox() ? ReadMailboxEntry(nIndex, buffer, message.Error)
-                                 : ReadEmlFile(GetPath(nIndex), buffer, &message.Error);
+    message.Status = IsMailbox() ? ReadMailboxEntry(nIndex, options.Read.MaxFileSize, buffer, message.Error)
+                                 : ReadEmlFile(GetPath(nIndex), buffer, &message.Error, options.Read.MaxFileSize);
     if (message.Status != EReadFileStatus::Ok)
         return message;
     try {
         // the record owns what it keeps of the bytes, so the buffer serves the next file
-        message.Record = BuildMailRecord(buffer.View(), needs);
+        message.Record = BuildMailRecord(buffer.View(), options.Needs, options.Read);
     } catch (...) {
         message.Failure = std::current_exception();
     }

@@ -26,6 +26,7 @@
 
 struct CMessageScanOptions {
     CMailRecordNeeds Needs;  // what each record holds
+    CMailReadOptions Read;   // how its texts are read
     // How the messages are read ahead: at most Work.BlockSize * Work.BlocksAhead
     // records (the defaults: 32 times 4 per processor) are held besides the one
     // being handed over. A reader whose records hold whole messages keeps it small.
@@ -89,7 +90,7 @@ public:
         using Made = std::invoke_result_t<Make&, CScannedMessage&&>;
         return ProduceInOrder<CEmlBuffer>(
             m_vecNames.size(), options.Work,
-            [&](std::size_t nIndex, CEmlBuffer& buffer) { return fnMake(ReadMessage(nIndex, options.Needs, buffer)); },
+            [&](std::size_t nIndex, CEmlBuffer& buffer) { return fnMake(ReadMessage(nIndex, options, buffer)); },
             [&](std::size_t, Made&& made, bool bNextReady) {
                 if (stop.stop_requested())
                     return false;
@@ -99,11 +100,12 @@ public:
 
 private:
     // Reads the listed file nIndex through buffer, which is reused from one file to the next.
-    [[nodiscard]] CScannedMessage ReadMessage(std::size_t nIndex, const CMailRecordNeeds& needs,
+    [[nodiscard]] CScannedMessage ReadMessage(std::size_t nIndex, const CMessageScanOptions& options,
                                               CEmlBuffer& buffer) const;
 
     // Reads the message nIndex of the mailbox file into buffer.
-    [[nodiscard]] EReadFileStatus ReadMailboxEntry(std::size_t nIndex, CEmlBuffer& buffer, std::string& strError) const;
+    [[nodiscard]] EReadFileStatus ReadMailboxEntry(std::size_t nIndex, int64_t nMaxSize, CEmlBuffer& buffer,
+                                                   std::string& strError) const;
 
     std::string m_strFolder;
     std::vector<std::string> m_vecNames;

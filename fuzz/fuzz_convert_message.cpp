@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     CMimeMessage message;
     (void)message.Load(reinterpret_cast<const char*>(pData), static_cast<int64_t>(nSize));
-    const std::vector<const CMimeBody*> vParts = CollectAttachmentParts(message);
+    const std::vector<const CMimeBody*> vParts = CollectAttachmentParts(message, CMailReadOptions());
 
     CNotesStoreReader reader;
     if (reader.Attach(database.Converter().TargetDatabase) != LNNOERROR) std::abort();
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     std::u16string strError;
     const int nSaved = database.Converter().ConvertMessage(reinterpret_cast<const char*>(pData), static_cast<int64_t>(nSize),
-                                                        database.Folder(), &strError);
+                                                        CMailReadOptions(), database.Folder(), &strError);
 
     std::vector<std::string> vAfter;
     if (reader.ListFolderDocuments("Inbox", &vAfter) != LNNOERROR) std::abort();

@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     strCoded.resize(static_cast<size_t>(coder.GetOutput(strCoded.data(), static_cast<int64_t>(strCoded.size()))));
     if (strCoded != strDecoded || coder.GetCharset() != strCharset) std::abort();
 
-    (void)DecodeMailText(UnfoldHeaderText(strDecoded), strCharset);
+    (void)DecodeMailText(UnfoldHeaderText(strDecoded), strCharset, CMailReadOptions());
 
     const std::string strLine = "Subject: " + std::string(value) + "\r\n";
     CMimeHeaderField field;
     if (field.Load(strLine.data(), static_cast<int64_t>(strLine.size())) > 0)
-        (void)DecodeMailText(UnfoldHeaderText(field.GetValue()), field.GetCharset());
+        (void)DecodeMailText(UnfoldHeaderText(field.GetValue()), field.GetCharset(), CMailReadOptions());
     return 0;
 }

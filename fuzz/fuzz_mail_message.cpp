@@ -18,16 +18,17 @@ namespace {
 
 void BuildEverything(const char* pData, int64_t nLength)
 {
+    const CMailReadOptions options;
     CMimeMessage message;
     (void)message.Load(pData, nLength);
-    (void)BuildMailSummary(message);
-    (void)BuildMailPreview(message);
-    (void)BuildMailBodies(message);
+    (void)BuildMailSummary(message, options);
+    (void)BuildMailPreview(message, options);
+    (void)BuildMailBodies(message, options);
     std::vector<const CMimeBody*> leaves;
     message.CollectLeafParts(leaves);
     for (const CMimeBody* pPart : leaves)
-        (void)GetAttachmentDisplayName(*pPart);
-    (void)BuildInspectJson(message);
+        (void)GetAttachmentDisplayName(*pPart, options);
+    (void)BuildInspectJson(message, options);
 }
 
 } // namespace

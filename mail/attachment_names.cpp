@@ -17,18 +17,18 @@ std::u16string TakeLastPathComponent(std::u16string strName)
     return strName;
 }
 
-std::u16string DecodeNameText(const CMimeBody& part)
+std::u16string DecodeNameText(const CMimeBody& part, const CMailReadOptions& options)
 {
     std::string strCharset;
     const std::string strName = UnfoldHeaderText(part.GetAttachmentName(&strCharset));
     const ECharsetKind kind = strCharset.empty() ? ECharsetKind::Unknown : ResolveCharset(strCharset).Kind;
     if (kind == ECharsetKind::Utf16 || kind == ECharsetKind::Utf16LE || kind == ECharsetKind::Utf16BE)
-        return DecodeMailText(strName, strCharset);
+        return DecodeMailText(strName, strCharset, options);
     // the text decoder reads up to a NUL; a name goes on after it
     std::u16string strDecoded;
     for (size_t nStart = 0;;) {
         const size_t nNul = strName.find('\0', nStart);
-        strDecoded += DecodeMailText(std::string_view(strName).substr(nStart, nNul - nStart), strCharset);
+        strDecoded += DecodeMailText(std::string_view(strName).substr(nStart, nNul - nStart), strCharset, options);
         if (nNul == std::string::npos)
             return strDecoded;
         strDecoded += u'\0';
@@ -38,7 +38,7 @@ std::u16string DecodeNameText(const CMimeBody& part)
 
 }  // namespace
 
-std::u16string DecodeAttachmentName(const CMimeBody& part)
+std::u16string DecodeAttachmentName(const CMimeBody& part, const CMailReadOptions& options)
 {
-    return TakeLastPathComponent(DecodeNameText(part));
+    return TakeLastPathComponent(DecodeNameText(part, options));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The name a message gives one of its parts.
 
+#include "mail/mail_read_options.h"
+
 #include <string>
 
 class CMimeBody;
@@ -10,4 +12,4 @@ class CMimeBody;
 // every NUL it holds kept as U+0000 (MakeSafeFileName then shows it) rather than
 // ending the name there. A name written as a path ("C:\TEMP\a.png", "dir/a.png")
 // gives its last component ("a.png"); one that ends in "/" or "\" gives "".
-[[nodiscard]] std::u16string DecodeAttachmentName(const CMimeBody& part);
+[[nodiscard]] std::u16string DecodeAttachmentName(const CMimeBody& part, const CMailReadOptions& options);

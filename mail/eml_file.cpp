@@ -126,7 +126,7 @@ EReadFileStatus MakeEmlBuffer(std::string_view bytes, CEmlBuffer& out)
     return ApplyLineEndRule(std::move(copy), nLength, out);
 }
 
-EReadFileStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string* pError)
+EReadFileStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::string* pError, int64_t nMaxSize)
 {
     // The file is read into out's memory when it fits.
     CFileBytes file{std::move(out.Data), 0, out.Capacity};
@@ -134,7 +134,7 @@ EReadFileStatus ReadEmlFile(const std::string& path, CEmlBuffer& out, std::strin
     // Links are read through: the folder tree counts a link to a message as a message.
     int nErrno = 0;
     const EReadFileStatus eRead =
-        ReadWholeFile(path, {.MaxSize = kMaxEmlFileSize, .FollowLinks = true, .SpareBytes = 1}, file, &nErrno);
+        ReadWholeFile(path, {.MaxSize = nMaxSize, .FollowLinks = true, .SpareBytes = 1}, file, &nErrno);
     if (eRead != EReadFileStatus::Ok) {
         out.Data = std::move(file.Data);
         out.Capacity = file.Capacity;

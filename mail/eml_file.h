@@ -21,7 +21,8 @@ struct CEmlBuffer {
 // A message file is read with the file reader's statuses and reasons
 // (DescribeReadFileStatus); IsLink never comes, as links are read through.
 
-// Files above this size are refused rather than risking the memory of the machine.
+// Files above this size are refused rather than risking the memory of the machine,
+// unless the reader asks for another limit.
 inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;
 
 // Reads a regular file whole. When its bytes before the first NUL hold no CR LF pair,
@@ -32,8 +33,9 @@ inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;
 // reads one message after another keeps one buffer. On failure out's Length is 0
 // (its memory is kept) and *pError (when given) receives a short reason without
 // the path, for a message that names the file.
+// Files above nMaxSize bytes fail as TooLarge.
 [[nodiscard]] EReadFileStatus ReadEmlFile(const std::string& path, CEmlBuffer& out,
-                                         std::string* pError = nullptr);
+                                         std::string* pError = nullptr, int64_t nMaxSize = kMaxEmlFileSize);
 
 // A buffer read into for message after message keeps its memory between them, up
 // to this size: the memory of a rare huge message is freed once it has been read.

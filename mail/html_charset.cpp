@@ -184,12 +184,12 @@ std::u16string DeclareHtmlUtf8(std::u16string_view html)
     return strOut;
 }
 
-std::u16string DecodeHtmlBytes(std::string_view html)
+std::u16string DecodeHtmlBytes(std::string_view html, const CMailReadOptions& options)
 {
-    return DeclareHtmlUtf8(DecodeMailText(html, FindHtmlMetaCharset(html)));
+    return DeclareHtmlUtf8(DecodeMailText(html, FindHtmlMetaCharset(html), options));
 }
 
-std::u16string GetHtmlBodyText(const CMimeBody& part)
+std::u16string GetHtmlBodyText(const CMimeBody& part, const CMailReadOptions& options)
 {
     const std::string_view bytes = part.GetContentView();
     std::string strCharset(part.GetFieldParameter("Content-Type", "charset"));
@@ -200,5 +200,5 @@ std::u16string GetHtmlBodyText(const CMimeBody& part)
         if (std::string strMeta = FindHtmlMetaCharset(bytes); !strMeta.empty())
             strCharset = std::move(strMeta);
     }
-    return DeclareHtmlUtf8(DecodeMailText(bytes, strCharset));
+    return DeclareHtmlUtf8(DecodeMailText(bytes, strCharset, options));
 }

@@ -2,6 +2,8 @@
 // once it has been decoded, so that nothing that reads it later decodes it twice.
 #pragma once
 
+#include "mail/mail_read_options.h"
+
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,7 @@ inline constexpr size_t kHtmlCharsetScanBytes = 16384;
 // charset, or, when it declares none that can be decoded (US-ASCII counts as none, and
 // so does UTF-8 on bytes that are not), the charset of the HTML's own <meta>; then
 // DeclareHtmlUtf8.
-[[nodiscard]] std::u16string GetHtmlBodyText(const CMimeBody& part);
+[[nodiscard]] std::u16string GetHtmlBodyText(const CMimeBody& part, const CMailReadOptions& options);
 
 // The same rule for HTML bytes stored without a charset (only the <meta> can tell).
-[[nodiscard]] std::u16string DecodeHtmlBytes(std::string_view html);
+[[nodiscard]] std::u16string DecodeHtmlBytes(std::string_view html, const CMailReadOptions& options);

@@ -5,7 +5,6 @@
 #include "mail/mail_text.h"
 #include "mime/mime_char.h"
 #include "mime/mime_message.h"
-#include "platform/ansi_code_page.h"
 #include "platform/utf_convert.h"
 
 #include <algorithm>
@@ -48,13 +47,13 @@ struct CBodyPieces {
 };
 
 // The kind a body text part (IsBodyTextPart) gives.
-EBodyTextKind GetDeclaredTextKind(const CMimeBody& part)
+EBodyTextKind GetDeclaredTextKind(const CMimeBody& part, const CMailReadOptions& options)
 {
     // A part without any Content-Type field is plain text (RFC 2045): an old non-MIME
     // message must not lose its text.
     if (part.FindField("Content-Type") == nullptr)
         return EBodyTextKind::Plain;
-    const std::u16string strDeclared = GetDeclaredContentType(part);
+    const std::u16string strDeclared = GetDeclaredContentType(part, options);
     if (IsDeclaredType(strDeclared, "text/plain"))
         return EBodyTextKind::Plain;
     if (IsDeclaredType(strDeclared, "text/html"))
@@ -102,7 +101,10 @@ std::optional<CBodyPiece> JoinPieces(std::vector<std::optional<CBodyPiece>>& pie
 
 class CPartWalk {
 public:
-    CPartWalk(const CMailPartNeeds& needs, CMailParts& parts) : m_needs(needs), m_parts(parts) {}
+    CPartWalk(const CMailPartNeeds& needs, const CMailReadOptions& options, CMailParts& parts)
+        : m_needs(needs), m_options(options), m_parts(parts)
+    {
+    }
 
     // The parser nests no deeper than kMaxMultipartDepth, so neither does this.
     CBodyPieces Walk(const CMimeBody& part)
@@ -143,13 +145,13 @@ private:
             return {};
 
         const bool bBodyText = IsBodyTextPart(part);
-        const EBodyTextKind kind = bBodyText ? GetDeclaredTextKind(part) : EBodyTextKind::None;
+        const EBodyTextKind kind = bBodyText ? GetDeclaredTextKind(part, m_options) : EBodyTextKind::None;
         CBodyPieces pieces;
         if (kind == EBodyTextKind::Plain && WantsPlain())
-            pieces.Plain = CBodyPiece{GetBodyText(part), {}};
+            pieces.Plain = CBodyPiece{GetBodyText(part, m_options), {}};
         else if (kind == EBodyTextKind::Html && WantsHtml())
         {
-            std::u16string strHtml = GetHtmlBodyText(part);
+            std::u16string strHtml = GetHtmlBodyText(part, m_options);
             std::string strBytes = m_needs.HtmlBytes ? Utf16ToUtf8(strHtml) : std::string();
             pieces.Html = CBodyPiece{std::move(strHtml), std::move(strBytes)};
         }
@@ -164,7 +166,7 @@ private:
             return;
         CMailAttachment attachment;
         attachment.Part = &part;
-        attachment.Name = DecodeAttachmentName(part);
+        attachment.Name = DecodeAttachmentName(part, m_options);
         attachment.MediaType = GetPartMediaTypeText(part);
         attachment.Bytes = part.GetContentView();
         attachment.ContentId = ReadContentId(part);
@@ -173,15 +175,16 @@ private:
     }
 
     const CMailPartNeeds& m_needs;
+    const CMailReadOptions& m_options;
     CMailParts& m_parts;
 };
 
 } // namespace
 
-CMailParts ReadMailParts(const CMimeBody& message, const CMailPartNeeds& needs)
+CMailParts ReadMailParts(const CMimeBody& message, const CMailPartNeeds& needs, const CMailReadOptions& options)
 {
     CMailParts parts;
-    CBodyPieces pieces = CPartWalk(needs, parts).Walk(message);
+    CBodyPieces pieces = CPartWalk(needs, options, parts).Walk(message);
     if (pieces.Plain)
         parts.Bodies.PlainText = std::move(pieces.Plain->Text);
     if (pieces.Html) {
@@ -192,20 +195,20 @@ CMailParts ReadMailParts(const CMimeBody& message, const CMailPartNeeds& needs)
     return parts;
 }
 
-CMailBodies BuildMailBodies(const CMimeBody& message)
+CMailBodies BuildMailBodies(const CMimeBody& message, const CMailReadOptions& options)
 {
-    return ReadMailParts(message, {.PlainText = true, .HtmlText = true, .HtmlBytes = true}).Bodies;
+    return ReadMailParts(message, {.PlainText = true, .HtmlText = true, .HtmlBytes = true}, options).Bodies;
 }
 
-EBodyTextKind GetBodyTextKind(const CMimeBody& part)
+EBodyTextKind GetBodyTextKind(const CMimeBody& part, const CMailReadOptions& options)
 {
-    return IsBodyTextPart(part) ? GetDeclaredTextKind(part) : EBodyTextKind::None;
+    return IsBodyTextPart(part) ? GetDeclaredTextKind(part, options) : EBodyTextKind::None;
 }
 
-std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message)
+std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message, const CMailReadOptions& options)
 {
     std::vector<const CMimeBody*> parts;
-    for (const CMailAttachment& attachment : ReadMailParts(message, {.Attachments = true}).Attachments)
+    for (const CMailAttachment& attachment : ReadMailParts(message, {.Attachments = true}, options).Attachments)
         parts.push_back(attachment.Part);
     return parts;
 }
@@ -235,17 +238,17 @@ bool IsBodyTextPart(const CMimeBody& part)
     return part.IsText() && !part.HasAttachmentDisposition();
 }
 
-std::u16string GetBodyText(const CMimeBody& part)
+std::u16string GetBodyText(const CMimeBody& part, const CMailReadOptions& options)
 {
-    return DecodeMailText(part.GetContentView(), part.GetFieldParameter("Content-Type", "charset"));
+    return DecodeMailText(part.GetContentView(), part.GetFieldParameter("Content-Type", "charset"), options);
 }
 
-std::u16string GetDeclaredContentType(const CMimeBody& part)
+std::u16string GetDeclaredContentType(const CMimeBody& part, const CMailReadOptions& options)
 {
     std::u16string declared;
     for (const CMimeHeaderField& field : part.GetFields()) {
         if (EqualsNoCase(field.GetFieldName(), "content-type"))
-            declared = AnsiToUtf16(field.GetPlainValue());
+            declared = options.AnsiCodePage.ToUtf16(field.GetPlainValue());
     }
     return declared;
 }
@@ -268,9 +271,9 @@ bool IsDeclaredType(std::u16string_view declaredType, std::string_view type)
     return true;
 }
 
-std::u16string GetAttachmentDisplayName(const CMimeBody& part)
+std::u16string GetAttachmentDisplayName(const CMimeBody& part, const CMailReadOptions& options)
 {
-    std::u16string strName = DecodeAttachmentName(part);
+    std::u16string strName = DecodeAttachmentName(part, options);
     strName.resize(std::min(strName.size(), strName.find(u'\0')));
     return strName;
 }

@@ -3,6 +3,8 @@
 // message by these rules, so what one shows the other stores.
 #pragma once
 
+#include "mail/mail_read_options.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,10 +61,11 @@ struct CMailParts {
 //  - every other part gives nothing.
 // A multipart's kind is read from its first Content-Type field, ignoring ASCII case
 // and white space at both ends. The views in the result point into message.
-[[nodiscard]] CMailParts ReadMailParts(const CMimeBody& message, const CMailPartNeeds& needs);
+[[nodiscard]] CMailParts ReadMailParts(const CMimeBody& message, const CMailPartNeeds& needs,
+                                       const CMailReadOptions& options);
 
 // Both body texts and the HTML bytes (ReadMailParts).
-[[nodiscard]] CMailBodies BuildMailBodies(const CMimeBody& message);
+[[nodiscard]] CMailBodies BuildMailBodies(const CMimeBody& message, const CMailReadOptions& options);
 
 enum class EBodyTextKind { None, Plain, Html };
 
@@ -70,10 +73,11 @@ enum class EBodyTextKind { None, Plain, Html };
 // (IsBodyTextPart) declared text/plain or text/html (a part without any Content-Type
 // field counts as text/plain, except an embedded message of a digest, which is not
 // text); None for every other part.
-[[nodiscard]] EBodyTextKind GetBodyTextKind(const CMimeBody& part);
+[[nodiscard]] EBodyTextKind GetBodyTextKind(const CMimeBody& part, const CMailReadOptions& options);
 
 // The parts ReadMailParts keeps as files.
-[[nodiscard]] std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message);
+[[nodiscard]] std::vector<const CMimeBody*> CollectAttachmentParts(const CMimeBody& message,
+                                                                   const CMailReadOptions& options);
 
 // The media type a kept part is stored as: its Content-Type value, "message/rfc822"
 // for an embedded message of a digest, empty when it has no Content-Type. The view
@@ -89,12 +93,12 @@ enum class EBodyTextKind { None, Plain, Html };
 
 // The part's content up to its first NUL byte (all of it for UTF-16), decoded by
 // DecodeMailText with the charset parameter of its first Content-Type field.
-[[nodiscard]] std::u16string GetBodyText(const CMimeBody& part);
+[[nodiscard]] std::u16string GetBodyText(const CMimeBody& part, const CMailReadOptions& options);
 
 // The part's declared type: the value without parameters of its LAST Content-Type
-// field, as wide text (ANSI code page); empty when it has none. Compare it with
+// field, as wide text (the options' ANSI code page); empty when it has none. Compare it with
 // IsDeclaredType.
-[[nodiscard]] std::u16string GetDeclaredContentType(const CMimeBody& part);
+[[nodiscard]] std::u16string GetDeclaredContentType(const CMimeBody& part, const CMailReadOptions& options);
 
 // True when a declared type (GetDeclaredContentType) names the given type: ASCII case
 // and white space (CR and LF included) at both ends are ignored. type is lower case,
@@ -103,4 +107,4 @@ enum class EBodyTextKind { None, Plain, Html };
 
 // The attachment name shown for a part: DecodeAttachmentName up to its first U+0000
 // (a name is shown as far as it can be). Empty when the part has none.
-[[nodiscard]] std::u16string GetAttachmentDisplayName(const CMimeBody& part);
+[[nodiscard]] std::u16string GetAttachmentDisplayName(const CMimeBody& part, const CMailReadOptions& options);

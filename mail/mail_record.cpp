@@ -7,20 +7,21 @@
 #include <new>
 #include <utility>
 
-std::optional<std::u16string> GetHeaderDisplayText(const CMimeBody& part, const char* pFieldName)
+std::optional<std::u16string> GetHeaderDisplayText(const CMimeBody& part, const char* pFieldName,
+                                                   const CMailReadOptions& options)
 {
     const CMimeHeaderField* pField = part.FindField(pFieldName);
     if (!pField)
         return std::nullopt;
-    return DecodeMailText(UnfoldHeaderText(pField->GetValue()), pField->GetCharset());
+    return DecodeMailText(UnfoldHeaderText(pField->GetValue()), pField->GetCharset(), options);
 }
 
 namespace {
 
 // The identifier as written, without the blanks a folded field leaves around it.
-std::optional<std::u16string> ReadMessageId(const CMimeBody& message)
+std::optional<std::u16string> ReadMessageId(const CMimeBody& message, const CMailReadOptions& options)
 {
-    std::optional<std::u16string> strId = GetHeaderDisplayText(message, "Message-ID");
+    std::optional<std::u16string> strId = GetHeaderDisplayText(message, "Message-ID", options);
     if (strId) {
         constexpr std::u16string_view kBlanks = u" \t\r\n";
         const size_t nFirst = strId->find_first_not_of(kBlanks);
@@ -32,24 +33,24 @@ std::optional<std::u16string> ReadMessageId(const CMimeBody& message)
 
 } // namespace
 
-CMailRecord BuildMailRecord(const CMimeBody& message, const CMailRecordNeeds& needs)
+CMailRecord BuildMailRecord(const CMimeBody& message, const CMailRecordNeeds& needs, const CMailReadOptions& options)
 {
     CMailRecord record;
-    record.From = GetHeaderDisplayText(message, "From");
-    record.To = GetHeaderDisplayText(message, "To");
+    record.From = GetHeaderDisplayText(message, "From", options);
+    record.To = GetHeaderDisplayText(message, "To", options);
     if (needs.CopyHeaders) {
-        record.Cc = GetHeaderDisplayText(message, "CC");
-        record.Bcc = GetHeaderDisplayText(message, "BCC");
+        record.Cc = GetHeaderDisplayText(message, "CC", options);
+        record.Bcc = GetHeaderDisplayText(message, "BCC", options);
     }
-    record.Subject = GetHeaderDisplayText(message, "Subject");
-    record.Date = GetHeaderDisplayText(message, "Date");
+    record.Subject = GetHeaderDisplayText(message, "Subject", options);
+    record.Date = GetHeaderDisplayText(message, "Date", options);
     if (needs.PostedDate && record.Date)
         record.PostedDate = ParseMailDate(*record.Date);
     if (needs.Identity)
-        record.MessageId = ReadMessageId(message);
+        record.MessageId = ReadMessageId(message, options);
 
     try {
-        CMailParts parts = ReadMailParts(message, needs.Parts);
+        CMailParts parts = ReadMailParts(message, needs.Parts, options);
         record.HasAttachment = parts.HasAttachment;
         record.Bodies = std::move(parts.Bodies);
         record.Attachments = std::move(parts.Attachments);
@@ -61,7 +62,7 @@ CMailRecord BuildMailRecord(const CMimeBody& message, const CMailRecordNeeds& ne
     return record;
 }
 
-CMailRecord BuildMailRecord(std::string_view bytes, const CMailRecordNeeds& needs)
+CMailRecord BuildMailRecord(std::string_view bytes, const CMailRecordNeeds& needs, const CMailReadOptions& options)
 {
     auto pMessage = std::make_unique<CMimeMessage>();
     const CMailPartNeeds& parts = needs.Parts;
@@ -69,7 +70,7 @@ CMailRecord BuildMailRecord(std::string_view bytes, const CMailRecordNeeds& need
     const auto nLength = static_cast<int64_t>(bytes.size());
     const int64_t nLoaded =
         bNeedsContent ? pMessage->Load(bytes.data(), nLength) : pMessage->LoadStructure(bytes.data(), nLength);
-    CMailRecord record = BuildMailRecord(*pMessage, needs);
+    CMailRecord record = BuildMailRecord(*pMessage, needs, options);
     record.Message = std::move(pMessage);
     record.LoadResult = nLoaded;
     if (needs.Identity)

@@ -7,6 +7,7 @@
 
 #include "mail/mail_date.h"
 #include "mail/mail_parts.h"
+#include "mail/mail_read_options.h"
 #include "mime/mime_message.h"
 
 #include <cstdint>
@@ -64,12 +65,15 @@ struct CMailRecord {
 // Loads the bytes (a NUL after them is not needed) and reads the record. Malformed
 // input yields what was loaded: absent fields have no value, missing parts give no
 // text and no attachment.
-[[nodiscard]] CMailRecord BuildMailRecord(std::string_view bytes, const CMailRecordNeeds& needs);
+[[nodiscard]] CMailRecord BuildMailRecord(std::string_view bytes, const CMailRecordNeeds& needs,
+                                          const CMailReadOptions& options);
 
 // The same over a message the caller loaded and keeps: Message stays null and the
 // record's views point into message, which must outlive it. LoadResult is 0.
-[[nodiscard]] CMailRecord BuildMailRecord(const CMimeBody& message, const CMailRecordNeeds& needs);
+[[nodiscard]] CMailRecord BuildMailRecord(const CMimeBody& message, const CMailRecordNeeds& needs,
+                                          const CMailReadOptions& options);
 
 // A header field of the part as display text: unfolded and decoded with the charset
 // of its encoded words; no value when the part has no such field.
-[[nodiscard]] std::optional<std::u16string> GetHeaderDisplayText(const CMimeBody& part, const char* pFieldName);
+[[nodiscard]] std::optional<std::u16string> GetHeaderDisplayText(const CMimeBody& part, const char* pFieldName,
+                                                                       const CMailReadOptions& options);

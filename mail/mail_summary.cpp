@@ -48,22 +48,22 @@ CMailPreview BuildMailPreview(const CMailRecord& record)
     return preview;
 }
 
-CMailSummary BuildMailSummary(const CMimeBody& message)
+CMailSummary BuildMailSummary(const CMimeBody& message, const CMailReadOptions& options)
 {
-    return BuildMailSummary(BuildMailRecord(message, GetSummaryNeeds()));
+    return BuildMailSummary(BuildMailRecord(message, GetSummaryNeeds(), options));
 }
 
-CMailPreview BuildMailPreview(const CMimeBody& message)
+CMailPreview BuildMailPreview(const CMimeBody& message, const CMailReadOptions& options)
 {
-    return BuildMailPreview(BuildMailRecord(message, GetPreviewNeeds()));
+    return BuildMailPreview(BuildMailRecord(message, GetPreviewNeeds(), options));
 }
 
-CMailSummary BuildMailSummary(const char* pData, int64_t nLength)
+CMailSummary BuildMailSummary(const char* pData, int64_t nLength, const CMailReadOptions& options)
 {
-    return BuildMailSummary(BuildMailRecord({pData, static_cast<size_t>(nLength)}, GetSummaryNeeds()));
+    return BuildMailSummary(BuildMailRecord({pData, static_cast<size_t>(nLength)}, GetSummaryNeeds(), options));
 }
 
-CMailPreview BuildMailPreview(const char* pData, int64_t nLength)
+CMailPreview BuildMailPreview(const char* pData, int64_t nLength, const CMailReadOptions& options)
 {
-    return BuildMailPreview(BuildMailRecord({pData, static_cast<size_t>(nLength)}, GetPreviewNeeds()));
+    return BuildMailPreview(BuildMailRecord({pData, static_cast<size_t>(nLength)}, GetPreviewNeeds(), options));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 class CMimeBody;
+struct CMailReadOptions;
 struct CMailRecord;
 
 // One row of the message list.
@@ -34,12 +35,13 @@ struct CMailRecordNeeds;
 [[nodiscard]] CMailSummary BuildMailSummary(const CMailRecord& record);
 [[nodiscard]] CMailPreview BuildMailPreview(const CMailRecord& record);
 
-// Both parse the nLength bytes at pData as a message and read its record; malformed
+// Both parse the nLength bytes at pData as a message and read its record with the
+// options; malformed
 // input yields empty texts where fields or parts are missing. pData need not be
 // NUL-terminated.
-[[nodiscard]] CMailSummary BuildMailSummary(const char* pData, int64_t nLength);
-[[nodiscard]] CMailPreview BuildMailPreview(const char* pData, int64_t nLength);
+[[nodiscard]] CMailSummary BuildMailSummary(const char* pData, int64_t nLength, const CMailReadOptions& options);
+[[nodiscard]] CMailPreview BuildMailPreview(const char* pData, int64_t nLength, const CMailReadOptions& options);
 
 // The same records of a message already loaded.
-[[nodiscard]] CMailSummary BuildMailSummary(const CMimeBody& message);
-[[nodiscard]] CMailPreview BuildMailPreview(const CMimeBody& message);
+[[nodiscard]] CMailSummary BuildMailSummary(const CMimeBody& message, const CMailReadOptions& options);
+[[nodiscard]] CMailPreview BuildMailPreview(const CMimeBody& message, const CMailReadOptions& options);

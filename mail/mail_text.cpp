@@ -1,10 +1,10 @@
 #include "mail/mail_text.h"
 
-#include "platform/ansi_code_page.h"
 #include "platform/charset_decoder.h"
 #include "platform/utf_convert.h"
 
-std::u16string DecodeMailText(std::string_view bytes, std::string_view declaredCharset)
+std::u16string DecodeMailText(std::string_view bytes, std::string_view declaredCharset,
+                              const CMailReadOptions& options)
 {
     const CResolvedCharset charset =
         declaredCharset.empty() ? CResolvedCharset() : ResolveCharset(declaredCharset);
@@ -29,11 +29,11 @@ std::u16string DecodeMailText(std::string_view bytes, std::string_view declaredC
 
     if (scan.HasMultiByte) {
         std::u16string text;
-        if (DecodeAnsiMultiByteStrictly(bytes, text))
+        if (options.AnsiCodePage.DecodeMultiByteStrictly(bytes, text))
             return text;
         return Utf8ToUtf16(bytes);
     }
-    return AnsiToUtf16(bytes);
+    return options.AnsiCodePage.ToUtf16(bytes);
 }
 
 std::string UnfoldHeaderText(std::string_view value)

@@ -1,6 +1,8 @@
 // The one rule by which message bytes become wide text.
 #pragma once
 
+#include "mail/mail_read_options.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,12 +15,12 @@
 //     never form valid multi-byte UTF-8);
 //  2. a declared charset we can decode, other than UTF-8 and US-ASCII: that charset
 //     (ISO-8859-1 is read as Windows-1252, as browsers do);
-//  3. at least one well-formed multi-byte UTF-8 sequence: the ANSI code page when it
-//     is a multi-byte one that reads every byte (Korean or Chinese text often holds
-//     byte pairs that happen to be UTF-8), else UTF-8, each ill-formed byte becoming
-//     U+FFFD; otherwise the ANSI code page.
-[[nodiscard]] std::u16string DecodeMailText(std::string_view bytes,
-                                            std::string_view declaredCharset = {});
+//  3. at least one well-formed multi-byte UTF-8 sequence: the options' ANSI code page
+//     when it is a multi-byte one that reads every byte (Korean or Chinese text often
+//     holds byte pairs that happen to be UTF-8), else UTF-8, each ill-formed byte
+//     becoming U+FFFD; otherwise the options' ANSI code page.
+[[nodiscard]] std::u16string DecodeMailText(std::string_view bytes, std::string_view declaredCharset,
+                                            const CMailReadOptions& options);
 
 // Unfolds a header value for display: every CR LF followed by a space or a tab is
 // removed (the space or tab stays). Other CR and LF bytes are kept.

@@ -199,10 +199,11 @@ namespace {
 
 // The messages a conversion reads ahead of the one being written: its records hold
 // whole messages, so they are read one at a time, a few per processor ahead.
-CMessageScanOptions MakeConversionScanOptions(const CMailRecordNeeds& needs)
+CMessageScanOptions MakeConversionScanOptions(const CMailRecordNeeds& needs, const CMailReadOptions& read)
 {
     CMessageScanOptions options;
     options.Needs = needs;
+    options.Read = read;
     options.Work.BlockSize = 1;
     options.Work.BlocksAhead = std::size_t{2} * CountUsableProcessors();
     return options;
@@ -226,7 +227,7 @@ void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
     // documents on the other processors; a Stop ends the folder after the message being
     // written, and those read ahead are neither written nor logged.
     (void)scan.RunMaking(
-        MakeConversionScanOptions(m_converter.GetRecordNeeds()), {},
+        MakeConversionScanOptions(m_converter.GetRecordNeeds(), m_settings.Read), {},
         [this](CScannedMessage&& message) { return PrepareScannedMessage(std::move(message)); },
         [&](CPreparedMessage&& message, bool) {
             if (!m_host.IsRunning())

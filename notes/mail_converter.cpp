@@ -40,10 +40,11 @@ CMailRecordNeeds CMailConverter::GetRecordNeeds() const
     return needs;
 }
 
-int CMailConverter::ConvertMessage(const char* pData, int64_t nLength, LNViewFolder folder, std::u16string* pError)
+int CMailConverter::ConvertMessage(const char* pData, int64_t nLength, const CMailReadOptions& options,
+                                   LNViewFolder folder, std::u16string* pError)
 {
     try {
-        const CMailRecord record = BuildMailRecord({pData, static_cast<size_t>(nLength)}, GetRecordNeeds());
+        const CMailRecord record = BuildMailRecord({pData, static_cast<size_t>(nLength)}, GetRecordNeeds(), options);
         return ConvertMessage(record, std::move(folder), pError);
     } catch (const std::bad_alloc&) {
         // a message too big for the memory left fails alone; the next one may fit

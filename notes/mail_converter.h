@@ -15,6 +15,7 @@
 
 struct CMailRecord;
 struct CMailRecordNeeds;
+struct CMailReadOptions;
 
 // The reason logged for a message whose Load failed (below 0): its parts could not be
 // held in memory, so it is not written at all rather than written incomplete.
@@ -35,13 +36,14 @@ public:
     // session makes opening the target fail, which the run reports).
     void PrepareSession();
 
-    // Writes the message at pData (nLength bytes; a NUL after them is not needed) as a
-    // new document of TargetDatabase and lists it in folder. Returns 1 when the document
+    // Writes the message at pData (nLength bytes; a NUL after them is not needed), read
+    // with options, as a new document of TargetDatabase and lists it in folder. Returns 1 when the document
     // was saved and listed; 0 when a step failed, with the reason in *pError (when
     // given): a message that could not be loaded whole (kMessageNotHeldText) or a Notes
     // status. A document that failed before its save is not in the database; what was
     // saved before is untouched.
-    int ConvertMessage(const char* pData, int64_t nLength, LNViewFolder folder, std::u16string* pError = nullptr);
+    int ConvertMessage(const char* pData, int64_t nLength, const CMailReadOptions& options, LNViewFolder folder,
+                       std::u16string* pError = nullptr);
     // The same for a message's record, read with GetRecordNeeds(). Attachments go from
     // the record's memory into the document; no file is written.
     int ConvertMessage(const CMailRecord& record, LNViewFolder folder, std::u16string* pError = nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "mail/mail_read_options.h"
 #include "notes/lnapi/ln_database.h"
 #include "notes/lnapi/ln_session.h"
 #include "notes/lnapi/ln_view_folder.h"
@@ -22,6 +23,7 @@ struct CConversionSettings {
     // true: a message whose digest is filed already in its Notes folder is logged as
     // already in the database and not written again
     bool SkipExisting = false;
+    CMailReadOptions Read;  // how the messages' texts are read
 };
 
 // The title every new database gets. An existing database keeps its own.

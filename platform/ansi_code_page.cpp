@@ -7,22 +7,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cstdlib>
-#include <mutex>
+#include <utility>
 
 namespace {
-
-struct CAnsiSetting {
-    // The default is read without locking; another code page is looked up under the lock.
-    std::atomic<bool> IsWindows1252{true};
-    std::mutex Mutex;
-    CResolvedCharset Charset{ECharsetKind::Windows1252, {}};
-    bool MultiByte = false;
-    bool AsciiCompatible = true;  // bytes below 0x80 are ASCII, so ASCII text needs no lookup
-    std::string Label{kDefaultAnsiCodePage};
-};
 
 bool IsAnsiCharset(const CResolvedCharset& charset)
 {
@@ -40,7 +29,7 @@ bool IsAnsiCharset(const CResolvedCharset& charset)
 // A lead byte followed by a trail byte gives one character only in a multi-byte
 // charset; the two leads probe the ranges of the East Asian code pages (0x81 starts
 // 932, 936 and 949 characters, 0xB0 those of 950 as well).
-bool IsMultiByte(const CResolvedCharset& charset)
+bool IsMultiByteCharset(const CResolvedCharset& charset)
 {
     if (charset.Kind != ECharsetKind::Iconv)
         return false;
@@ -52,7 +41,7 @@ bool IsMultiByte(const CResolvedCharset& charset)
     return false;
 }
 
-bool IsAsciiCompatible(const CResolvedCharset& charset)
+bool IsAsciiCompatibleCharset(const CResolvedCharset& charset)
 {
     std::string ascii(0x80, '\0');
     for (size_t i = 0; i < ascii.size(); ++i)
@@ -65,35 +54,6 @@ bool IsAsciiCompatible(const CResolvedCharset& charset)
             return false;
     }
     return true;
-}
-
-void Apply(CAnsiSetting& setting, CResolvedCharset charset, std::string strLabel)
-{
-    const bool bMultiByte = IsMultiByte(charset);
-    const bool bAsciiCompatible = IsAsciiCompatible(charset);
-    const std::lock_guard lock(setting.Mutex);
-    setting.MultiByte = bMultiByte;
-    setting.AsciiCompatible = bAsciiCompatible;
-    setting.IsWindows1252 = charset.Kind == ECharsetKind::Windows1252;
-    setting.Charset = std::move(charset);
-    setting.Label = std::move(strLabel);
-}
-
-CAnsiSetting& RawSetting()
-{
-    static CAnsiSetting setting;
-    return setting;
-}
-
-// The setting, read from the environment the first time it is asked for.
-CAnsiSetting& Setting()
-{
-    static const bool bLoaded = [] {
-        SetAnsiCodePageFromEnvironment();
-        return true;
-    }();
-    (void)bLoaded;
-    return RawSetting();
 }
 
 struct CLanguageCodePage {
@@ -195,73 +155,49 @@ std::string GetEnvironmentAnsiCodePage()
     return GetCodePageLabel(GetLocaleAnsiCodePage(pszLocale ? pszLocale : "C"));
 }
 
-void SetAnsiCodePageFromEnvironment()
+CAnsiCodePage::CAnsiCodePage(CResolvedCharset charset, std::string strLabel)
+    : m_charset(std::move(charset)),
+      m_strLabel(std::move(strLabel)),
+      m_bMultiByte(IsMultiByteCharset(m_charset)),
+      m_bAsciiCompatible(IsAsciiCompatibleCharset(m_charset))
 {
-    std::string strLabel = GetEnvironmentAnsiCodePage();
-    CResolvedCharset charset = ResolveCharset(strLabel);
-    if (!IsAnsiCharset(charset)) {  // a C library without that code page
-        charset = {ECharsetKind::Windows1252, {}};
-        strLabel = kDefaultAnsiCodePage;
-    }
-    Apply(RawSetting(), std::move(charset), std::move(strLabel));
 }
 
-bool SetAnsiCodePage(std::string_view label)
+std::optional<CAnsiCodePage> CAnsiCodePage::FromLabel(std::string_view label)
 {
     CResolvedCharset charset = ResolveCharset(label);
     if (!IsAnsiCharset(charset))
-        return false;
-    Apply(Setting(), std::move(charset), NormalizeCharsetLabel(label));
-    return true;
+        return std::nullopt;
+    return CAnsiCodePage(std::move(charset), NormalizeCharsetLabel(label));
 }
 
-std::string GetAnsiCodePage()
+CAnsiCodePage CAnsiCodePage::FromEnvironment()
 {
-    CAnsiSetting& setting = Setting();
-    const std::lock_guard lock(setting.Mutex);
-    return setting.Label;
+    // a C library without that code page reads in the default one
+    return FromLabel(GetEnvironmentAnsiCodePage()).value_or(CAnsiCodePage());
 }
 
-std::u16string AnsiToUtf16(std::string_view bytes)
+std::u16string CAnsiCodePage::ToUtf16(std::string_view bytes) const
 {
-    CAnsiSetting& setting = Setting();
-    if (setting.IsWindows1252)
+    if (m_charset.Kind == ECharsetKind::Windows1252)
         return Windows1252ToUtf16(bytes);
-    CResolvedCharset charset;
-    {
-        const std::lock_guard lock(setting.Mutex);
-        if (setting.AsciiCompatible &&
-            std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            return std::u16string(bytes.begin(), bytes.end());
-        charset = setting.Charset;
-    }
+    if (m_bAsciiCompatible &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(bytes.begin(), bytes.end());
     std::u16string out;
-    if (!DecodeCharset(bytes, charset, out))
+    if (!DecodeCharset(bytes, m_charset, out))
         return Windows1252ToUtf16(bytes);
     return out;
 }
 
-bool IsAnsiCodePageMultiByte()
-{
-    CAnsiSetting& setting = Setting();
-    const std::lock_guard lock(setting.Mutex);
-    return setting.MultiByte;
-}
-
-bool DecodeAnsiMultiByteStrictly(std::string_view bytes, std::u16string& out)
+bool CAnsiCodePage::DecodeMultiByteStrictly(std::string_view bytes, std::u16string& out) const
 {
     out.clear();
-    CResolvedCharset charset;
-    {
-        CAnsiSetting& setting = Setting();
-        const std::lock_guard lock(setting.Mutex);
-        if (!setting.MultiByte)
-            return false;
-        charset = setting.Charset;
-    }
+    if (!m_bMultiByte)
+        return false;
     // none of these code pages has a character of its own for U+FFFD, so one in the
     // result marks a byte that belongs to no character
-    if (!DecodeCharset(bytes, charset, out) || out.find(char16_t(0xFFFD)) != std::u16string::npos) {
+    if (!DecodeCharset(bytes, m_charset, out) || out.find(char16_t(0xFFFD)) != std::u16string::npos) {
         out.clear();
         return false;
     }

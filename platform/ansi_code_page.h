@@ -1,10 +1,15 @@
 #pragma once
-// The program's "ANSI code page": the charset that message bytes which are not UTF-8
-// are read in when nothing better is known. As on the desktop systems our users come
-// from, it follows the user's language: the language of the LC_CTYPE locale picks a
-// Windows code page (ko → 949, ru → 1251, ...; Windows-1252 for the rest). The
-// environment variable below overrides the locale, and SetAnsiCodePage overrides both.
+// The "ANSI code page": the charset that message bytes which are not UTF-8 are read in
+// when nothing better is known. As on the desktop systems our users come from, it
+// follows the user's language: the language of the LC_CTYPE locale picks a Windows
+// code page (ko → 949, ru → 1251, ...; Windows-1252 for the rest), and the environment
+// variable below overrides the locale. A CAnsiCodePage is a value: whoever reads
+// messages holds one and hands it down, so two readers in one process may read in two
+// code pages.
 
+#include "platform/charset_decoder.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,28 +33,43 @@ inline constexpr const char* kAnsiCodePageVariable = "ORVANE_ANSI_CODE_PAGE";
 // set and not empty, as the C library reads them).
 [[nodiscard]] std::string GetEnvironmentAnsiCodePage();
 
-// Sets the ANSI code page from GetEnvironmentAnsiCodePage. This happens by itself at
-// the first use of the code page; call it again only after changing the environment.
-void SetAnsiCodePageFromEnvironment();
+// One ANSI code page, resolved once. Immutable after construction; copies are cheap
+// enough to keep one per reader, and one may be read by several threads at once.
+class CAnsiCodePage {
+public:
+    // Windows-1252.
+    CAnsiCodePage() = default;
 
-// Changes the setting for the whole process. Returns false, leaving the setting as it
-// was, when the label names no charset the converter can decode or names a charset
-// that is not a single- or multi-byte ANSI code page (UTF-16 is refused). Meant for
-// start-up, before worker threads read text.
-[[nodiscard]] bool SetAnsiCodePage(std::string_view label);
+    // The code page a label names; no value when it names no charset the converter
+    // can decode or a charset that is not a single- or multi-byte ANSI code page
+    // (UTF-16 is refused).
+    [[nodiscard]] static std::optional<CAnsiCodePage> FromLabel(std::string_view label);
 
-// The label last set (normalised: trimmed and lower case).
-[[nodiscard]] std::string GetAnsiCodePage();
+    // The code page GetEnvironmentAnsiCodePage names; Windows-1252 when the C library
+    // lacks it.
+    [[nodiscard]] static CAnsiCodePage FromEnvironment();
 
-// Converts every byte (NUL bytes included) from the ANSI code page. Never fails.
-[[nodiscard]] std::u16string AnsiToUtf16(std::string_view bytes);
+    // The label (normalised: trimmed and lower case).
+    [[nodiscard]] const std::string& GetLabel() const { return m_strLabel; }
 
-// True when the ANSI code page is a multi-byte one (932, 936, 949, 950 and the like):
-// one where a lead byte and a trail byte make one character.
-[[nodiscard]] bool IsAnsiCodePageMultiByte();
+    // Converts every byte (NUL bytes included) from the code page. Never fails.
+    [[nodiscard]] std::u16string ToUtf16(std::string_view bytes) const;
 
-// Converts the bytes from the ANSI code page only when it is a multi-byte one and
-// every byte belongs to one of its characters; false, with out empty, otherwise. Such
-// a clean reading is strong evidence that the text really is in that code page, which
-// a single-byte code page, where every byte is some character, cannot give.
-[[nodiscard]] bool DecodeAnsiMultiByteStrictly(std::string_view bytes, std::u16string& out);
+    // True for a multi-byte code page (932, 936, 949, 950 and the like): one where a
+    // lead byte and a trail byte make one character.
+    [[nodiscard]] bool IsMultiByte() const { return m_bMultiByte; }
+
+    // Converts the bytes only when the code page is a multi-byte one and every byte
+    // belongs to one of its characters; false, with out empty, otherwise. Such a clean
+    // reading is strong evidence that the text really is in that code page, which a
+    // single-byte code page, where every byte is some character, cannot give.
+    [[nodiscard]] bool DecodeMultiByteStrictly(std::string_view bytes, std::u16string& out) const;
+
+private:
+    CAnsiCodePage(CResolvedCharset charset, std::string strLabel);
+
+    CResolvedCharset m_charset{ECharsetKind::Windows1252, {}};
+    std::string m_strLabel{kDefaultAnsiCodePage};
+    bool m_bMultiByte = false;
+    bool m_bAsciiCompatible = true;  // bytes below 0x80 are ASCII, so ASCII text needs no lookup
+};

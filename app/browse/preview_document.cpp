@@ -99,14 +99,14 @@ QByteArray PreviewPageHead()
         "form-action 'none'; base-uri 'none'\">");
 }
 
-CPreviewDocument BuildMessageDocument(const QByteArray& message)
+CPreviewDocument BuildMessageDocument(const QByteArray& message, const CMailReadOptions& options)
 {
     QByteArrayView bytes(message);
     if (bytes.endsWith('\0'))
         bytes.chop(1);
     CMimeMessage parsed;
     (void)parsed.Load(bytes.data(), bytes.size());
-    const CMailBodies bodies = BuildMailBodies(parsed);
+    const CMailBodies bodies = BuildMailBodies(parsed, options);
 
     CPreviewDocument document;
     if (bodies.HtmlText.empty()) {
@@ -159,5 +159,5 @@ CPreviewDocument LoadPreviewDocument(const QString& strPath)
         || ReadEmlFile(QFile::encodeName(strPath).toStdString(), buffer) != EReadFileStatus::Ok)
         return BuildTextDocument(QStringLiteral("This page could not be read."));
     const QByteArray bytes = QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length));
-    return IsMessageCopy(strPath) ? BuildMessageDocument(bytes) : BuildHtmlDocument(bytes);
+    return IsMessageCopy(strPath) ? BuildMessageDocument(bytes, MakeMailReadOptionsFromEnvironment()) : BuildHtmlDocument(bytes);
 }

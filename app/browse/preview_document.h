@@ -5,6 +5,8 @@
 // HTML page. The page never gets the raw message source, and every page carries a
 // content policy that lets it load nothing but those parts.
 
+#include "mail/mail_read_options.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,14 +34,14 @@ struct CPreviewDocument {
 // its own inline styles and the images of its message, nothing else.
 [[nodiscard]] QByteArray PreviewPageHead();
 
-// The document for the bytes of a message copy (one trailing NUL allowed).
-[[nodiscard]] CPreviewDocument BuildMessageDocument(const QByteArray& message);
+// The document for the bytes of a message copy (one trailing NUL allowed), read with options.
+[[nodiscard]] CPreviewDocument BuildMessageDocument(const QByteArray& message, const CMailReadOptions& options);
 // The document for an HTML page file (its encoding by byte-order mark or meta tag).
 [[nodiscard]] CPreviewDocument BuildHtmlDocument(const QByteArray& page);
 // The document for plain text, shown preformatted and escaped.
 [[nodiscard]] CPreviewDocument BuildTextDocument(const QString& strText);
 
-// The document of the page file at strPath: by BuildMessageDocument when its name
-// ends in ".mht" (any case), else by BuildHtmlDocument. A file that cannot be read
-// gives a page that says so.
+// The document of the page file at strPath: by BuildMessageDocument (with the
+// environment's options) when its name ends in ".mht" (any case), else by
+// BuildHtmlDocument. A file that cannot be read gives a page that says so.
 [[nodiscard]] CPreviewDocument LoadPreviewDocument(const QString& strPath);

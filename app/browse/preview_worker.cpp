@@ -44,12 +44,13 @@ CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& s
         return prepared;
     prepared.Read = true;
 
+    const CMailReadOptions options = MakeMailReadOptionsFromEnvironment();
     const CMailRecord record =
-        BuildMailRecord({buffer.Data.get(), static_cast<std::size_t>(buffer.Length)}, GetPreviewNeeds());
+        BuildMailRecord({buffer.Data.get(), static_cast<std::size_t>(buffer.Length)}, GetPreviewNeeds(), options);
     prepared.AttachmentNames = ListStoredAttachmentNames(record);
     // The buffer holds a NUL after the message: the copy takes it too.
     const QByteArray copy = QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length + 1));
     prepared.PagePath = WriteWorkspaceFile(strWorkspace, QStringLiteral(".mht"), copy);
-    prepared.Document = std::make_shared<const CPreviewDocument>(BuildMessageDocument(copy));
+    prepared.Document = std::make_shared<const CPreviewDocument>(BuildMessageDocument(copy, options));
     return prepared;
 }

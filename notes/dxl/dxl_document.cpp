@@ -294,7 +294,8 @@ std::string DescribeDocumentId(std::string_view strId)
     return strOut;
 }
 
-bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFolderName, std::string& out,
+bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFolderName,
+                       const CMailReadOptions& options, std::string& out,
                        std::string* pstrError, const CDxlDrain& drain)
 {
     const bool bMimeBody = std::any_of(document.Items.begin(), document.Items.end(), IsHtmlBodyPiece);
@@ -318,7 +319,7 @@ bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFold
     out += "/>\n";
     if (bMimeBody) {
         out += "<mime>";
-        AppendHtmlMimeStream(out, HtmlBodyAsUtf8(CollectHtmlBody(document)), document.Attachments, document.Unid,
+        AppendHtmlMimeStream(out, HtmlBodyAsUtf8(CollectHtmlBody(document), options), document.Attachments, document.Unid,
                              drain);
         out += "</mime>\n";
     }

@@ -47,7 +47,7 @@ inline constexpr LNITEMTYPE kDxlHtmlBodyItemType = 21;
 // shown as \xNN, so a crafted id cannot reach a terminal or log as it is.
 [[nodiscard]] std::string DescribeDocumentId(std::string_view strId);
 
-// drain, when set, is called with out after each large piece of an attachment (see
+// Stored bytes that are not UTF-8 are read with options. drain, when set, is called with out after each large piece of an attachment (see
 // CDxlDrain), once the document has been checked.
 [[nodiscard]] bool AppendDxlDocument(const CStoredDocument& document, std::string_view strFolderName,
-                                     std::string& out, std::string* pstrError, const CDxlDrain& drain = {});
+                                     const CMailReadOptions& options, std::string& out, std::string* pstrError, const CDxlDrain& drain = {});

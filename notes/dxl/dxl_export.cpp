@@ -295,7 +295,7 @@ private:
             try {
                 if (m_readerStore.ReadDocument(strUnid, true, &m_docCurrent) != LNNOERROR)
                     return Fail(file, m_readerStore.GetLastErrorText());
-                bWritten = AppendDxlDocument(m_docCurrent, strFolderName, file.Buffer(), &strRefusal, drain);
+                bWritten = AppendDxlDocument(m_docCurrent, strFolderName, m_options.Read, file.Buffer(), &strRefusal, drain);
             } catch (const std::bad_alloc&) {
                 // one document too large for the memory left fails alone
                 m_docCurrent = CStoredDocument();

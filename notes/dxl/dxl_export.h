@@ -4,6 +4,7 @@
 // and the index. Documents are read and written one at a time, a large attachment in
 // pieces, so memory does not grow with their number or size.
 
+#include "mail/mail_read_options.h"
 #include "notes/dxl/dxl_file_names.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ struct CDxlExportOptions {
     std::function<bool()> IsStopRequested;
     int64_t MaxPartDocuments = kMaxDxlPartDocuments;
     int64_t MaxPartBytes = kMaxDxlPartBytes;
+    // How stored HTML bytes that are not UTF-8 are read.
+    CMailReadOptions Read;
 };
 
 // Exports the open database into strOutDir, which must not exist yet or be an empty

@@ -171,14 +171,14 @@ std::string ExportedAttachmentName(const LNAttachment& attachment)
     return Utf16ToUtf8(MakeSafeFileName(Utf8ToUtf16(strName)));
 }
 
-std::string HtmlBodyAsUtf8(std::string_view html)
+std::string HtmlBodyAsUtf8(std::string_view html, const CMailReadOptions& options)
 {
     if (ScanUtf8(html).Valid && FindHtmlMetaCharset(html).empty())
         return std::string(html);
     // a database written before bodies were stored as UTF-8 holds the message's bytes
     if (ScanUtf8(html).Valid)
         return Utf16ToUtf8(DeclareHtmlUtf8(Utf8ToUtf16(html)));
-    return Utf16ToUtf8(DecodeHtmlBytes(html));
+    return Utf16ToUtf8(DecodeHtmlBytes(html, options));
 }
 
 void AppendBase64(std::string& out, std::string_view bytes, const CDxlDrain& drain)

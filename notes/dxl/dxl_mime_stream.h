@@ -7,6 +7,7 @@
 // parts of a multipart/mixed around it. Only US-ASCII comes out, so the stream fits any
 // XML document.
 
+#include "mail/mail_read_options.h"
 #include "notes/lnapi/ln_attachment.h"
 
 #include <functional>
@@ -18,7 +19,7 @@
 // stores it; a body an older converter stored as the message's bytes is decoded by
 // the rule of GetHtmlBodyText without a part charset (DecodeHtmlBytes), and a <meta>
 // naming another charset is made to say UTF-8.
-[[nodiscard]] std::string HtmlBodyAsUtf8(std::string_view html);
+[[nodiscard]] std::string HtmlBodyAsUtf8(std::string_view html, const CMailReadOptions& options);
 
 // An attachment's name as the export writes it: a name an older converter stored
 // with a character XML cannot carry (U+FFFE, a control character, bytes that are not

@@ -154,7 +154,7 @@ TEST(InspectJson, ExactKeysOrderAndValues)
         "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--b--\r\n";
     CMimeMessage message;
     (void)message.Load(data.data(), int64_t(data.size()));
-    EXPECT_EQ(BuildInspectJson(message),
+    EXPECT_EQ(BuildInspectJson(message, CMailReadOptions()),
               "{\"summary\": {\"to\": \"\", \"from\": \"\", \"subject\": \"J\xC3\xB6rg\", "
               "\"date\": \"\", \"has_attachment\": true}, "
               "\"preview\": {\"plain\": \"hi\", \"html\": \"\", \"attachments\": \"a.pdf\"}, "
@@ -181,7 +181,7 @@ TEST(InspectJson, PartsInPreOrderWithDepth)
         "--o\r\nContent-Type: image/png; name=x.png\r\n\r\nx\r\n--o--\r\n";
     CMimeMessage message;
     (void)message.Load(data.data(), int64_t(data.size()));
-    const std::string json = BuildInspectJson(message);
+    const std::string json = BuildInspectJson(message, CMailReadOptions());
     std::vector<std::string> order;
     for (size_t nPos = 0; (nPos = json.find("{\"depth\": ", nPos)) != std::string::npos; ++nPos) {
         const size_t nType = json.find("\"type\": \"", nPos) + 9;
@@ -205,7 +205,7 @@ TEST_P(InspectJsonValidity, StaysValidJson)
 {
     CMimeMessage message;
     (void)message.Load(GetParam().message.data(), int64_t(GetParam().message.size()));
-    const std::string json = BuildInspectJson(message);
+    const std::string json = BuildInspectJson(message, CMailReadOptions());
     EXPECT_TRUE(nlohmann::json::accept(json)) << json;
     EXPECT_EQ(json.find('\n'), std::string::npos);
 }

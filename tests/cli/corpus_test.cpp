@@ -40,7 +40,7 @@ TEST(Corpus, EveryMessageInspectsToValidJson)
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         std::string strError;
-        ASSERT_EQ(InspectEmlFile(file.string(), json, &strError), EReadFileStatus::Ok) << strError;
+        ASSERT_EQ(InspectEmlFile(file.string(), CMailReadOptions(), json, &strError), EReadFileStatus::Ok) << strError;
         EXPECT_TRUE(nlohmann::json::accept(json));
     }
 }
@@ -69,13 +69,13 @@ TEST_P(CorpusMessages, ShowAsExpected)
     ASSERT_EQ(ReadEmlFile(std::string(ORVANE_CORPUS_DIR) + "/" + c.file, buffer), EReadFileStatus::Ok);
     CMimeMessage message;
     (void)message.Load(buffer.Data.get(), buffer.Length);
-    const CMailSummary summary = BuildMailSummary(message);
+    const CMailSummary summary = BuildMailSummary(message, CMailReadOptions());
     EXPECT_EQ(Utf16ToUtf8(summary.ToText), c.to);
     EXPECT_EQ(Utf16ToUtf8(summary.FromText), c.from);
     EXPECT_EQ(Utf16ToUtf8(summary.SubjectText), c.subject);
     EXPECT_EQ(Utf16ToUtf8(summary.DateText), c.date);
     EXPECT_EQ(summary.HasAttachment, c.hasAttachment);
-    EXPECT_EQ(Utf16ToUtf8(BuildMailPreview(message).AttachmentNames), c.attachments);
+    EXPECT_EQ(Utf16ToUtf8(BuildMailPreview(message, CMailReadOptions()).AttachmentNames), c.attachments);
 }
 
 INSTANTIATE_TEST_SUITE_P(

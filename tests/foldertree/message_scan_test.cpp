@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <stop_token>
@@ -85,6 +86,32 @@ TEST(MessageScan, NamesFileThatVanishedAfterListingWithItsReason)
         return true;
     }));
     EXPECT_EQ(vecSeen, (std::vector<std::string>{"a.eml", DescribeReadFileStatus(EReadFileStatus::NotFound), "c.eml"}));
+}
+
+// The reading threads read with the caller's options: its code page for bytes that
+// declare no charset, and its size limit.
+TEST(MessageScan, ReadsWithTheCallersOptions)
+{
+    CTempFolder folder;
+    WriteMessage(folder, "a.eml", "\xC7\xD1\xB1\xDB");
+    WriteMessage(folder, "b.eml", std::string(200, 'x'));
+    CMessageScan scan;
+    ASSERT_TRUE(scan.List(folder.Path()));
+
+    const std::optional<CAnsiCodePage> korean = CAnsiCodePage::FromLabel("cp949");
+    ASSERT_TRUE(korean);
+    CMessageScanOptions options = SmallBlocks();
+    options.Read.AnsiCodePage = *korean;
+    options.Read.MaxFileSize = 100;
+    std::vector<CScannedMessage> taken;
+    EXPECT_TRUE(scan.Run(options, {}, [&](CScannedMessage&& message, bool) {
+        taken.push_back(std::move(message));
+        return true;
+    }));
+    ASSERT_EQ(taken.size(), 2u);
+    ASSERT_TRUE(taken[0].IsRead()) << taken[0].Error;
+    EXPECT_EQ(taken[0].Record.Subject, std::u16string(u"\uD55C\uAE00"));
+    EXPECT_EQ(taken[1].Status, EReadFileStatus::TooLarge);
 }
 
 TEST(MessageScan, UnlistableFolderGivesItsErrorAndNoNames)

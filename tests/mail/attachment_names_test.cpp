@@ -28,7 +28,7 @@ TEST_P(DecodeAttachmentNameCases, GivesTheNameAFileIsSavedUnder)
     const std::string data = GetParam().header + "\r\nbody\r\n";
     CMimeMessage message;
     (void)message.Load(data.data(), static_cast<int64_t>(data.size()));
-    EXPECT_EQ(DecodeAttachmentName(message), GetParam().decoded);
+    EXPECT_EQ(DecodeAttachmentName(message, CMailReadOptions()), GetParam().decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DecodeAttachmentNameCases, ::testing::Values(

@@ -36,7 +36,7 @@ CMailRecord ReadRecord(const std::string& strMessage)
     CMailRecordNeeds needs;
     needs.Parts.PlainText = true;
     needs.Parts.Attachments = true;
-    return BuildMailRecord(strMessage, needs);
+    return BuildMailRecord(strMessage, needs, CMailReadOptions());
 }
 
 std::string WithoutNuls(std::string strText)

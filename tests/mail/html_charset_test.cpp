@@ -37,7 +37,7 @@ TEST_P(HtmlBodyCharset, DecodesAndDeclaresUtf8)
     const std::string strMessage = MakeMessage(c);
     CMimeMessage message;
     (void)message.Load(strMessage.data(), static_cast<int64_t>(strMessage.size()));
-    const CMailBodies bodies = BuildMailBodies(message);
+    const CMailBodies bodies = BuildMailBodies(message, CMailReadOptions());
     const std::string strExpected = "<html><head>" + c.headUtf8 + "</head><body>" + c.bodyUtf8 + "</body></html>";
     EXPECT_EQ(Utf16ToUtf8(bodies.HtmlText), strExpected);
     EXPECT_EQ(bodies.HtmlBytes, strExpected);

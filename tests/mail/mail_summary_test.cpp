@@ -6,6 +6,7 @@
 
 #include "platform/ansi_code_page.h"
 #include "platform/utf_convert.h"
+#include "scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST_P(MailRecords, SummaryAndPreview)
     const FixtureCase& c = GetParam();
     const CEmlBuffer buffer = ReadFixture(c.file);
     ASSERT_NE(buffer.Data, nullptr);
-    const CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length);
+    const CMailSummary summary = BuildMailSummary(buffer.Data.get(), buffer.Length, CMailReadOptions());
     EXPECT_EQ(ToUtf8(summary.ToText), c.to);
     EXPECT_EQ(ToUtf8(summary.FromText), c.from);
     EXPECT_EQ(ToUtf8(summary.SubjectText), c.subject);
@@ -54,11 +55,11 @@ TEST_P(MailRecords, SummaryAndPreview)
     EXPECT_EQ(summary.HasAttachment, c.hasAttachment);
 
     // the summary loads only the part tree; a record with the contents agrees with it
-    const CMailRecord record = BuildMailRecord(buffer.View(), GetPreviewNeeds());
+    const CMailRecord record = BuildMailRecord(buffer.View(), GetPreviewNeeds(), CMailReadOptions());
     EXPECT_EQ(record.HasAttachment, c.hasAttachment);
     EXPECT_EQ(ToUtf8(record.Subject.value_or(u"")), c.subject);
 
-    const CMailPreview preview = BuildMailPreview(buffer.Data.get(), buffer.Length);
+    const CMailPreview preview = BuildMailPreview(buffer.Data.get(), buffer.Length, CMailReadOptions());
     EXPECT_EQ(ToUtf8(preview.PlainText), c.plain);
     EXPECT_EQ(ToUtf8(preview.HtmlText), c.html);
     EXPECT_EQ(ToUtf8(preview.AttachmentNames), c.attachments);
@@ -129,10 +130,10 @@ class MailRecordsInline : public ::testing::TestWithParam<MessageCase> {};
 TEST_P(MailRecordsInline, SummaryAndPreview)
 {
     const MessageCase& c = GetParam();
-    const CMailSummary summary = BuildMailSummary(c.message.data(), int64_t(c.message.size()));
+    const CMailSummary summary = BuildMailSummary(c.message.data(), int64_t(c.message.size()), CMailReadOptions());
     EXPECT_EQ(ToUtf8(summary.SubjectText), c.subject);
     EXPECT_EQ(summary.HasAttachment, c.hasAttachment);
-    const CMailPreview preview = BuildMailPreview(c.message.data(), int64_t(c.message.size()));
+    const CMailPreview preview = BuildMailPreview(c.message.data(), int64_t(c.message.size()), CMailReadOptions());
     EXPECT_EQ(ToUtf8(preview.PlainText), c.plain);
     EXPECT_EQ(ToUtf8(preview.HtmlText), c.html);
     EXPECT_EQ(ToUtf8(preview.AttachmentNames), c.attachments);
@@ -198,8 +199,8 @@ TEST(GetDeclaredContentType, TakesLastFieldWithoutParameters)
     const std::string data =
         "Content-Type: text/plain\r\ncontent-TYPE: Text/HTML ; charset=x\r\n\r\nbody";
     (void)message.Load(data.data(), int64_t(data.size()));
-    EXPECT_EQ(GetDeclaredContentType(message), u"Text/HTML");
-    EXPECT_TRUE(IsDeclaredType(GetDeclaredContentType(message), "text/html"));
+    EXPECT_EQ(GetDeclaredContentType(message, CMailReadOptions()), u"Text/HTML");
+    EXPECT_TRUE(IsDeclaredType(GetDeclaredContentType(message, CMailReadOptions()), "text/html"));
 }
 
 TEST(GetDeclaredContentType, EmptyWithoutField)
@@ -207,7 +208,7 @@ TEST(GetDeclaredContentType, EmptyWithoutField)
     CMimeMessage message;
     const std::string data = "Subject: x\r\n\r\nbody";
     (void)message.Load(data.data(), int64_t(data.size()));
-    EXPECT_EQ(GetDeclaredContentType(message), u"");
+    EXPECT_EQ(GetDeclaredContentType(message, CMailReadOptions()), u"");
 }
 
 struct DeclaredTypeCase {
@@ -246,7 +247,7 @@ TEST(BuildMailBodies, HtmlBytesAreTheDecodedPartsAsUtf8)
         "Content-Type: text/html; charset=utf-8\r\n\r\n<p>\xC3\xA4</p>\r\n--b--\r\n";
     CMimeMessage message;
     (void)message.Load(data.data(), int64_t(data.size()));
-    const CMailBodies bodies = BuildMailBodies(message);
+    const CMailBodies bodies = BuildMailBodies(message, CMailReadOptions());
     EXPECT_EQ(bodies.HtmlBytes, "<p>\xC3\xA4</p><p>\xC3\xA4</p>");
     EXPECT_EQ(ToUtf8(bodies.HtmlText), "<p>\u00E4</p><p>\u00E4</p>");
     EXPECT_TRUE(bodies.PlainText.empty());
@@ -258,7 +259,7 @@ TEST(GetAttachmentDisplayName, UnfoldsAndDecodesEncodedWordName)
         "Content-Type: application/pdf;\r\n name=\"=?koi8-r?B?8NLJ?=.pdf\"\r\n\r\nx";
     CMimeMessage message;
     (void)message.Load(data.data(), int64_t(data.size()));
-    EXPECT_EQ(ToUtf8(GetAttachmentDisplayName(message)), "\u041F\u0440\u0438.pdf");
+    EXPECT_EQ(ToUtf8(GetAttachmentDisplayName(message, CMailReadOptions())), "\u041F\u0440\u0438.pdf");
 }
 
 TEST(GetAttachmentDisplayName, EmptyWithoutName)
@@ -266,7 +267,7 @@ TEST(GetAttachmentDisplayName, EmptyWithoutName)
     const std::string data = "Content-Type: application/pdf\r\n\r\nx";
     CMimeMessage message;
     (void)message.Load(data.data(), int64_t(data.size()));
-    EXPECT_TRUE(GetAttachmentDisplayName(message).empty());
+    EXPECT_TRUE(GetAttachmentDisplayName(message, CMailReadOptions()).empty());
 }
 
 // Loading stops splitting deep inside; building the records must not recurse without
@@ -280,9 +281,9 @@ TEST(MailRecordsDeepNesting, HundredThousandLevelsBuildRecords)
         data += "Content-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\r\n\r\n--b" +
                 std::to_string(i) + "\r\n";
     data += "Content-Type: text/plain\r\n\r\ninnermost";
-    const CMailSummary summary = BuildMailSummary(data.data(), int64_t(data.size()));
+    const CMailSummary summary = BuildMailSummary(data.data(), int64_t(data.size()), CMailReadOptions());
     EXPECT_FALSE(summary.HasAttachment);
-    const CMailPreview preview = BuildMailPreview(data.data(), int64_t(data.size()));
+    const CMailPreview preview = BuildMailPreview(data.data(), int64_t(data.size()), CMailReadOptions());
     EXPECT_TRUE(preview.PlainText.empty());
 }
 
@@ -290,22 +291,17 @@ TEST(MailRecordsDeepNesting, HundredThousandLevelsBuildRecords)
 // the user's locale: a Korean user sees the Korean subject a Korean mailer sent.
 TEST(MailRecordsLocale, RawHeaderBytesFollowTheLocale)
 {
-    const char* pszOld = std::getenv("LC_ALL");
-    const std::string strOld = pszOld ? pszOld : "";
     const CEmlBuffer buffer = ReadFixture("header-raw-cp949-bytes.eml");
     ASSERT_NE(buffer.Data, nullptr);
 
-    setenv("LC_ALL", "ko_KR.UTF-8", 1);
-    SetAnsiCodePageFromEnvironment();
-    const CMailSummary korean = BuildMailSummary(buffer.Data.get(), buffer.Length);
-    setenv("LC_ALL", "C", 1);
-    SetAnsiCodePageFromEnvironment();
-    const CMailSummary other = BuildMailSummary(buffer.Data.get(), buffer.Length);
-    if (pszOld)
-        setenv("LC_ALL", strOld.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
-    SetAnsiCodePageFromEnvironment();
+    CMailReadOptions koreanOptions;
+    {
+        const CScopedEnv all("LC_ALL", "ko_KR.UTF-8");
+        const CScopedEnv over(kAnsiCodePageVariable, nullptr);
+        koreanOptions = MakeMailReadOptionsFromEnvironment();
+    }
+    const CMailSummary korean = BuildMailSummary(buffer.Data.get(), buffer.Length, koreanOptions);
+    const CMailSummary other = BuildMailSummary(buffer.Data.get(), buffer.Length, CMailReadOptions());
 
     EXPECT_EQ(ToUtf8(korean.SubjectText), "\uD55C\uAE00 \uBA54\uC77C");
     EXPECT_EQ(ToUtf8(korean.FromText), "\uAE40 <kim@example.kr>");

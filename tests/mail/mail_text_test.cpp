@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct DecodeCase {
@@ -19,7 +21,7 @@ class MailTextDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(MailTextDecoding, GivesText)
 {
-    EXPECT_EQ(DecodeMailText(GetParam().bytes, GetParam().charset), GetParam().text);
+    EXPECT_EQ(DecodeMailText(GetParam().bytes, GetParam().charset, CMailReadOptions()), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,15 +79,13 @@ struct AnsiCase {
 
 void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
 
-class MailTextUnderAnsiCodePage : public ::testing::TestWithParam<AnsiCase> {
-protected:
-    void TearDown() override { ASSERT_TRUE(SetAnsiCodePage(kDefaultAnsiCodePage)); }
-};
+class MailTextUnderAnsiCodePage : public ::testing::TestWithParam<AnsiCase> {};
 
 TEST_P(MailTextUnderAnsiCodePage, GivesText)
 {
-    ASSERT_TRUE(SetAnsiCodePage(GetParam().codePage));
-    EXPECT_EQ(DecodeMailText(GetParam().bytes), GetParam().text);
+    const std::optional<CAnsiCodePage> codePage = CAnsiCodePage::FromLabel(GetParam().codePage);
+    ASSERT_TRUE(codePage);
+    EXPECT_EQ(DecodeMailText(GetParam().bytes, {}, CMailReadOptions{*codePage}), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,18 +52,15 @@ TEST(Windows1252, ConvertsEveryByteIncludingNul)
               std::u16string(u"J\u00F6rg\0\u20AC", 6));
 }
 
-class AnsiCodePage : public ::testing::Test {
-protected:
-    void TearDown() override { ASSERT_TRUE(SetAnsiCodePage(kDefaultAnsiCodePage)); }
-};
-
-TEST_F(AnsiCodePage, DefaultsToWindows1252)
+TEST(AnsiCodePage, DefaultsToWindows1252)
 {
+    const CAnsiCodePage byDefault;
+    EXPECT_EQ(byDefault.GetLabel(), "windows-1252");
+    EXPECT_EQ(byDefault.ToUtf16("J\xF6rg \x80\x9D"), u"J\u00F6rg \u20AC\u009D");
+
     const CScopedEnv all("LC_ALL", "C");
     const CScopedEnv over(kAnsiCodePageVariable, nullptr);
-    SetAnsiCodePageFromEnvironment();
-    EXPECT_EQ(GetAnsiCodePage(), "windows-1252");
-    EXPECT_EQ(AnsiToUtf16("J\xF6rg \x80\x9D"), u"J\u00F6rg \u20AC\u009D");
+    EXPECT_EQ(CAnsiCodePage::FromEnvironment().GetLabel(), "windows-1252");
 }
 
 struct LocaleCase {
@@ -152,39 +149,54 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"utf16_override_ignored", "el_GR", nullptr, nullptr, "utf-16le", "windows-1253"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AnsiCodePage, TakenFromTheLocaleOfTheUser)
+TEST(AnsiCodePage, TakenFromTheLocaleOfTheUser)
 {
     const CScopedEnv all("LC_ALL", "ko_KR.UTF-8");
     const CScopedEnv over(kAnsiCodePageVariable, nullptr);
-    SetAnsiCodePageFromEnvironment();
-    EXPECT_EQ(GetAnsiCodePage(), "cp949");
-    EXPECT_EQ(AnsiToUtf16("\xC7\xD1\xB1\xDB"), u"\uD55C\uAE00");
-    EXPECT_EQ(AnsiToUtf16(std::string("a\0\x7F", 3)), std::u16string(u"a\0\x7F", 3));
+    const CAnsiCodePage korean = CAnsiCodePage::FromEnvironment();
+    EXPECT_EQ(korean.GetLabel(), "cp949");
+    EXPECT_TRUE(korean.IsMultiByte());
+    EXPECT_EQ(korean.ToUtf16("\xC7\xD1\xB1\xDB"), u"\uD55C\uAE00");
+    EXPECT_EQ(korean.ToUtf16(std::string("a\0\x7F", 3)), std::u16string(u"a\0\x7F", 3));
 }
 
-TEST_F(AnsiCodePage, AsciiBytesOfACodePageThatIsNoAsciiSuperset)
+TEST(AnsiCodePage, AsciiBytesOfACodePageThatIsNoAsciiSuperset)
 {
     // EBCDIC: 0xC1 is "A", and the ASCII letter bytes are something else entirely
-    ASSERT_TRUE(SetAnsiCodePage("ibm037"));
-    EXPECT_EQ(AnsiToUtf16("\xC1"), u"A");
-    EXPECT_NE(AnsiToUtf16("A"), u"A");
+    const std::optional<CAnsiCodePage> ebcdic = CAnsiCodePage::FromLabel("ibm037");
+    ASSERT_TRUE(ebcdic);
+    EXPECT_EQ(ebcdic->ToUtf16("\xC1"), u"A");
+    EXPECT_NE(ebcdic->ToUtf16("A"), u"A");
 }
 
-TEST_F(AnsiCodePage, CanBeChangedToAnotherCharset)
+TEST(AnsiCodePage, NamedByAnotherCharset)
 {
-    ASSERT_TRUE(SetAnsiCodePage(" KOI8-R "));
-    EXPECT_EQ(GetAnsiCodePage(), "koi8-r");
-    EXPECT_EQ(AnsiToUtf16("\xF0\xD2\xC9"), u"\u041F\u0440\u0438");
+    const std::optional<CAnsiCodePage> cyrillic = CAnsiCodePage::FromLabel(" KOI8-R ");
+    ASSERT_TRUE(cyrillic);
+    EXPECT_EQ(cyrillic->GetLabel(), "koi8-r");
+    EXPECT_FALSE(cyrillic->IsMultiByte());
+    EXPECT_EQ(cyrillic->ToUtf16("\xF0\xD2\xC9"), u"\u041F\u0440\u0438");
+    const std::optional<CAnsiCodePage> latin2 = CAnsiCodePage::FromLabel("iso-8859-2");
+    ASSERT_TRUE(latin2);
+    EXPECT_EQ(latin2->ToUtf16("\xB1"), u"\u0105");
 }
 
-TEST_F(AnsiCodePage, RefusesUnknownAndUtf16)
+TEST(AnsiCodePage, RefusesUnknownAndUtf16)
 {
-    ASSERT_TRUE(SetAnsiCodePage("iso-8859-2"));
-    EXPECT_FALSE(SetAnsiCodePage("no-such-charset"));
-    EXPECT_FALSE(SetAnsiCodePage("utf-16le"));
-    EXPECT_FALSE(SetAnsiCodePage(""));
-    EXPECT_EQ(GetAnsiCodePage(), "iso-8859-2");
-    EXPECT_EQ(AnsiToUtf16("\xB1"), u"\u0105");
+    EXPECT_FALSE(CAnsiCodePage::FromLabel("no-such-charset"));
+    EXPECT_FALSE(CAnsiCodePage::FromLabel("utf-16le"));
+    EXPECT_FALSE(CAnsiCodePage::FromLabel(""));
+}
+
+// Two code pages live side by side: one reader's choice does not change another's.
+TEST(AnsiCodePage, EachValueKeepsItsOwnCodePage)
+{
+    const std::optional<CAnsiCodePage> korean = CAnsiCodePage::FromLabel("cp949");
+    const std::optional<CAnsiCodePage> cyrillic = CAnsiCodePage::FromLabel("windows-1251");
+    ASSERT_TRUE(korean && cyrillic);
+    EXPECT_EQ(korean->ToUtf16("\xC7\xD1"), u"\uD55C");
+    EXPECT_EQ(cyrillic->ToUtf16("\xC7\xD1"), u"\u0417\u0421");
+    EXPECT_EQ(CAnsiCodePage().ToUtf16("\xC7\xD1"), u"\u00C7\u00D1");
 }
 
 } // namespace

@@ -413,7 +413,7 @@ void TestPreview::messagePageIsItsBodyNeverItsSource()
 {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, body);
-    const CPreviewDocument document = BuildMessageDocument(message + '\0');
+    const CPreviewDocument document = BuildMessageDocument(message + '\0', CMailReadOptions());
     QVERIFY2(document.Html.startsWith(PreviewPageHead()), document.Html.constData());
     QCOMPARE(document.Html.sliced(PreviewPageHead().size()), body);
     QVERIFY(!document.Html.contains("secret-header"));
@@ -427,7 +427,8 @@ void TestPreview::messagePartsByContentId()
         "--b\r\nContent-Type: IMAGE/PNG; name=\"l.png\"\r\nContent-ID: <logo@x>\r\n"
         "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n"
         "--b\r\nContent-Type: text/html\"><script>\r\nContent-ID: <odd type>\r\n\r\nx\r\n"
-        "--b\r\nContent-Type: image/gif\r\nContent-ID: <logo@x>\r\n\r\nsecond\r\n--b--\r\n");
+        "--b\r\nContent-Type: image/gif\r\nContent-ID: <logo@x>\r\n\r\nsecond\r\n--b--\r\n",
+        CMailReadOptions());
     // The document type stays first, so the page keeps its rendering mode.
     QVERIFY(document.Html.startsWith("<!DOCTYPE html>" + PreviewPageHead()));
     QCOMPARE(document.PartsByContentId.size(), std::size_t{2});

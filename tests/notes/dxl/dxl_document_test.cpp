@@ -89,7 +89,7 @@ CExported Export(const CStoredDocument& document, const std::string& strFolder =
     CExported exported;
     exported.strXml = "<database xmlns='http://www.lotus.com/dxl'>";
     std::string strError;
-    EXPECT_TRUE(AppendDxlDocument(document, strFolder, exported.strXml, &strError)) << strError;
+    EXPECT_TRUE(AppendDxlDocument(document, strFolder, CMailReadOptions(), exported.strXml, &strError)) << strError;
     exported.strXml += "</database>";
     exported.pDoc = ParseXml(exported.strXml);
     EXPECT_TRUE(exported.pDoc) << exported.strXml;
@@ -411,7 +411,7 @@ TEST_P(DxlRefusal, NamesTheDocumentAndWritesNothing)
 {
     std::string strOut = "kept";
     std::string strError;
-    EXPECT_FALSE(AppendDxlDocument(GetParam().document, "Inbox", strOut, &strError));
+    EXPECT_FALSE(AppendDxlDocument(GetParam().document, "Inbox", CMailReadOptions(), strOut, &strError));
     EXPECT_EQ(strOut, "kept");
     EXPECT_NE(strError.find(DescribeDocumentId(GetParam().document.Unid)), std::string::npos) << strError;
     EXPECT_NE(strError.find(GetParam().reason), std::string::npos) << strError;

@@ -65,7 +65,7 @@ void AddAttachmentBytes(const CMimeBody& part, std::multiset<std::string>& bytes
             AddAttachmentBytes(*pChild, bytes);
         return;
     }
-    const std::u16string strType = GetDeclaredContentType(part);
+    const std::u16string strType = GetDeclaredContentType(part, CMailReadOptions());
     const bool bBodyText = IsBodyTextPart(part)
         && (part.FindField("Content-Type") == nullptr || IsDeclaredType(strType, "text/plain")
             || IsDeclaredType(strType, "text/html"));

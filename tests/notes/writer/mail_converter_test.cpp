@@ -61,7 +61,7 @@ protected:
     {
         m_converter.SaveBodyAsHtml = nSaveBodyAsHtml;
         std::u16string strError;
-        EXPECT_EQ(m_converter.ConvertMessage(message.data(), static_cast<int64_t>(message.size()), m_folder, &strError),
+        EXPECT_EQ(m_converter.ConvertMessage(message.data(), static_cast<int64_t>(message.size()), CMailReadOptions(), m_folder, &strError),
                   1)
             << Utf16ToUtf8(strError);
         CStoredDocument document;
@@ -524,7 +524,7 @@ TEST_F(MailConverterTest, MessageWhosePartsCannotBeHeldIsNotWritten)
         // the message is in memory already; its decoded part needs as much again
         const CAddressSpaceLimit limit(GetMappedBytes() + kBodyBytes / 2);
         ASSERT_TRUE(limit.IsSet());
-        nConverted = m_converter.ConvertMessage(message.data(), static_cast<int64_t>(message.size()), m_folder, &strError);
+        nConverted = m_converter.ConvertMessage(message.data(), static_cast<int64_t>(message.size()), CMailReadOptions(), m_folder, &strError);
     }
     EXPECT_EQ(nConverted, 0);
     EXPECT_EQ(strError, kMessageNotHeldText);
@@ -541,7 +541,7 @@ TEST_F(MailConverterTest, FullDatabaseFailsOneDocumentAndHarmsNothingSaved)
     const std::string big = Mixed("Subject: big\n", {"Content-Type: application/octet-stream; name=\"big.bin\"\n\n"
                                                      + std::string(300000, 'x')});
     std::u16string strError;
-    EXPECT_EQ(m_converter.ConvertMessage(big.data(), static_cast<int64_t>(big.size()), m_folder, &strError), 0);
+    EXPECT_EQ(m_converter.ConvertMessage(big.data(), static_cast<int64_t>(big.size()), CMailReadOptions(), m_folder, &strError), 0);
     EXPECT_EQ(Utf16ToUtf8(strError), LNGetErrorMessageText(LNERR_DISK_FULL));
     (void)m_converter.TargetDatabase.Close();
 
@@ -559,7 +559,7 @@ TEST(CollectAttachmentParts, FollowsThePartTree)
                                            "Content-Type: application/pdf\n\nnameless pdf"});
     CMimeMessage parsed;
     (void)parsed.Load(message.data(), static_cast<int64_t>(message.size()));
-    const std::vector<const CMimeBody*> parts = CollectAttachmentParts(parsed);
+    const std::vector<const CMimeBody*> parts = CollectAttachmentParts(parsed, CMailReadOptions());
     ASSERT_EQ(parts.size(), 1u) << "body texts and an inline calendar without a name are no attachments";
     EXPECT_EQ(std::string(parts[0]->GetContentView()), "nameless pdf");
 }

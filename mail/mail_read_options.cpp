@@ -1,0 +1,6 @@
+#include "mail/mail_read_options.h"
+
+CMailReadOptions MakeMailReadOptionsFromEnvironment()
+{
+    return CMailReadOptions{CAnsiCodePage::FromEnvironment()};
+}
