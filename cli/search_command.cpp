@@ -6,6 +6,7 @@
 
 #include "foldertree/folder_tree.h"
 #include "foldertree/message_search.h"
+#include "mail/mail_read_options.h"
 #include "platform/utf_convert.h"
 
 #include <sys/stat.h>
@@ -127,7 +128,9 @@ int RunSearchCommand(std::span<const std::string> args, std::ostream& out, std::
         return kCliExitUsage;
 
     CCliSearchListener listener(TrimFolderPath(strSource), out, err);
-    const CSearchCounts counts = SearchFolders(ListSearchFolders(tree, true), matcher, rule, {}, listener);
+    CMessageScanOptions options;
+    options.Read = MakeMailReadOptionsFromEnvironment();
+    const CSearchCounts counts = SearchFolders(ListSearchFolders(tree, true), matcher, rule, {}, listener, options);
     const bool bWritten = CheckOutputWritten(out, err);
     err << "Found " << counts.Hits << (counts.Hits == 1 ? " message" : " messages") << " in " << counts.Searched
         << " searched, " << counts.NotRead << " could not be read";

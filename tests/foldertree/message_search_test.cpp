@@ -26,7 +26,7 @@ void PrintTo(const MatchCase& c, std::ostream* pOut) { *pOut << c.name; }
 class MessageMatch : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(MessageMatch, FindsTheTextWhateverItsCaseAndAccents) {
-    const CMailRecord record = BuildMailRecord(GetParam().strMessage, GetSearchNeeds());
+    const CMailRecord record = BuildMailRecord(GetParam().strMessage, GetSearchNeeds(), CMailReadOptions{});
     std::u16string strScratch;
     EXPECT_EQ(CMessageMatcher(GetParam().strText).Match(record, strScratch), GetParam().field);
 }

@@ -202,7 +202,7 @@ TEST(SaveAttachment, SaveAllGivesEachAFreeName) {
         "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\nAAEC\r\n--b--\r\n";
     CMailRecordNeeds needs;
     needs.Parts.Attachments = true;
-    const CMailRecord record = BuildMailRecord(strMessage, needs);
+    const CMailRecord record = BuildMailRecord(strMessage, needs, CMailReadOptions{});
     const std::vector<CStoredAttachment> vecAttachments = ListStoredAttachments(record);
     ASSERT_EQ(vecAttachments.size(), 3u);
     EXPECT_EQ(vecAttachments[2].Name, u"attachment-3.bin");
