@@ -4,6 +4,7 @@
 
 #include "main_frame.h"
 
+#include "database_failure_text.h"
 #include "file_view.h"
 #include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
@@ -75,10 +76,13 @@ void CMainFrame::ConversionWorker(const CConversionSettings& settings)
         return;
     }
     if (!result.DatabaseOpened) {
-        // "Database not created." alone does not tell the user what to change.
+        // "Database not created." alone does not tell the user what to change: the log
+        // keeps the store's words, the box says it plainly.
         const QString strReason = QString::fromStdString(result.FailureReason);
         SendLogEntry(CLogEntry::Make(ELogEntryKind::DatabaseFailure, strReason));
-        ShowMessageBox(QString::fromUtf16(kDatabaseNotCreatedText) + QStringLiteral(":\n") + strReason,
+        const std::string strTarget =
+            settings.UseExistingDatabase ? result.DatabasePath : settings.DestinationPath;
+        ShowMessageBox(DescribeDatabaseFailure(settings.UseExistingDatabase, strTarget, result.FailureReason),
                        EMessageIcon::None, EMessageButtons::Ok, QString::fromUtf16(kAppName));
         return;
     }

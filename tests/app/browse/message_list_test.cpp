@@ -13,6 +13,7 @@
 
 #include "mail/eml_file.h"
 #include "mail/mail_date.h"
+#include "mail/mail_record.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -76,6 +77,8 @@ private slots:
     void sortOrders_data();
     void sortOrders();
     void rowTakesItsInstantFromTheRecord();
+    void attachmentMarkFollowsWhatSaveStores_data();
+    void attachmentMarkFollowsWhatSaveStores();
     void filterHidesRowsAndKeepsTheirIds();
     void newListingClearsFiltersKeepsSortAndCountsHiddenRows();
     void filterBoxesMoveWithTheirColumns();
@@ -343,6 +346,39 @@ void TestMessageList::rowTakesItsInstantFromTheRecord()
     QVERIFY(!model.FindRow(1)->DateInstant);
     QCOMPARE(ShownColumn(model, CMessageListModel::kDateTime),
              (QStringList{"1 Jan 2016 00:00 +0000", "1 Jan 2016 00:00 +0000"}));
+}
+
+void TestMessageList::attachmentMarkFollowsWhatSaveStores_data()
+{
+    QTest::addColumn<QByteArray>("part");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("named pdf")
+        << QByteArray("Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=a.pdf\r\n\r\nx\r\n")
+        << true;
+    // Stored as "attachment-1.bin": the mark must not wait for a name.
+    QTest::newRow("nameless binary") << QByteArray("Content-Type: application/octet-stream\r\n\r\nx\r\n") << true;
+    QTest::newRow("nameless inline picture")
+        << QByteArray("Content-Type: image/png\r\nContent-Disposition: inline\r\n\r\nx\r\n") << true;
+    QTest::newRow("forwarded message") << QByteArray("Content-Type: message/rfc822\r\n\r\nSubject: in\r\n\r\nx\r\n")
+                                       << true;
+    QTest::newRow("second body text") << QByteArray("Content-Type: text/html\r\n\r\n<p>x</p>\r\n") << false;
+}
+
+void TestMessageList::attachmentMarkFollowsWhatSaveStores()
+{
+    QFETCH(QByteArray, part);
+    QFETCH(bool, marked);
+    const QByteArray message = "Subject: s\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+                               "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n--b\r\n"
+                               + part + "--b--\r\n";
+    // The record as the scan reads it for a row.
+    const CMailRecord record =
+        BuildMailRecord(std::string_view(message.constData(), static_cast<std::size_t>(message.size())),
+                        GetMessageRowNeeds());
+    CMessageListModel& model = m_pGrid->GetModel();
+    model.AppendRow(record);
+    QCOMPARE(model.FindRow(0)->HasAttachment, marked);
+    QCOMPARE(model.index(0, CMessageListModel::kAttachment).data().toString(), marked ? QStringLiteral("Yes") : QString());
 }
 
 void TestMessageList::filterHidesRowsAndKeepsTheirIds()

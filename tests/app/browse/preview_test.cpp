@@ -175,6 +175,8 @@ void TestPreview::rowClickShowsHeaderAndAttachments_data()
         << "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner body\r\n"
                + Attachment("image/png", "")
         << QStringList{"attachment-1.eml", "attachment-2.png"};
+    QTest::newRow("nameless binary")
+        << QByteArray("--b\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n") << QStringList{"attachment-1.bin"};
 }
 
 void TestPreview::rowClickShowsHeaderAndAttachments()
