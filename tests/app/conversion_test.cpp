@@ -5,7 +5,7 @@
 
 #include "database_failure_text.h"
 #include "file_view.h"
-#include "html_report.h"
+#include "html_report_grid.h"
 #include "log_list.h"
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"

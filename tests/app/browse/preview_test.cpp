@@ -13,6 +13,7 @@
 #include "preview_document.h"
 #include "preview_files.h"
 #include "preview_files_p.h"
+#include "preview_worker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,6 +89,7 @@ private slots:
     void messagePageIsItsBodyNeverItsSource_data();
     void messagePageIsItsBodyNeverItsSource();
     void messagePartsByContentId();
+    void preparedPreviewHoldsTheWholeView();
 
 private:
     // Previews the message written to the listed folder as strFileName, as a click
@@ -443,6 +445,30 @@ void TestPreview::messagePartsByContentId()
     QVERIFY(pOdd != nullptr);
     QCOMPARE(pOdd->ContentType, QByteArray("text/html"));
     QCOMPARE(document.FindPart(QStringLiteral("missing@x")), nullptr);
+}
+
+// What the worker hands the panel is the whole view, made from the one read of the
+// file: body, inline picture by its Content-ID and the stored attachments.
+void TestPreview::preparedPreviewHoldsTheWholeView()
+{
+    const QTemporaryDir folder;
+    QVERIFY(WriteTestFile(folder.filePath("m.eml"),
+                          "Subject: s\r\nContent-Type: multipart/related; boundary=b\r\n\r\n"
+                          "--b\r\nContent-Type: text/html\r\n\r\n<p>hi <img src=\"cid:logo@x\"></p>\r\n"
+                          "--b\r\nContent-Type: image/png\r\nContent-ID: <logo@x>\r\n"
+                          "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n--b--\r\n"));
+    const QString strWorkspace = folder.filePath("ws");
+    QVERIFY(QDir().mkpath(strWorkspace));
+    const CPreparedPreview prepared =
+        PreparePreview({QFile::encodeName(folder.path()).toStdString(), "m.eml", {}, {}, {}, {}}, strWorkspace);
+    QVERIFY(prepared.Read);
+    QVERIFY(prepared.PagePath.startsWith(strWorkspace));
+    QVERIFY(prepared.Document != nullptr);
+    QVERIFY(prepared.Document->Html.contains("<p>hi <img src=\"cid:logo@x\"></p>"));
+    const CPreviewPart* pLogo = prepared.Document->FindPart(QStringLiteral("logo@x"));
+    QVERIFY(pLogo != nullptr);
+    QCOMPARE(pLogo->Content, QByteArray("ABC"));
+    QCOMPARE(prepared.AttachmentNames, QStringList{"attachment-1.png"});
 }
 
 ORVANE_APP_TEST_MAIN(TestPreview)
