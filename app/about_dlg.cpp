@@ -174,7 +174,7 @@ void COrvaneAboutDlg::InitDialog(const CProductConfig& config)
 
     m_pNotice->setText(config.Notice);
     m_pNotice->setFont(m_fontAbout);
-    m_pProductName->setText(QStringLiteral("Orvane EML to NSF Converter."));
+    m_pProductName->setText(kStrAppTitle + QLatin1Char('.'));
     m_pProductName->setFont(m_fontAbout);
     setWindowTitle(kStrMessageCaption);
     LayOut();

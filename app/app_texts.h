@@ -3,9 +3,9 @@
 
 #include <QString>
 
+// The product's name, and the caption of the program's message boxes.
 inline const QString kStrAppTitle = QStringLiteral("Orvane EML to NSF Converter");
-// Caption of the program's message boxes.
-inline const QString kStrMessageCaption = QStringLiteral("Orvane EML to NSF Converter v2.0");
+inline const QString kStrMessageCaption = kStrAppTitle + QStringLiteral(" v2.0");
 
 inline const QString kStrSettingsOrganization = QStringLiteral("OrvaneEMLtoNSFconvFullv2.0");
 inline const QString kStrDesktopFileName = QStringLiteral("orvane-eml2nsf");
@@ -17,6 +17,12 @@ inline const QString kStrBusyRefusal =
 inline const QString kStrStoppedFinishing = QStringLiteral("The stopped process is finishing; please wait.");
 inline const QString kStrCloseRefusal =
     QStringLiteral("Please stop the running process to close the application.");
+// The boxes that close a Save (EConversionClosing).
+inline const QString kStrDatabaseNotCreated = QStringLiteral("Database not created");
+inline const QString kStrSavingCompleted = QStringLiteral("Saving process completed.");
+inline const QString kStrSavingIncomplete = QStringLiteral(
+    "Saving process completed, but the database is incomplete: its file ending in \"-wal\" holds the last "
+    "documents and must stay beside it.");
 // First lines of the box that ends a Save which did not convert every message.
 inline const QString kStrSaveStopped = QStringLiteral("Saving process stopped before its end.");
 inline const QString kStrSaveWithProblems =

@@ -1,5 +1,7 @@
 #include "html_report.h"
 
+#include "app_texts.h"
+
 #include "platform/write_all.h"
 
 #include <QFile>
@@ -85,9 +87,8 @@ QString EscapeHtmlReportCell(const QString& strText)
 
 QString BuildHtmlReportPage(const CHtmlReportTable& table)
 {
-    QString strPage = QStringLiteral(
-        "<html><head><title>Orvane EML to NSF Converter Report</title></head><body>"
-        "<TABLE BORDER=1>\r\n");
+    QString strPage = QStringLiteral("<html><head><title>") + kStrAppTitle
+                      + QStringLiteral(" Report</title></head><body><TABLE BORDER=1>\r\n");
     AppendHeaderRow(strPage, table.ColumnTitles);
     for (const std::vector<QString>& cells : table.Rows)
         AppendRow(strPage, cells, table.ColumnTitles.size());

@@ -154,10 +154,10 @@ void CMainFrame::FillRibbon()
 {
     m_pRibbonBar->GetApplicationButton()->setIcon(QIcon(QStringLiteral(":/icons/orvane-eml2nsf.svg")));
     m_pRibbonBar->GetApplicationButton()->setToolTip(kStrAppTitle);
-    m_pRibbonBar->SetCategoryName(QStringLiteral("Orvane EML to NSF Converter"));
+    m_pRibbonBar->SetCategoryName(kStrAppTitle);
 
     const QIcon panelImage(QStringLiteral(":/icons/ribbon/panel.svg"));
-    CRibbonPanel* pMain = m_pRibbonBar->AddPanel(QStringLiteral("Orvane EML to NSF Converter"), panelImage);
+    CRibbonPanel* pMain = m_pRibbonBar->AddPanel(kStrAppTitle, panelImage);
     for (const CRibbonButtonInfo& info : kMainPanelButtons)
         pMain->AddButton(info);
     CRibbonPanel* pAbout = m_pRibbonBar->AddPanel(QStringLiteral("About EML to NSF Converter"), panelImage);

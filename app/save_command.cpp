@@ -83,7 +83,7 @@ void CMainFrame::ConversionWorker(const CConversionSettings& settings)
         const std::string strTarget =
             settings.UseExistingDatabase ? result.DatabasePath : settings.DestinationPath;
         ShowMessageBox(DescribeDatabaseFailure(settings.UseExistingDatabase, strTarget, result.FailureReason),
-                       EMessageIcon::None, EMessageButtons::Ok, QString::fromUtf16(kAppName));
+                       EMessageIcon::None, EMessageButtons::Ok, kStrAppTitle);
         return;
     }
     if (!settings.UseExistingDatabase) {

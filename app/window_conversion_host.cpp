@@ -6,15 +6,6 @@
 
 #include "notes/conversion_run.h"
 
-namespace {
-
-QString FromUtf16(const std::u16string& strText)
-{
-    return QString::fromUtf16(strText.data(), static_cast<qsizetype>(strText.size()));
-}
-
-}  // namespace
-
 CWindowConversionHost::CWindowConversionHost(CMainFrame& frame) : QObject(&frame), m_Frame(frame)
 {
     setObjectName(QStringLiteral("WindowConversionHost"));
@@ -65,16 +56,15 @@ void CWindowConversionHost::BeginRun()
     m_RunCounts.reset();
 }
 
-void CWindowConversionHost::ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                                           EConversionMessageIcon icon)
+void CWindowConversionHost::ShowClosingMessage(EConversionClosing closing)
 {
     // "Database not created" alone does not tell the user what to change: the window
     // shows it with the reason once the run has returned it (ShowDatabaseNotCreated).
-    if (strText == kDatabaseNotCreatedText)
+    if (closing == EConversionClosing::DatabaseNotCreated)
         return;
-    EMessageIcon eIcon = icon == EConversionMessageIcon::None ? EMessageIcon::None : EMessageIcon::Information;
-    QString strShown = FromUtf16(strText);
-    if (strText == kSavingCompletedText && m_RunCounts) {
+    EMessageIcon eIcon = EMessageIcon::Information;
+    QString strShown = closing == EConversionClosing::SavingIncomplete ? kStrSavingIncomplete : kStrSavingCompleted;
+    if (closing == EConversionClosing::SavingCompleted && m_RunCounts) {
         const bool bStopped = m_Frame.WasStopConfirmed();
         if (bStopped || !m_RunCounts->Counts.AllConverted()) {
             // The counts line of the log, under a first line that says what happened.
@@ -85,5 +75,5 @@ void CWindowConversionHost::ShowMessageBox(const std::u16string& strText, const 
     }
     // Every line logged so far is on screen before the box.
     m_Frame.SendUpdate([&] { m_Frame.m_pLogList->GetLog().FlushQueuedEntries(); });
-    m_Frame.ShowMessageBox(strShown, eIcon, EMessageButtons::Ok, FromUtf16(strCaption));
+    m_Frame.ShowMessageBox(strShown, eIcon, EMessageButtons::Ok, kStrMessageCaption);
 }

@@ -30,8 +30,7 @@ public:
     // Owned by the main window, shown by its thread. A run that ends with messages
     // not converted, or that was stopped, does not end on the plain completion box:
     // the box says so, with the run's counts, under the warning icon.
-    void ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                        EConversionMessageIcon icon) override;
+    void ShowClosingMessage(EConversionClosing closing) override;
 
     // Called by the window when a run starts: forget the last run's counts.
     void BeginRun();

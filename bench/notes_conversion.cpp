@@ -16,7 +16,7 @@ public:
     void AppendLogEntry(const CConversionLogEntry&) override {}
     void ShowProgress(bool) override {}
     void ReportProgress(const CConversionProgress&) override {}
-    void ShowMessageBox(const std::u16string&, const std::u16string&, EConversionMessageIcon) override {}
+    void ShowClosingMessage(EConversionClosing) override {}
 
 private:
     bool m_bRunning = false;

@@ -79,7 +79,7 @@ public:
     }
 
     // The command line shows the run's outcome from its result and its log lines.
-    void ShowMessageBox(const std::u16string&, const std::u16string&, EConversionMessageIcon) override {}
+    void ShowClosingMessage(EConversionClosing) override {}
 
 private:
     void ClearProgressLine()

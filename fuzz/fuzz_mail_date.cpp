@@ -2,6 +2,7 @@
 // the parser promises, with a zone offset RFC 5322 allows, and parsing the same text
 // twice must give the same answer; its local time must convert.
 #include "mail/mail_date.h"
+#include "notes/posted_date.h"
 
 #include <cstddef>
 #include <cstdint>

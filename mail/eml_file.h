@@ -20,7 +20,6 @@ struct CEmlBuffer {
 
 // A message file is read with the file reader's statuses and reasons
 // (DescribeReadFileStatus); IsLink never comes, as links are read through.
-using EEmlReadStatus = EReadFileStatus;  // the name the desktop program's readers still spell
 
 // Files above this size are refused rather than risking the memory of the machine.
 inline constexpr int64_t kMaxEmlFileSize = int64_t{4} << 30;

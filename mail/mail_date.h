@@ -39,35 +39,7 @@ struct CMailDate
 // ASCII outside a comment, an empty text. The caller then keeps its fallback.
 [[nodiscard]] std::optional<CMailDate> ParseMailDate(std::u16string_view strDate);
 
-// A calendar time of the workstation's zone, as the TZ rules (daylight saving
-// included) give it for one instant.
-struct CLocalDateTime
-{
-    int Year = 0;
-    int Month = 0;   // 1 to 12
-    int Day = 0;     // 1 to 31
-    int Hour = 0;    // 0 to 23
-    int Minute = 0;  // 0 to 59
-    int Second = 0;  // 0 to 59
-    // Offset of this local time from UTC in seconds, east positive, daylight saving
-    // included (+7200 for 10:00 CEST standing for 08:00 UTC).
-    int32_t UtcOffsetSeconds = 0;
-    bool DaylightSaving = false;
-    // The zone's abbreviation for this instant ("CET", "EDT"); may be empty.
-    std::string ZoneName;
-};
-
-// Bounds of the instants ConvertToLocalTime converts: 1900-01-01 00:00:00 UTC to
-// 9999-12-31 23:59:59 UTC, the years ParseMailDate can give.
+// The instants of the years ParseMailDate can give: 1900-01-01 00:00:00 UTC to
+// 9999-12-31 23:59:59 UTC.
 inline constexpr int64_t kEarliestLocalInstant = -2208988800;
 inline constexpr int64_t kLatestLocalInstant = 253402300799;
-
-// The local calendar time of an instant in the workstation's zone (TZ, through
-// localtime_r). Returns no value for an instant outside kEarliestLocalInstant to
-// kLatestLocalInstant, or whose local date falls outside the years 1900 to 9999
-// (a zone far east of UTC at the very end of 9999), or when the system cannot
-// convert it. Everything from 1 January 1970 to 31 December 3000 converts.
-[[nodiscard]] std::optional<CLocalDateTime> ConvertToLocalTime(int64_t nUtcSeconds);
-
-// The local calendar time of now: the fallback for a Date that could not be parsed.
-[[nodiscard]] CLocalDateTime GetCurrentLocalTime();

@@ -2,10 +2,10 @@
 
 #include "mail/attachment_names.h"
 #include "mail/html_charset.h"
-#include "mail/mail_summary.h"
 #include "mail/mail_text.h"
 #include "mime/mime_char.h"
 #include "mime/mime_message.h"
+#include "platform/ansi_code_page.h"
 #include "platform/utf_convert.h"
 
 #include <algorithm>
@@ -238,6 +238,16 @@ bool IsBodyTextPart(const CMimeBody& part)
 std::u16string GetBodyText(const CMimeBody& part)
 {
     return DecodeMailText(part.GetContentView(), part.GetFieldParameter("Content-Type", "charset"));
+}
+
+std::u16string GetDeclaredContentType(const CMimeBody& part)
+{
+    std::u16string declared;
+    for (const CMimeHeaderField& field : part.GetFields()) {
+        if (EqualsNoCase(field.GetFieldName(), "content-type"))
+            declared = AnsiToUtf16(field.GetPlainValue());
+    }
+    return declared;
 }
 
 bool IsDeclaredType(std::u16string_view declaredType, std::string_view type)

@@ -91,6 +91,11 @@ enum class EBodyTextKind { None, Plain, Html };
 // DecodeMailText with the charset parameter of its first Content-Type field.
 [[nodiscard]] std::u16string GetBodyText(const CMimeBody& part);
 
+// The part's declared type: the value without parameters of its LAST Content-Type
+// field, as wide text (ANSI code page); empty when it has none. Compare it with
+// IsDeclaredType.
+[[nodiscard]] std::u16string GetDeclaredContentType(const CMimeBody& part);
+
 // True when a declared type (GetDeclaredContentType) names the given type: ASCII case
 // and white space (CR and LF included) at both ends are ignored. type is lower case,
 // e.g. "text/plain".

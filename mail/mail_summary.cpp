@@ -3,21 +3,8 @@
 #include "mail/mail_parts.h"
 #include "mail/mail_record.h"
 #include "mime/mime_body.h"
-#include "mime/mime_char.h"
-
-#include "platform/ansi_code_page.h"
 
 #include <utility>
-
-std::u16string GetDeclaredContentType(const CMimeBody& part)
-{
-    std::u16string declared;
-    for (const CMimeHeaderField& field : part.GetFields()) {
-        if (EqualsNoCase(field.GetFieldName(), "content-type"))
-            declared = AnsiToUtf16(field.GetPlainValue());
-    }
-    return declared;
-}
 
 CMailRecordNeeds GetSummaryNeeds()
 {

@@ -25,11 +25,6 @@ struct CMailPreview {
     std::u16string AttachmentNames;  // attachment names joined by ",", trailing commas removed
 };
 
-// The part's declared type: the value without parameters of its LAST Content-Type
-// field, as wide text (ANSI code page); empty when it has none. Compare it with
-// IsDeclaredType.
-[[nodiscard]] std::u16string GetDeclaredContentType(const CMimeBody& part);
-
 // What a record must hold for each view (BuildMailRecord).
 struct CMailRecordNeeds;
 [[nodiscard]] CMailRecordNeeds GetSummaryNeeds();

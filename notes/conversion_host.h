@@ -5,7 +5,14 @@
 
 #include "conversion_log.h"
 
-enum class EConversionMessageIcon { None, Information };
+// How a run ends, for the box that closes it; its text and caption are the host's.
+enum class EConversionClosing {
+    DatabaseNotCreated,  // the database could not be created or opened; nothing was written
+    SavingCompleted,     // the walk ended (its end or a Stop) and the database was closed
+    // The same, but the database file lacks what its write-ahead log (its file ending
+    // in "-wal") holds: the last documents, which stay there beside it.
+    SavingIncomplete,
+};
 
 // Where a run stands, for a progress display (the window only shows a moving bar; the
 // command line prints a line).
@@ -43,7 +50,6 @@ public:
     virtual void ShowProgress(bool bShow) = 0;
     virtual void ReportProgress(const CConversionProgress& progress) = 0;
 
-    // A message box owned by the main window; returns once it is closed.
-    virtual void ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                                EConversionMessageIcon icon) = 0;
+    // The box that closes the run, owned by the main window; returns once it is closed.
+    virtual void ShowClosingMessage(EConversionClosing closing) = 0;
 };

@@ -94,7 +94,7 @@ CConversionResult CConversionRun::ConversionWorker()
     LNNotesSession threadSession;
     (void)threadSession.InitThread();
     if (!OpenTargetDatabase(result)) {
-        m_host.ShowMessageBox(kDatabaseNotCreatedText, kAppName, EConversionMessageIcon::None);
+        m_host.ShowClosingMessage(EConversionClosing::DatabaseNotCreated);
         (void)threadSession.TermThread();
         Log(MakeEntry(EConversionLogKind::DatabaseNotCreated));
         m_host.SetRunning(false);
@@ -129,8 +129,8 @@ CConversionResult CConversionRun::ConversionWorker()
         Log(incomplete);
     }
     result.Counts = m_counts;
-    m_host.ShowMessageBox(result.DatabaseIncomplete ? kSavingIncompleteText : kSavingCompletedText, kMessageBoxCaption,
-                          EConversionMessageIcon::Information);
+    m_host.ShowClosingMessage(result.DatabaseIncomplete ? EConversionClosing::SavingIncomplete
+                                                        : EConversionClosing::SavingCompleted);
     return result;
 }
 
@@ -221,29 +221,49 @@ void CConversionRun::ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem)
     }
     m_progress.FilesInFolder = static_cast<int64_t>(scan.GetCount());
     m_progress.FileInFolder = 0;
-    // While the store writes one message, the next ones are read and parsed; a Stop
-    // ends the folder after the message being written, and those read ahead are
-    // neither written nor logged.
-    (void)scan.Run(MakeConversionScanOptions(m_converter.GetRecordNeeds()), {},
-                   [&](CScannedMessage&& message, bool) {
-                       if (!m_host.IsRunning())
-                           return false;
-                       ConvertFile(scan.GetPath(message.Index), message, folder);
-                       ++m_progress.FileInFolder;
-                       ++m_progress.MessagesDone;
-                       m_progress.Counts = m_counts;
-                       m_host.ReportProgress(m_progress);
-                       return true;
-                   });
+    // While the store writes one message, the next ones are read, parsed and made into
+    // documents on the other processors; a Stop ends the folder after the message being
+    // written, and those read ahead are neither written nor logged.
+    (void)scan.RunMaking(
+        MakeConversionScanOptions(m_converter.GetRecordNeeds()), {},
+        [this](CScannedMessage&& message) { return PrepareScannedMessage(std::move(message)); },
+        [&](CPreparedMessage&& message, bool) {
+            if (!m_host.IsRunning())
+                return false;
+            ConvertFile(scan.GetPath(message.Scanned.Index), message, folder);
+            ++m_progress.FileInFolder;
+            ++m_progress.MessagesDone;
+            m_progress.Counts = m_counts;
+            m_host.ReportProgress(m_progress);
+            return true;
+        });
 }
 
-void CConversionRun::ConvertFile(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder)
+CConversionRun::CPreparedMessage CConversionRun::PrepareScannedMessage(CScannedMessage&& scanned) const
+{
+    CPreparedMessage message;
+    message.Scanned = std::move(scanned);
+    CMailRecord& record = message.Scanned.Record;
+    if (!message.Scanned.IsRead() || !record.IsWhole())
+        return message;
+    try {
+        message.Document = m_converter.PrepareMessage(record);
+        // the document holds the texts now; the attachments' bytes stay in the message
+        record.Bodies = {};
+    } catch (...) {
+        // the message fails when its turn comes, as if it had failed there
+        message.Scanned.Failure = std::current_exception();
+    }
+    return message;
+}
+
+void CConversionRun::ConvertFile(const std::string& strPath, const CPreparedMessage& message, LNViewFolder& folder)
 {
     // Whatever one message does (memory running out on a huge or strangely built one
     // included) fails that message only; the run goes on with the next file.
     try {
-        if (message.Failure)
-            std::rethrow_exception(message.Failure);
+        if (message.Scanned.Failure)
+            std::rethrow_exception(message.Scanned.Failure);
         ConvertReadMessage(strPath, message, folder);
     } catch (const std::bad_alloc&) {
         LogFileFailure(strPath, u"not enough memory to convert the message");
@@ -262,9 +282,10 @@ void CConversionRun::LogFileFailure(const std::string& strPath, const std::u16st
     Log(std::move(entry));
 }
 
-void CConversionRun::ConvertReadMessage(const std::string& strPath, const CScannedMessage& message,
+void CConversionRun::ConvertReadMessage(const std::string& strPath, const CPreparedMessage& prepared,
                                         LNViewFolder& folder)
 {
+    const CScannedMessage& message = prepared.Scanned;
     if (message.Status != EReadFileStatus::Ok) {
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FileNotRead);
         entry.Path = Utf8ToUtf16(strPath);
@@ -284,7 +305,8 @@ void CConversionRun::ConvertReadMessage(const std::string& strPath, const CScann
         return;
     }
     // without its own folder a message is not written at all, so never misfiled
-    const int nConverted = m_strFolderError.empty() ? m_converter.ConvertMessage(record, folder, &entry.ErrorText) : 0;
+    const int nConverted = m_strFolderError.empty() ? m_converter.WriteMessage(record, prepared.Document, folder, &entry.ErrorText)
+                                                           : 0;
     if (!m_strFolderError.empty())
         entry.ErrorText = m_strFolderError;
     entry.Kind = nConverted ? EConversionLogKind::MessageSaved : EConversionLogKind::MessageNotSaved;

@@ -12,21 +12,12 @@
 #include "notes/conversion_log.h"
 #include "notes/filed_messages.h"
 #include "notes/lnapi/ln_view_folder.h"
+#include "notes/prepared_document.h"
 #include "notes/target_database.h"
 
 class CFolderTree;
 struct CFolderTreeItem;
 class CMailConverter;
-
-// The texts and captions of the run's message boxes.
-inline constexpr const char16_t* kAppName = u"Orvane EML to NSF Converter";
-inline constexpr const char16_t* kMessageBoxCaption = u"Orvane EML to NSF Converter v2.0";
-inline constexpr const char16_t* kDatabaseNotCreatedText = u"Database not created";
-inline constexpr const char16_t* kSavingCompletedText = u"Saving process completed.";
-// The closing box when the database file lacks what its write-ahead log holds.
-inline constexpr const char16_t* kSavingIncompleteText =
-    u"Saving process completed, but the database is incomplete: its file ending in \"-wal\" holds the last "
-    u"documents and must stay beside it.";
 
 struct CConversionResult {
     bool DatabaseOpened = false;  // false: "Database not created", nothing was written
@@ -65,12 +56,20 @@ public:
     void ConvertFolder(LNViewFolder folder, CFolderTreeItem* pItem);
 
 private:
+    // A message as the writer takes it: read, parsed and its document prepared.
+    struct CPreparedMessage {
+        CScannedMessage Scanned;
+        CPreparedDocument Document;  // views into Scanned's message
+    };
+
+    // Runs on the reading threads: reads only the converter's settings.
+    [[nodiscard]] CPreparedMessage PrepareScannedMessage(CScannedMessage&& scanned) const;
     [[nodiscard]] bool OpenTargetDatabase(CConversionResult& result);
     // The message files of pFirstItem and of the items checked after it, as the walk
     // would visit them now.
     [[nodiscard]] int64_t CountMessagesToConvert(CFolderTreeItem* pFirstItem) const;
-    void ConvertFile(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder);
-    void ConvertReadMessage(const std::string& strPath, const CScannedMessage& message, LNViewFolder& folder);
+    void ConvertFile(const std::string& strPath, const CPreparedMessage& message, LNViewFolder& folder);
+    void ConvertReadMessage(const std::string& strPath, const CPreparedMessage& prepared, LNViewFolder& folder);
     void LogFileFailure(const std::string& strPath, const std::u16string& strReason);
     void Log(CConversionLogEntry entry);
 

@@ -11,24 +11,10 @@
 #include "notes/lnapi/ln_note.h"
 #include "notes/lnapi/ln_session.h"
 #include "notes/lnapi/ln_view_folder.h"
+#include "notes/prepared_document.h"
 
-struct CMailAttachment;
-struct CMailBodies;
 struct CMailRecord;
 struct CMailRecordNeeds;
-
-// An HTML body of this many bytes or more is stored as several raw Body items of
-// kHtmlBodyPieceBytes each (the last one holding the rest).
-inline constexpr int64_t kHtmlBodySplitBytes = 65534;
-inline constexpr int64_t kHtmlBodyPieceBytes = 32768;
-// The item type number of a raw HTML body piece.
-inline constexpr LNITEMTYPE kHtmlBodyItemType = 21;
-
-// The message's identity on its document: the Message-ID field (which also lets Notes
-// thread conversations) and the SHA-256 of the message's bytes in hex, by which a run
-// that skips existing messages knows a message it filed before.
-inline constexpr const char* kMessageIdItem = "$MessageID";
-inline constexpr const char* kMessageDigestItem = "$OrvaneDigest";
 
 // The reason logged for a message whose Load failed (below 0): its parts could not be
 // held in memory, so it is not written at all rather than written incomplete.
@@ -60,12 +46,20 @@ public:
     // the record's memory into the document; no file is written.
     int ConvertMessage(const CMailRecord& record, LNViewFolder folder, std::u16string* pError = nullptr);
 
+    // The two halves of ConvertMessage(record, ...). PrepareMessage makes the document
+    // with the current SaveBodyAsHtml and touches no database, so several threads may
+    // prepare while one writes; it never throws (the failure stays in the document).
+    // WriteMessage writes it as ConvertMessage does, returning the same results and
+    // reasons; the record it was prepared from must still be there.
+    [[nodiscard]] CPreparedDocument PrepareMessage(const CMailRecord& record) const;
+    int WriteMessage(const CMailRecord& record, const CPreparedDocument& prepared, LNViewFolder folder,
+                     std::u16string* pError = nullptr);
+
     // What a record must hold for ConvertMessage with the current SaveBodyAsHtml: every
     // header of the document, the parsed Date, the message's identity, the attachments,
     // the plain body and the HTML body as text (text mode) or as its bytes (HTML mode).
     [[nodiscard]] CMailRecordNeeds GetRecordNeeds() const;
 
 private:
-    void WriteDocument(const CMailRecord& record, LNDocument& document);
-    void AddBody(const CMailBodies& bodies, LNDocument& document);
+    static void WriteDocument(const CPreparedDocument& prepared, LNDocument& document);
 };

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::array<uint32_t, 64> kRoundConstants = {
@@ -57,15 +62,93 @@ void CompressBlock(CState& state, const unsigned char* pBlock)
         state[i] += work[i];
 }
 
+void CompressBlocksPortable(CState& state, const unsigned char* pBlocks, std::size_t nBlocks)
+{
+    for (std::size_t n = 0; n < nBlocks; ++n)
+        CompressBlock(state, pBlocks + 64 * n);
+}
+
+#if defined(__x86_64__)
+
+// The processor's SHA extensions do a block in a fraction of the time of the portable
+// rounds; a message's digest is taken on every conversion, so it is worth the second path.
+// The state is kept as the instructions want it: ABEF in one register, CDGH in the other.
+__attribute__((target("sha,sse4.1"))) void CompressBlocksShaExtensions(CState& state, const unsigned char* pBlocks,
+                                                                         std::size_t nBlocks)
+{
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+
+    for (std::size_t n = 0; n < nBlocks; ++n) {
+        const unsigned char* pBlock = pBlocks + 64 * n;
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        // four words of the schedule per group of four rounds, the last four groups' kept
+        __m128i words[4] = {};
+        for (int nGroup = 0; nGroup < 16; ++nGroup) {
+            __m128i& current = words[nGroup % 4];
+            if (nGroup < 4) {
+                current = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock + 16 * nGroup)),
+                                           byteSwap);
+            } else {
+                const __m128i& last = words[(nGroup + 3) % 4];
+                const __m128i& beforeLast = words[(nGroup + 2) % 4];
+                const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(current, words[(nGroup + 1) % 4]),
+                                                  _mm_alignr_epi8(last, beforeLast, 4));
+                current = _mm_sha256msg2_epu32(sum, last);
+            }
+            __m128i roundInput = _mm_add_epi32(
+                current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[4 * nGroup])));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, roundInput);
+            roundInput = _mm_shuffle_epi32(roundInput, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, roundInput);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool HasShaExtensions()
+{
+    unsigned int nEax = 0, nEbx = 0, nEcx = 0, nEdx = 0;
+    if (__get_cpuid(1, &nEax, &nEbx, &nEcx, &nEdx) == 0)
+        return false;
+    const bool bSse41 = (nEcx & bit_SSE4_1) != 0 && (nEcx & bit_SSSE3) != 0;
+    if (__get_cpuid_count(7, 0, &nEax, &nEbx, &nEcx, &nEdx) == 0)
+        return false;
+    return bSse41 && (nEbx & bit_SHA) != 0;
+}
+
+#endif
+
+using CompressBlocksFunction = void (*)(CState&, const unsigned char*, std::size_t);
+
+CompressBlocksFunction ChooseCompressBlocks()
+{
+#if defined(__x86_64__)
+    if (HasShaExtensions())
+        return CompressBlocksShaExtensions;
+#endif
+    return CompressBlocksPortable;
+}
+
 } // namespace
 
 std::string Sha256Hex(std::string_view bytes)
 {
     CState state = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const auto* pData = reinterpret_cast<const unsigned char*>(bytes.data());
+    static const CompressBlocksFunction compressBlocks = ChooseCompressBlocks();
     const std::size_t nFull = bytes.size() / 64;
-    for (std::size_t n = 0; n < nFull; ++n)
-        CompressBlock(state, pData + 64 * n);
+    compressBlocks(state, pData, nFull);
 
     // the rest, the 0x80 marker, zeros and the length in bits fill one or two last blocks
     std::array<unsigned char, 128> tail{};
@@ -77,9 +160,7 @@ std::string Sha256Hex(std::string_view bytes)
     const uint64_t nBits = static_cast<uint64_t>(bytes.size()) * 8;
     for (int i = 0; i < 8; ++i)
         tail[nTailBytes - 1 - i] = static_cast<unsigned char>(nBits >> (8 * i));
-    CompressBlock(state, tail.data());
-    if (nTailBytes == 128)
-        CompressBlock(state, tail.data() + 64);
+    compressBlocks(state, tail.data(), nTailBytes / 64);
 
     constexpr char kDigits[] = "0123456789abcdef";
     std::string strHex;

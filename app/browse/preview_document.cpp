@@ -3,11 +3,13 @@
 #include "mail/eml_file.h"
 #include "mail/mail_parts.h"
 #include "mime/mime_message.h"
+#include "platform/ascii_case.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,7 +21,7 @@ QByteArray SafeMediaType(std::string_view value)
 {
     QByteArray type;
     for (const char ch : value) {
-        const char lower = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+        const char lower = ToLowerAscii(ch);
         const bool bSafe = (lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')
                            || QByteArrayView("/.+-_").contains(lower);
         if (bSafe)
@@ -57,7 +59,8 @@ QByteArray WithHead(const QByteArray& body)
     qsizetype nStart = 0;
     while (nStart < body.size() && QByteArrayView(" \t\r\n").contains(body.at(nStart)))
         ++nStart;
-    if (body.mid(nStart, 9).toLower() == "<!doctype") {
+    if (StartsWithNoCase(std::string_view(body.constData() + nStart, static_cast<size_t>(body.size() - nStart)),
+                         "<!doctype")) {
         const qsizetype nEnd = body.indexOf('>', nStart);
         if (nEnd >= 0)
             nInsert = nEnd + 1;
@@ -156,7 +159,7 @@ CPreviewDocument LoadPreviewDocument(const QString& strPath)
     // refuses anything but a regular file, so a FIFO never blocks the window.
     CEmlBuffer buffer;
     if (strPath.isEmpty()
-        || ReadEmlFile(QFile::encodeName(strPath).toStdString(), buffer) != EEmlReadStatus::Ok)
+        || ReadEmlFile(QFile::encodeName(strPath).toStdString(), buffer) != EReadFileStatus::Ok)
         return BuildTextDocument(QStringLiteral("This page could not be read."));
     const QByteArray bytes = QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length));
     return IsMessageCopy(strPath) ? BuildMessageDocument(bytes) : BuildHtmlDocument(bytes);

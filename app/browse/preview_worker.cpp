@@ -2,10 +2,10 @@
 
 #include "preview_files.h"
 
-#include "mail/attachment_names.h"
 #include "mail/eml_file.h"
 #include "mail/mail_record.h"
 #include "mail/mail_summary.h"
+#include "notes/attachment_naming.h"
 
 #include <cstdint>
 
@@ -40,7 +40,7 @@ CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& s
         strPath += '/';
     strPath += request.FileName;
     CEmlBuffer buffer;
-    if (ReadEmlFile(strPath, buffer) != EEmlReadStatus::Ok)
+    if (ReadEmlFile(strPath, buffer) != EReadFileStatus::Ok)
         return prepared;
     prepared.Read = true;
 

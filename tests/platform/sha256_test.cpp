@@ -12,6 +12,17 @@ struct CShaCase {
     const char* digest;
 };
 
+// Bytes 0 to 255, nTimes over: twelve blocks in which no two words are alike.
+std::string EveryByteValue(int nTimes)
+{
+    std::string bytes;
+    for (int n = 0; n < nTimes; ++n) {
+        for (int nByte = 0; nByte < 256; ++nByte)
+            bytes += static_cast<char>(nByte);
+    }
+    return bytes;
+}
+
 class Sha256Digest : public ::testing::TestWithParam<CShaCase> {};
 
 TEST_P(Sha256Digest, MatchesPublishedVectors)
@@ -32,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         CShaCase{"one_block_55_bytes", std::string(55, 'a'),
                  "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
         CShaCase{"exact_block_64_bytes", std::string(64, 'a'),
-                 "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"}),
+                 "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        CShaCase{"every_byte_value_thrice", EveryByteValue(3),
+                 "f3a25aa93aa2fbba28d79260535bbd6a5eb0fc1c24a8b0f04e12b484c1dfe363"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -141,10 +141,7 @@ TEST_F(ConversionRun, NewDatabaseLogsEveryStepInOrder)
               Concat(Concat({"Creating NSF Database."}, TreeLog(ConversionTreePath())),
                      {"Converted 7 messages, 0 failed, 0 could not be read, 1 file skipped by name.",
                       "Saving process completed, destination folder path is: " + strRunFolder}));
-    ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
-    EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Saving process completed.");
-    EXPECT_EQ(m_host.m_vecBoxes[0].Caption, "Orvane EML to NSF Converter v2.0");
-    EXPECT_EQ(m_host.m_vecBoxes[0].Icon, EConversionMessageIcon::Information);
+    EXPECT_EQ(m_host.m_vecClosings, std::vector<EConversionClosing>{EConversionClosing::SavingCompleted});
     EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{false})) << "the caller set the flag, the run clears it";
     EXPECT_EQ(m_host.m_vecProgressShown, (std::vector<bool>{true, false}));
     EXPECT_EQ(result.Counts.nConverted, 7);
@@ -291,10 +288,7 @@ TEST_F(ConversionRun, ExistingFileThatIsNoDatabaseIsNotCreatedAndStaysUnchanged)
     EXPECT_FALSE(result.DatabaseOpened);
     EXPECT_FALSE(result.FailureReason.empty());
     EXPECT_EQ(m_host.m_vecLines, (std::vector<std::string>{"Opening existing NSF Database.", "Database not created."}));
-    ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
-    EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Database not created");
-    EXPECT_EQ(m_host.m_vecBoxes[0].Caption, "Orvane EML to NSF Converter");
-    EXPECT_EQ(m_host.m_vecBoxes[0].Icon, EConversionMessageIcon::None);
+    EXPECT_EQ(m_host.m_vecClosings, std::vector<EConversionClosing>{EConversionClosing::DatabaseNotCreated});
     EXPECT_EQ(m_host.m_vecRunningChanges, (std::vector<bool>{false}));
     EXPECT_EQ(ReadFileBytes(strPath), "not a database");
     EXPECT_EQ(m_dir.List(), std::vector<std::string>{"notes.nsf"});
@@ -322,8 +316,7 @@ TEST_F(ConversionRun, StopEndsTheRunAfterTheCurrentMessage)
               Concat(Concat({"Creating NSF Database."}, {vecTreeLog.begin(), vecTreeLog.begin() + 5}),
                      {"Converted 2 messages, 0 failed, 0 could not be read, 1 file skipped by name.",
                       "Saving process completed, destination folder path is: " + result.RunFolder}));
-    ASSERT_EQ(m_host.m_vecBoxes.size(), 1u);
-    EXPECT_EQ(m_host.m_vecBoxes[0].Text, "Saving process completed.");
+    EXPECT_EQ(m_host.m_vecClosings, std::vector<EConversionClosing>{EConversionClosing::SavingCompleted});
     // progress tells the messages done of all those the checked folders hold
     EXPECT_EQ(m_host.m_lastProgress.MessagesDone, 2);
     EXPECT_EQ(m_host.m_lastProgress.MessagesTotal, 7);
@@ -468,8 +461,7 @@ TEST_F(ConversionRun, DatabaseThatCannotBeCompletedAtTheCloseIsReportedIncomplet
     EXPECT_EQ(host.m_vecLines.back(), "The database is incomplete: " + result.DatabasePath
                                           + "-wal holds its last documents and must stay beside " + result.DatabasePath
                                           + ".");
-    ASSERT_EQ(host.m_vecBoxes.size(), 1u);
-    EXPECT_EQ(host.m_vecBoxes[0].Text, Utf16ToUtf8(kSavingIncompleteText));
+    EXPECT_EQ(host.m_vecClosings, std::vector<EConversionClosing>{EConversionClosing::SavingIncomplete});
     // the file and its log beside it hold every document
     CDatabaseContent content;
     ASSERT_TRUE(ReadDatabaseContent(result.DatabasePath, content));

@@ -28,12 +28,6 @@ void CRecordingHost::AppendLogEntry(const CConversionLogEntry& entry)
         m_bRunning = false;
 }
 
-void CRecordingHost::ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                                    EConversionMessageIcon icon)
-{
-    m_vecBoxes.push_back({Utf16ToUtf8(strText), Utf16ToUtf8(strCaption), icon});
-}
-
 ::testing::AssertionResult ReadDatabaseContent(const std::string& strPath, CDatabaseContent& content,
                                                bool bWithContent)
 {

@@ -16,30 +16,23 @@
 #include "notes/lnapi/lnapi.h"
 #include "scoped_env.h"
 
-// Records log lines, message boxes and changes of the running flag. Clears the running
+// Records log lines, closing boxes and changes of the running flag. Clears the running
 // flag (a Stop) once nStopAfterMessages message entries were appended, when not negative.
 class CRecordingHost : public CConversionHost {
 public:
-    struct CMessageBox {
-        std::string Text;
-        std::string Caption;
-        EConversionMessageIcon Icon;
-    };
-
     bool IsRunning() const override { return m_bRunning; }
     void SetRunning(bool bRunning) override;
     void AppendLogEntry(const CConversionLogEntry& entry) override;
     void ShowProgress(bool bShow) override { m_vecProgressShown.push_back(bShow); }
     void ReportProgress(const CConversionProgress& progress) override { m_lastProgress = progress; }
-    void ShowMessageBox(const std::u16string& strText, const std::u16string& strCaption,
-                        EConversionMessageIcon icon) override;
+    void ShowClosingMessage(EConversionClosing closing) override { m_vecClosings.push_back(closing); }
 
     int64_t m_nStopAfterMessages = -1;
     bool m_bRunning = false;
     std::vector<bool> m_vecRunningChanges;
     std::vector<CConversionLogEntry> m_vecEntries;
     std::vector<std::string> m_vecLines;  // UTF-8
-    std::vector<CMessageBox> m_vecBoxes;
+    std::vector<EConversionClosing> m_vecClosings;
     std::vector<bool> m_vecProgressShown;
     CConversionProgress m_lastProgress;
 };

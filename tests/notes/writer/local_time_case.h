@@ -1,7 +1,7 @@
 #pragma once
 // A Date text and the local time it must be stored as, in the zone a test runs in.
 
-#include "mail/mail_date.h"
+#include "notes/posted_date.h"
 
 #include <optional>
 #include <ostream>
