@@ -39,6 +39,7 @@ class CMailConverter;
 class CWindowConversionHost;
 struct CConversionSettings;
 class CFileView;
+class CFolderScanJob;
 class CFolderTreeCtrl;
 class COrvaneGridCtrl;
 class COrvaneTarnwickView;
@@ -196,9 +197,6 @@ public:
     // 1174: lists the clicked folder (lParam, a CFolderTreeItem*) on a worker.
     // 1 when the scan started.
     LRESULT OnFolderSelected(WPARAM wParam, LPARAM lParam);
-    // The scan of m_hScanItem's folder; runs on a worker thread. It ends early when
-    // stop is requested (Stop confirmed) or the running flag is cleared.
-    void FolderScanWorker(std::stop_token stop);
     // The message file of record nRecord, the grid row of that id (native bytes);
     // empty when there is no such record.
     [[nodiscard]] std::string GetMessageFilePath(std::int64_t nRecord) const;
@@ -267,7 +265,14 @@ private:
     void ClearMessageList();
     // Closes the Stop question while it is up; its answer then counts as No.
     void CloseStopQuestion();
-    void ListScanFolder(std::stop_token stop);
+    // The listing job's signals, queued to the window's thread.
+    void ConnectScanJob(CFolderScanJob& job, std::stop_token stop);
+    // The listing's end: the total in the log and in its box, then the flag is cleared.
+    void EndFolderScan();
+    // A box that closes a job's work: a Stop question still up asks about work that
+    // has ended, so it goes first.
+    EMessageResult ShowJobEndBox(const QString& strText, EMessageIcon eIcon, EMessageButtons eButtons,
+                                 const QString& strCaption);
     void HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext);
     void TakeHandedRows();
     [[nodiscard]] QProgressBar* ProgressBar() const;
@@ -314,6 +319,8 @@ private:
     std::stop_source m_stopJob;
     // True while the Stop question is on screen (window's thread only).
     bool m_bStopAsking = false;
+    // The listing that runs or ran last; replaced only once it has ended.
+    std::unique_ptr<CFolderScanJob> m_pScanJob;
     // Declared last: destroyed first, so no worker outlives what it uses.
     CWorkerTracker m_workers;
 };

@@ -152,7 +152,8 @@ void TestMessageList::Scan(CFolderTreeItem* pItem)
 {
     QVERIFY(pItem != nullptr);
     QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem)), LRESULT{1});
-    m_pFrame->GetWorkers().WaitForWorker();
+    // The listing has ended once its rows and its closing box have reached the window.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->IsBusy(), 60000);
 }
 
 void TestMessageList::scanListsTheFolder()
