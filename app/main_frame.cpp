@@ -9,6 +9,7 @@
 #include "app_style.h"
 #include "caption_bar.h"
 #include "folder_scan_job.h"
+#include "preview_job.h"
 #include "log_file.h"
 #include "log_list.h"
 #include "orvane_tarnwick_app.h"

@@ -40,6 +40,7 @@ class CWindowConversionHost;
 struct CConversionSettings;
 class CFileView;
 class CFolderScanJob;
+class CPreviewJob;
 class CFolderTreeCtrl;
 class COrvaneGridCtrl;
 class COrvaneTarnwickView;
@@ -240,8 +241,8 @@ public:
 private:
     void InstallPreviewHandlers();
     void InstallConversionHandlers();
-    void PreviewWorker(const std::optional<CPreviewRequest>& request);
-    void ShowPreparedPreview(const CPreviewRequest& request, const CPreparedPreview& prepared);
+    // The preview job's signals, queued to the window's thread.
+    void ConnectPreviewJob(CPreviewJob& job);
     PreviewRequestSource m_fnPreviewRequest;
 
 protected:
@@ -321,6 +322,8 @@ private:
     bool m_bStopAsking = false;
     // The listing that runs or ran last; replaced only once it has ended.
     std::unique_ptr<CFolderScanJob> m_pScanJob;
+    // The preview that runs or ran last; replaced only once it has ended.
+    std::unique_ptr<CPreviewJob> m_pPreviewJob;
     // Declared last: destroyed first, so no worker outlives what it uses.
     CWorkerTracker m_workers;
 };

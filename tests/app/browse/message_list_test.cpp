@@ -478,7 +478,7 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
 
     const QRect cell = m_pGrid->visualRect(m_pGrid->GetModel().index(0, CMessageListModel::kSubject));
     QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, {}, cell.center());
-    m_pFrame->GetWorkers().WaitForWorker();
+    QTRY_VERIFY(!m_pFrame->IsBusy());
     QCOMPARE(m_pFrame->m_nPreviewRowId, 2);
     QCOMPARE(m_pFrame->m_pFileViewer->GetSubject(), QStringLiteral("charlie"));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));

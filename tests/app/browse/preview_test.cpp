@@ -152,7 +152,8 @@ void TestPreview::PreviewRequest(std::optional<CPreviewRequest> request)
     QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 7, 0), LRESULT{1});
     QCOMPARE(nAskedRow, 7);
     QCOMPARE(m_pFrame->m_nPreviewRowId, 7);
-    QTRY_VERIFY(!m_pFrame->GetWorkers().IsWorkerAlive());
+    // The preview has ended once its view has reached the panel.
+    QTRY_VERIFY(!m_pFrame->IsBusy());
     QCOMPARE(App().GetProcessRunning(), 0);
 }
 
