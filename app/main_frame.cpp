@@ -16,7 +16,7 @@
 #include "output_wnd.h"
 #include "ribbon_bar.h"
 #include "ribbon_status_bar.h"
-#include "window_conversion_host.h"
+#include "conversion_job.h"
 
 #include "notes/mail_converter.h"
 

@@ -36,7 +36,8 @@
 
 class CCaptionBar;
 class CMailConverter;
-class CWindowConversionHost;
+class CConversionJob;
+struct CConversionResult;
 struct CConversionSettings;
 class CFileView;
 class CFolderScanJob;
@@ -147,6 +148,9 @@ public:
     void OnSave();
     // The run of one Save, on the worker; settings as the dialog chose them.
     void ConversionWorker(const CConversionSettings& settings);
+    // A run of settings over the window's tree and converter, its signals connected
+    // to the window; started by whoever calls its Run.
+    [[nodiscard]] std::unique_ptr<CConversionJob> CreateConversionJob(CConversionSettings settings);
     // Export: the message list as the grid shows it, as an HTML report the user
     // names, then opened in the user's browser.
     void OnExport();
@@ -270,6 +274,8 @@ private:
     void ConnectScanJob(CFolderScanJob& job, std::stop_token stop);
     // The listing's end: the total in the log and in its box, then the flag is cleared.
     void EndFolderScan();
+    // A run's end: what a run that made no database says, and the next run's folder.
+    void EndConversion(const CConversionSettings& settings, const CConversionResult& result);
     // A box that closes a job's work: a Stop question still up asks about work that
     // has ended, so it goes first.
     EMessageResult ShowJobEndBox(const QString& strText, EMessageIcon eIcon, EMessageButtons eButtons,
@@ -294,7 +300,6 @@ private:
     // The converter of the Save command's runs: its Notes session and target
     // database; used by one run at a time.
     std::unique_ptr<CMailConverter> m_pMailConverter;
-    CWindowConversionHost* m_pConversionHost = nullptr;  // a child of the window
     CProductConfig m_productConfig;
     ProcessEnd m_fnProcessEnd;
 
@@ -324,6 +329,8 @@ private:
     std::unique_ptr<CFolderScanJob> m_pScanJob;
     // The preview that runs or ran last; replaced only once it has ended.
     std::unique_ptr<CPreviewJob> m_pPreviewJob;
+    // The Save run that runs or ran last; replaced only once it has ended.
+    std::unique_ptr<CConversionJob> m_pConversionJob;
     // Declared last: destroyed first, so no worker outlives what it uses.
     CWorkerTracker m_workers;
 };

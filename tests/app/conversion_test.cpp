@@ -14,7 +14,7 @@
 #include "ribbon_status_bar.h"
 #include "save_rec_data_dlg.h"
 #include "test_support.h"
-#include "window_conversion_host.h"
+#include "conversion_job.h"
 
 #include "foldertree/folder_tree.h"
 #include "mail/eml_file.h"
@@ -452,8 +452,8 @@ void TestConversion::databaseFailureInPlainWords()
 // activity timer, then hidden with the timer stopped.
 void TestConversion::progressShowsTheMovingBar()
 {
-    auto* pHost = m_pFrame->findChild<CWindowConversionHost*>();
-    QVERIFY(pHost != nullptr);
+    const std::unique_ptr<CConversionJob> pJob = m_pFrame->CreateConversionJob({});
+    CConversionJob* pHost = pJob.get();
     QProgressBar* pBar = m_pFrame->GetStatusBar()->GetProgressBar();
     pBar->setValue(500);
     std::thread worker([pHost] { pHost->ShowProgress(true); });
