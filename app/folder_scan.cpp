@@ -17,7 +17,6 @@
 #include "foldertree/folder_listing.h"
 #include <QProgressBar>
 
-#include <chrono>
 #include <climits>
 
 namespace {
@@ -26,11 +25,6 @@ COrvaneTarnwickApp& App()
 {
     return *COrvaneTarnwickApp::Get();
 }
-
-// How long the window's thread, having taken a row, waits for the next one, and
-// how long it goes on taking rows before it lets its event loop run again.
-constexpr std::chrono::milliseconds kNextRowWait{2};
-constexpr std::chrono::milliseconds kTakeSlice{12};
 
 int ClampToInt(std::int64_t nValue)
 {
@@ -73,20 +67,6 @@ void CMainFrame::ConnectBrowsing()
 void CMainFrame::ClearMessageList()
 {
     m_pMessageGrid->RemoveAll();
-}
-
-void CMainFrame::HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext)
-{
-    m_rowHandOver.Hand(pApply, pfnApply, eNext,
-                       [this] { QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection); });
-}
-
-void CMainFrame::TakeHandedRows()
-{
-    if (m_rowHandOver.TakeRows(kNextRowWait, kTakeSlice) == CRowHandOver::ETakeEnd::SliceSpent) {
-        // Paints, input and timers get their turn before the next slice.
-        QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection);
-    }
 }
 
 std::string CMainFrame::GetMessageFilePath(std::int64_t nRecord) const

@@ -11,7 +11,6 @@
 #include "message_box_service.h"
 #include "orvane_static_viewer.h"
 #include "preview_worker.h"
-#include "row_hand_over.h"
 #include "product_config.h"
 #include "window_messages.h"
 #include "worker_tracker.h"
@@ -78,9 +77,8 @@ public:
     // Every message carries its own payload. Called on the window's thread, the
     // handler runs at once; from any other thread the sender waits until the
     // window's thread has handled it (so a worker's messages arrive in the order
-    // sent). The window's thread never waits for a worker (beyond the short wait
-    // for a scan's next row, see SendRowUpdate), so a worker must not hold
-    // anything the window's thread needs while it sends.
+    // sent). The window's thread never waits for a worker, so a worker must not
+    // hold anything the window's thread needs while it sends.
 
     // 1174, 1189 and 1203: the parameters are the whole message.
     LRESULT SendMessage(unsigned nMessage, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -98,22 +96,6 @@ public:
     {
         RunOnWindowThread(std::forward<Fn>(fnApply));
     }
-    // The same for an update per row of a scan, thousands a second: the worker
-    // still waits until the window's thread has run fnApply, but the window's
-    // thread, once woken, takes the rows that follow without going back through
-    // its event queue, as long as the worker says its next row is at hand and for
-    // a slice short enough to keep the window responsive.
-    template <typename Fn>
-    void SendRowUpdate(Fn&& fnApply, CRowHandOver::ENextRow eNext)
-    {
-        if (QThread::currentThread() == thread()) {
-            fnApply();
-            return;
-        }
-        using Callable = std::remove_reference_t<Fn>;
-        HandRowToWindow(&fnApply, [](void* pApply) { (*static_cast<Callable*>(pApply))(); }, eNext);
-    }
-
     // Handles every event waiting for the window's thread, then returns.
     void DrainMessages();
 
@@ -280,8 +262,6 @@ private:
     // has ended, so it goes first.
     EMessageResult ShowJobEndBox(const QString& strText, EMessageIcon eIcon, EMessageButtons eButtons,
                                  const QString& strCaption);
-    void HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext);
-    void TakeHandedRows();
     [[nodiscard]] QProgressBar* ProgressBar() const;
 
     // Runs fn on the window's thread: at once when called there, else waiting.
@@ -318,7 +298,6 @@ private:
     QTimer m_timerActivity;
     QTimer m_timerCommandUi;
     bool m_bPanesSized = false;
-    CRowHandOver m_rowHandOver;
     // Written by the window's thread (Stop, the start of a Save), read by the run.
     std::atomic<bool> m_bStopConfirmed{false};
     // Asked to stop by a confirmed Stop; a new one for each job that takes its token.
