@@ -5,6 +5,7 @@
 #include "../test_support.h"
 #include "caption_bar.h"
 #include "file_view.h"
+#include "folder_scan_job.h"
 #include "log_list.h"
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -70,6 +72,8 @@ private slots:
 
     void scanListsTheFolder();
     void scanStopsAfterTheCurrentFile();
+    void scanJobReportsInOrderAndEndsLast_data();
+    void scanJobReportsInOrderAndEndsLast();
     void folderClickIsRefusedWhileAScanRuns();
     void aSecondListingHoldsOnlyItsOwnRows();
     void folderWithoutMessagesListsNothing();
@@ -223,6 +227,57 @@ void TestMessageList::scanStopsAfterTheCurrentFile()
     QCOMPARE(m_pGrid->GetRowCount(), 2);
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Total number of email items: 2"));
     QCOMPARE(App().GetProcessRunning(), 0);
+}
+
+// What the job reports, in the order its signals come, run on a worker thread of its own.
+void TestMessageList::scanJobReportsInOrderAndEndsLast_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("whole listing")
+        << false
+        << QStringList{"log Counting Mails in selected Folder", "counted 3",
+                       "log Processing emails in selected Folder", "row 1 a.eml", "log Could not read file: ",
+                       "row 2 c.eml", "progress Mail [2 / 3] 3", "finished"};
+    // Stop requested before the first row: no row comes, the end still does.
+    QTest::newRow("stopped") << true
+                             << QStringList{"log Counting Mails in selected Folder", "counted 3",
+                                            "log Processing emails in selected Folder", "progress  3", "finished"};
+}
+
+void TestMessageList::scanJobReportsInOrderAndEndsLast()
+{
+    QFETCH(bool, stopped);
+    QFETCH(QStringList, reports);
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/a.eml"), MakeTestMessage("a", "f@x.org", "")));
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/c.eml"), MakeTestMessage("c", "f@x.org", "")));
+    QFile big(m_strMail + QStringLiteral("/b.eml"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxEmlFileSize + 1));
+    big.close();
+    CMessageTextStore store;
+    CFolderScanJob job({QFile::encodeName(m_strMail).toStdString(), QStringLiteral("Mail"), &store});
+    QStringList seen;
+    connect(&job, &CFolderScanJob::counted, &job, [&](qint64 n) { seen << QStringLiteral("counted %1").arg(n); },
+            Qt::DirectConnection);
+    connect(&job, &CFolderScanJob::rowsReady, &job, [&](const std::vector<CMessageRow>& vRows) {
+        for (const CMessageRow& row : vRows)
+            seen << QStringLiteral("row %1 %2").arg(row.SerialNo).arg(QString::fromUtf8(row.FileName));
+    }, Qt::DirectConnection);
+    connect(&job, &CFolderScanJob::logEntry, &job, [&](const CLogEntry& entry) {
+        // The unread file's line names its path and reason; its start is enough here.
+        const QString strLine = FormatLogLine(entry);
+        seen << QStringLiteral("log ") + (entry.Kind == ELogEntryKind::FileNotRead ? strLine.left(21) : strLine);
+    }, Qt::DirectConnection);
+    connect(&job, &CFolderScanJob::progress, &job,
+            [&](const QString& strCaption, int nPos) { seen << QStringLiteral("progress %1 %2").arg(strCaption).arg(nPos); },
+            Qt::DirectConnection);
+    connect(&job, &CFolderScanJob::finished, &job, [&] { seen << QStringLiteral("finished"); }, Qt::DirectConnection);
+    std::stop_source stop;
+    if (stopped)
+        stop.request_stop();
+    std::thread worker([&] { job.Run(stop.get_token()); });
+    worker.join();
+    QCOMPARE(seen, reports);
 }
 
 // Enough messages for the scan's threads to share the work; the second listing's
