@@ -125,10 +125,10 @@ public:
     // What Open does once the dialog has chosen strFolder: a fresh start on it.
     void OpenSourceFolder(const QString& strFolder);
     // Save: converts the checked folders of the tree, after the output options
-    // dialog, on a worker (ConversionWorker). The running flag is set before the
+    // dialog, as a CConversionJob on a worker. The running flag is set before the
     // worker starts and cleared by the run at its end.
     void OnSave();
-    // The run of one Save, on the worker; settings as the dialog chose them.
+    // The run of one Save on the calling thread; settings as the dialog chose them.
     void ConversionWorker(const CConversionSettings& settings);
     // A run of settings over the window's tree and converter, its signals connected
     // to the window; started by whoever calls its Run.

@@ -1,6 +1,6 @@
 // The Save command: the checks, the output options dialog and the conversion of the
-// checked folders on a worker, which reports to the window through its conversion
-// host. The same run converts for the command line.
+// checked folders as a conversion job on a worker, which reports to the window
+// through its signals. The same run converts for the command line.
 
 #include "main_frame.h"
 
