@@ -13,6 +13,7 @@
 #include "preview_document.h"
 #include "preview_files.h"
 #include "preview_files_p.h"
+#include "preview_job.h"
 #include "preview_worker.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <filesystem>
 
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -90,6 +92,8 @@ private slots:
     void messagePageIsItsBodyNeverItsSource();
     void messagePartsByContentId();
     void preparedPreviewHoldsTheWholeView();
+    void previewJobReportsTheViewThenItsEnd_data();
+    void previewJobReportsTheViewThenItsEnd();
 
 private:
     // Previews the message written to the listed folder as strFileName, as a click
@@ -470,6 +474,44 @@ void TestPreview::preparedPreviewHoldsTheWholeView()
     QVERIFY(pLogo != nullptr);
     QCOMPARE(pLogo->Content, QByteArray("ABC"));
     QCOMPARE(prepared.AttachmentNames, QStringList{"attachment-1.png"});
+}
+
+void TestPreview::previewJobReportsTheViewThenItsEnd_data()
+{
+    QTest::addColumn<bool>("request");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("readable") << true << QStringLiteral("m.eml") << QStringList{"prepared s", "finished"};
+    QTest::newRow("missing file") << true << QStringLiteral("gone.eml") << QStringList{"finished"};
+    QTest::newRow("no such row") << false << QString() << QStringList{"finished"};
+}
+
+// What the job reports, in the order its signals come, run on a worker thread of its own.
+void TestPreview::previewJobReportsTheViewThenItsEnd()
+{
+    QFETCH(bool, request);
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, reports);
+    const QTemporaryDir folder;
+    QVERIFY(WriteTestFile(folder.filePath("m.eml"), "Subject: s\r\n\r\nbody\r\n"));
+    const QString strWorkspace = folder.filePath("ws");
+    QVERIFY(QDir().mkpath(strWorkspace));
+    CPreviewParams params{std::nullopt, strWorkspace};
+    if (request)
+        params.Request = CPreviewRequest{QFile::encodeName(folder.path()).toStdString(), fileName.toStdString(),
+                                         {}, {}, QStringLiteral("s"), {}};
+    CPreviewJob job(std::move(params));
+    QStringList seen;
+    connect(&job, &CPreviewJob::prepared, &job, [&](const CPreviewRequest& shown, const CPreparedPreview& preview) {
+        QVERIFY(preview.Document != nullptr);
+        seen << QStringLiteral("prepared ") + shown.SubjectText;
+    }, Qt::DirectConnection);
+    connect(&job, &CPreviewJob::logEntry, &job, [&](const CLogEntry& entry) { seen << FormatLogLine(entry); },
+            Qt::DirectConnection);
+    connect(&job, &CPreviewJob::finished, &job, [&] { seen << QStringLiteral("finished"); }, Qt::DirectConnection);
+    std::thread worker([&] { job.Run(); });
+    worker.join();
+    QCOMPARE(seen, reports);
 }
 
 ORVANE_APP_TEST_MAIN(TestPreview)
