@@ -77,10 +77,13 @@ std::unique_ptr<CConversionJob> CMainFrame::CreateConversionJob(CConversionSetti
     auto pJob = std::make_unique<CConversionJob>(
         CConversionParams{std::move(settings), &m_pFileView->GetFolderTree(), m_pMailConverter.get()},
         m_stopJob.get_token());
-    // Queued from the run's worker, at once on the window's thread; the closing box and
-    // the end are answered before the run goes on, after everything reported before them.
-    connect(pJob.get(), &CConversionJob::logEntry, this,
-            [this](const CLogEntry& entry) { m_pLogList->GetLog().QueueEntry(entry); });
+    // Queued from the run's worker, at once on the window's thread. A log entry, the
+    // closing box and the end are handled before the run goes on, after everything
+    // reported before them: a line in the log stands for work done, and a Stop takes
+    // effect before the next message rather than after a backlog of them.
+    connect(pJob.get(), &CConversionJob::logEntry, this, [this](const CLogEntry& entry) {
+        RunOnWindowThread([&] { m_pLogList->GetLog().QueueEntry(entry); });
+    }, Qt::DirectConnection);
     connect(pJob.get(), &CConversionJob::progressShown, this, [this](bool bShow) {
         if (bShow) {
             SetProgressRange(0, 1000);
