@@ -3,7 +3,7 @@
 
 #include "main_frame.h"
 
-#include "html_report.h"
+#include "html_report_grid.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_tarnwick_app.h"
 #include "output_wnd.h"

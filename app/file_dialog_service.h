@@ -3,24 +3,11 @@
 // (the log, the report), the open dialog and the folder choosers of the source folder
 // and output options dialogs. Tests put in a service of their own that answers with a path.
 
+#include "file_requests.h"
+
 #include <QString>
 
 class QWidget;
-
-struct CSaveFileRequest {
-    QString Filter;         // one filter, e.g. "Text Files (*.TXT)"
-    QString DefaultSuffix;  // added when the name the user typed has none
-};
-
-struct COpenFileRequest {
-    QString Filter;         // one filter, e.g. ".nsf Files (*.nsf *.NSF)"
-    QString DefaultSuffix;  // tried when the name the user typed has none
-};
-
-struct CFolderRequest {
-    QString Title;
-    bool AllowNewFolder = false;  // the chooser offers to make a new folder
-};
 
 class CFileDialogService {
 public:

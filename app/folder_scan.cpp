@@ -1,12 +1,11 @@
-// Listing a folder of the tree in the message list: OnFolderSelected on the
-// window's thread, FolderScanWorker on a worker thread. The worker reads and
-// parses the messages; each finished row, which holds its message's record, goes to
-// the window's thread together with the caption and the progress, in one hand-over
-// that the worker waits for (SendRowUpdate).
+// Listing a folder of the tree in the message list: OnFolderSelected takes what the
+// listing needs on the window's thread and starts a CFolderScanJob on a worker; the
+// job's signals fill the list, the log, the caption and the progress bar.
 
 #include "main_frame.h"
 
 #include "caption_bar.h"
+#include "folder_scan_job.h"
 #include "file_view.h"
 #include "folder_tree_model.h"
 #include "orvane_grid_ctrl.h"
@@ -16,16 +15,9 @@
 #include "preview_files.h"
 
 #include "foldertree/folder_listing.h"
-#include "foldertree/message_scan.h"
-#include "platform/in_order_work.h"
-
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProgressBar>
 
-#include <chrono>
 #include <climits>
-#include <exception>
 
 namespace {
 
@@ -34,33 +26,9 @@ COrvaneTarnwickApp& App()
     return *COrvaneTarnwickApp::Get();
 }
 
-// How often the caption and the progress bar show a scan's progress.
-constexpr qint64 kProgressPeriodMs = 50;
-
-// How long the window's thread, having taken a row, waits for the next one, and
-// how long it goes on taking rows before it lets its event loop run again.
-constexpr std::chrono::milliseconds kNextRowWait{2};
-constexpr std::chrono::milliseconds kTakeSlice{12};
-
-// How the scan's threads make rows ahead of the hand-over. Its worker, when it has
-// had to wait for a block, goes on only once 32 blocks are made or 50 ms have
-// passed: the rows then pass in runs, for which the worker and the window's thread
-// have the processors, rather than a block at a time between the making threads.
-constexpr CInOrderOptions kScanWork{.BlockSize = 128,
-                                    .BlocksAhead = 64,
-                                    .CallerMakes = false,
-                                    .ResumeBlocks = 32,
-                                    .ResumeWait = std::chrono::milliseconds(50)};
-
 int ClampToInt(std::int64_t nValue)
 {
     return static_cast<int>(std::min<std::int64_t>(nValue, INT_MAX));
-}
-
-// "Inbox [12 / 300]": the folder being listed, the rows listed and the files counted.
-QString FormatScanCaption(const QString& strItemText, std::int64_t nListed, std::int64_t nTotal)
-{
-    return QStringLiteral("%1 [%2 / %3]").arg(strItemText).arg(nListed).arg(nTotal);
 }
 
 }  // namespace
@@ -101,20 +69,6 @@ void CMainFrame::ClearMessageList()
     m_pMessageGrid->RemoveAll();
 }
 
-void CMainFrame::HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext)
-{
-    m_rowHandOver.Hand(pApply, pfnApply, eNext,
-                       [this] { QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection); });
-}
-
-void CMainFrame::TakeHandedRows()
-{
-    if (m_rowHandOver.TakeRows(kNextRowWait, kTakeSlice) == CRowHandOver::ETakeEnd::SliceSpent) {
-        // Paints, input and timers get their turn before the next slice.
-        QMetaObject::invokeMethod(this, [this] { TakeHandedRows(); }, Qt::QueuedConnection);
-    }
-}
-
 std::string CMainFrame::GetMessageFilePath(std::int64_t nRecord) const
 {
     const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRecord);
@@ -132,115 +86,69 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
     DrainMessages();
 
-    const QString strItemText = CFolderTreeModel::DisplayName(m_pFileView->GetFolderTree().GetItemText(pItem));
+    const CFolderTree& tree = m_pFileView->GetFolderTree();
+    const QString strItemText = CFolderTreeModel::DisplayName(tree.GetItemText(pItem));
     SendCaptionText(strItemText);
     SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderScanning, strItemText));
     m_pMessageGrid->RemoveAll();
+    const bool bFolder = tree.GetItemData(pItem) == 1;
+    if (bFolder)
+        m_strScanFolder = tree.GetItemFolderPath(pItem);
     m_stopJob = std::stop_source();
-    if (!m_workers.Start([this, stop = m_stopJob.get_token()] { FolderScanWorker(stop); })) {
+    auto pJob = std::make_unique<CFolderScanJob>(CFolderScanParams{
+        bFolder ? m_strScanFolder : std::string(), strItemText, &m_pMessageGrid->GetModel().GetTextStore()});
+    ConnectScanJob(*pJob, m_stopJob.get_token());
+    CFolderScanJob* pRun = pJob.get();
+    if (!m_workers.Start([pRun, stop = m_stopJob.get_token()] { pRun->Run(stop); })) {
         App().SetProcessRunning(0);
         return 0;
     }
+    // The previous job has ended (the worker tracker let this one start), and every
+    // signal it emitted has been handled (the window was not busy).
+    m_pScanJob = std::move(pJob);
     return 1;
 }
 
-void CMainFrame::FolderScanWorker(std::stop_token stop)
+void CMainFrame::ConnectScanJob(CFolderScanJob& job, std::stop_token stop)
 {
-    // Whatever ends the listing, the rows listed so far stay, the total and its box
-    // come, and the running flag is cleared: the program never ends with it.
-    try {
-        ListScanFolder(stop);
-    } catch (const std::exception& error) {
-        SendLogLine(QStringLiteral("The listing ended early: ") + QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        SendLogLine(QStringLiteral("The listing ended early: an unexpected error."));
-    }
-    CLogEntry total = CLogEntry::Make(ELogEntryKind::ScanTotal);
-    SendUpdate([&] {
-        m_pMessageGrid->GetModel().FlushQueuedRows();
-        total.Count = m_pMessageGrid->GetRowCount();
-        // A filter typed while the rows came in hides some: the total says so.
-        total.Shown = m_pMessageGrid->GetModel().rowCount();
-    });
-    ShowProgress(false);
-    SendLogEntry(total);
-    ShowMessageBox(FormatLogLine(total), EMessageIcon::None, EMessageButtons::Ok, kStrAppTitle);
-    App().SetProcessRunning(0);
-}
-
-void CMainFrame::ListScanFolder(std::stop_token stop)
-{
-    const CFolderTree& tree = m_pFileView->GetFolderTree();
-    const QString strItemText = CFolderTreeModel::DisplayName(tree.GetItemText(m_hScanItem));
-    if (tree.GetItemData(m_hScanItem) != 1)
-        return;
-    const std::string strFolder = tree.GetItemFolderPath(m_hScanItem);
-    SendUpdate([&] { m_strScanFolder = strFolder; });
-    SendLogLine(QStringLiteral("Counting Mails in selected Folder"));
-    // One listing gives the count and the order: names by their bytes, the order of
-    // the command line's list and of the conversion.
-    CMessageScan scan;
-    if (!scan.List(strFolder)) {
-        // Gone or closed to us since Open: the empty list says why.
-        SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderNotRead, QFile::decodeName(QByteArray::fromStdString(strFolder))));
-        return;
-    }
-    const auto nTotal = static_cast<std::int64_t>(scan.GetCount());
-    SendUpdate([&] { m_pMessageGrid->GetModel().ReserveRows(scan.GetCount()); });
-    ShowProgress(true);
-    SetProgressRange(0, ClampToInt(nTotal));
-    SetProgressPos(0);
-    SendLogLine(QStringLiteral("Processing emails in selected Folder"));
-
-    // The messages are read and parsed on every processor, ahead of the rows being
-    // handed over; the rows still go one at a time, in the names' order.
-    CMessageTextStore* pTextStore = nullptr;
-    SendUpdate([&] { pTextStore = &m_pMessageGrid->GetModel().GetTextStore(); });
-    CMessageTextStore::CWriter texts;
-    std::int64_t n = 0;
-    QString strCaption;
-    // The caption and the bar follow the rows at a pace a person can read; every
-    // row still waits for its hand-over.
-    QElapsedTimer sinceShown;
-    sinceShown.start();
-    const CMessageScanOptions options{
-        .Needs = GetMessageRowNeeds(), .Read = MakeMailReadOptionsFromEnvironment(), .Work = kScanWork};
-    (void)scan.Run(options, stop, [&](CScannedMessage&& message, bool bNextReady) {
-        if (App().GetProcessRunning() == 0)
-            return false;
-        if (!message.IsRead()) {
-            // No row; the log names the file and the caption shows the gap.
-            QString strLine = QFile::decodeName(QByteArray::fromStdString(scan.GetPath(message.Index)));
-            if (!message.Error.empty())
-                strLine += QStringLiteral(" (") + QString::fromStdString(message.Error) + QLatin1Char(')');
-            SendLogEntry(CLogEntry::Make(ELogEntryKind::FileNotRead, strLine));
-            return true;
+    CMessageListModel& model = m_pMessageGrid->GetModel();
+    connect(&job, &CFolderScanJob::counted, this, [this, &model](qint64 nTotal) {
+        model.ReserveRows(static_cast<std::size_t>(nTotal));
+        ProgressBar()->setVisible(true);
+        ProgressBar()->setRange(0, ClampToInt(nTotal));
+        ProgressBar()->setValue(0);
+    }, Qt::QueuedConnection);
+    connect(&job, &CFolderScanJob::rowsReady, this, [&model, stop](const std::vector<CMessageRow>& vRows) {
+        // Rows made before a confirmed Stop but not yet shown stay out: Stop takes
+        // effect before the next row the user sees, even within a batch.
+        for (const CMessageRow& row : vRows) {
+            if (stop.stop_requested() || App().GetProcessRunning() == 0)
+                return;
+            model.QueueRow(row);
         }
-        CMessageRow row = MakeMessageRow(*pTextStore, texts, message.Record,
-                                         scan.GetNames()[message.Index]);
-        row.RowId = n;
-        row.SerialNo = n + 1;
-        const bool bShowProgress = sinceShown.hasExpired(kProgressPeriodMs);
-        if (bShowProgress)
-            strCaption = FormatScanCaption(strItemText, n + 1, nTotal);
-        SendRowUpdate([&] {
-            m_pMessageGrid->GetModel().QueueRow(row);
-            if (bShowProgress) {
-                m_pCaptionBar->SetText(strCaption);
-                ProgressBar()->setValue(ClampToInt(n + 1));
-            }
-        }, bNextReady ? CRowHandOver::ENextRow::AtHand : CRowHandOver::ENextRow::Later);
-        if (bShowProgress)
-            sinceShown.restart();
-        ++n;
-        return true;
-    });
-    if (n > 0)
-        strCaption = FormatScanCaption(strItemText, n, nTotal);
-    SendUpdate([&] {
-        m_pMessageGrid->GetModel().FlushQueuedRows();
+    }, Qt::QueuedConnection);
+    connect(&job, &CFolderScanJob::logEntry, this, [this](const CLogEntry& entry) { SendLogEntry(entry); },
+            Qt::QueuedConnection);
+    connect(&job, &CFolderScanJob::progress, this, [this](const QString& strCaption, int nPos) {
         if (!strCaption.isEmpty())
             m_pCaptionBar->SetText(strCaption);
-    });
-    SetProgressPos(ClampToInt(nTotal));
+        ProgressBar()->setValue(nPos);
+    }, Qt::QueuedConnection);
+    connect(&job, &CFolderScanJob::finished, this, [this] { EndFolderScan(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::EndFolderScan()
+{
+    // Whatever ended the listing, the rows listed so far stay, the total and its box
+    // come, and the running flag is cleared: the program never ends with it.
+    CMessageListModel& model = m_pMessageGrid->GetModel();
+    model.FlushQueuedRows();
+    CLogEntry total = CLogEntry::Make(ELogEntryKind::ScanTotal);
+    total.Count = m_pMessageGrid->GetRowCount();
+    // A filter typed while the rows came in hides some: the total says so.
+    total.Shown = model.rowCount();
+    ShowProgress(false);
+    SendLogEntry(total);
+    ShowJobEndBox(FormatLogLine(total), EMessageIcon::None, EMessageButtons::Ok, kStrAppTitle);
+    App().SetProcessRunning(0);
 }

@@ -3,12 +3,10 @@
 // a header row and one row per shown message, written as UTF-16 little-endian with
 // a byte-order mark. A complete page on its own: it refers to no other file.
 
-#include "file_dialog_service.h"
+#include "file_requests.h"
 
 #include <QByteArray>
 #include <QString>
-
-class QTableView;
 
 #include <vector>
 
@@ -20,11 +18,6 @@ struct CHtmlReportTable {
     std::vector<QString> ColumnTitles;
     std::vector<std::vector<QString>> Rows;
 };
-
-// What the grid shows now: its visible columns in display order (a column that shows
-// a picture instead of a title is named by its accessible text), and its shown rows in
-// display order, each cell's displayed text.
-[[nodiscard]] CHtmlReportTable ReadHtmlReportTable(const QTableView& grid);
 
 // The save dialog of the Export command. Linux names are case-sensitive, so the
 // filter names the upper-case extension too.

@@ -8,13 +8,15 @@
 #include "orvane_tarnwick_view.h"
 #include "app_style.h"
 #include "caption_bar.h"
+#include "folder_scan_job.h"
+#include "preview_job.h"
 #include "log_file.h"
 #include "log_list.h"
 #include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 #include "ribbon_bar.h"
 #include "ribbon_status_bar.h"
-#include "window_conversion_host.h"
+#include "conversion_job.h"
 
 #include "notes/mail_converter.h"
 
@@ -463,6 +465,14 @@ EMessageResult CMainFrame::ShowMessageBox(const QString& strText, EMessageIcon e
         eResult = m_pMessageBox->Show(this, request);
     });
     return eResult;
+}
+
+EMessageResult CMainFrame::ShowJobEndBox(const QString& strText, EMessageIcon eIcon, EMessageButtons eButtons,
+                                         const QString& strCaption)
+{
+    if (m_bStopAsking)
+        CloseStopQuestion();
+    return m_pMessageBox->Show(this, {strText, strCaption, eIcon, eButtons});
 }
 
 void CMainFrame::SetMessageBoxService(std::unique_ptr<CMessageBoxService> pService)

@@ -11,7 +11,6 @@
 #include "message_box_service.h"
 #include "orvane_static_viewer.h"
 #include "preview_worker.h"
-#include "row_hand_over.h"
 #include "product_config.h"
 #include "window_messages.h"
 #include "worker_tracker.h"
@@ -36,9 +35,12 @@
 
 class CCaptionBar;
 class CMailConverter;
-class CWindowConversionHost;
+class CConversionJob;
+struct CConversionResult;
 struct CConversionSettings;
 class CFileView;
+class CFolderScanJob;
+class CPreviewJob;
 class CFolderTreeCtrl;
 class COrvaneGridCtrl;
 class COrvaneTarnwickView;
@@ -75,9 +77,8 @@ public:
     // Every message carries its own payload. Called on the window's thread, the
     // handler runs at once; from any other thread the sender waits until the
     // window's thread has handled it (so a worker's messages arrive in the order
-    // sent). The window's thread never waits for a worker (beyond the short wait
-    // for a scan's next row, see SendRowUpdate), so a worker must not hold
-    // anything the window's thread needs while it sends.
+    // sent). The window's thread never waits for a worker, so a worker must not
+    // hold anything the window's thread needs while it sends.
 
     // 1174, 1189 and 1203: the parameters are the whole message.
     LRESULT SendMessage(unsigned nMessage, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -95,22 +96,6 @@ public:
     {
         RunOnWindowThread(std::forward<Fn>(fnApply));
     }
-    // The same for an update per row of a scan, thousands a second: the worker
-    // still waits until the window's thread has run fnApply, but the window's
-    // thread, once woken, takes the rows that follow without going back through
-    // its event queue, as long as the worker says its next row is at hand and for
-    // a slice short enough to keep the window responsive.
-    template <typename Fn>
-    void SendRowUpdate(Fn&& fnApply, CRowHandOver::ENextRow eNext)
-    {
-        if (QThread::currentThread() == thread()) {
-            fnApply();
-            return;
-        }
-        using Callable = std::remove_reference_t<Fn>;
-        HandRowToWindow(&fnApply, [](void* pApply) { (*static_cast<Callable*>(pApply))(); }, eNext);
-    }
-
     // Handles every event waiting for the window's thread, then returns.
     void DrainMessages();
 
@@ -140,11 +125,14 @@ public:
     // What Open does once the dialog has chosen strFolder: a fresh start on it.
     void OpenSourceFolder(const QString& strFolder);
     // Save: converts the checked folders of the tree, after the output options
-    // dialog, on a worker (ConversionWorker). The running flag is set before the
+    // dialog, as a CConversionJob on a worker. The running flag is set before the
     // worker starts and cleared by the run at its end.
     void OnSave();
-    // The run of one Save, on the worker; settings as the dialog chose them.
+    // The run of one Save on the calling thread; settings as the dialog chose them.
     void ConversionWorker(const CConversionSettings& settings);
+    // A run of settings over the window's tree and converter, its signals connected
+    // to the window; started by whoever calls its Run.
+    [[nodiscard]] std::unique_ptr<CConversionJob> CreateConversionJob(CConversionSettings settings);
     // Export: the message list as the grid shows it, as an HTML report the user
     // names, then opened in the user's browser.
     void OnExport();
@@ -196,9 +184,6 @@ public:
     // 1174: lists the clicked folder (lParam, a CFolderTreeItem*) on a worker.
     // 1 when the scan started.
     LRESULT OnFolderSelected(WPARAM wParam, LPARAM lParam);
-    // The scan of m_hScanItem's folder; runs on a worker thread. It ends early when
-    // stop is requested (Stop confirmed) or the running flag is cleared.
-    void FolderScanWorker(std::stop_token stop);
     // The message file of record nRecord, the grid row of that id (native bytes);
     // empty when there is no such record.
     [[nodiscard]] std::string GetMessageFilePath(std::int64_t nRecord) const;
@@ -242,8 +227,8 @@ public:
 private:
     void InstallPreviewHandlers();
     void InstallConversionHandlers();
-    void PreviewWorker(const std::optional<CPreviewRequest>& request);
-    void ShowPreparedPreview(const CPreviewRequest& request, const CPreparedPreview& prepared);
+    // The preview job's signals, queued to the window's thread.
+    void ConnectPreviewJob(CPreviewJob& job);
     PreviewRequestSource m_fnPreviewRequest;
 
 protected:
@@ -267,9 +252,16 @@ private:
     void ClearMessageList();
     // Closes the Stop question while it is up; its answer then counts as No.
     void CloseStopQuestion();
-    void ListScanFolder(std::stop_token stop);
-    void HandRowToWindow(void* pApply, void (*pfnApply)(void*), CRowHandOver::ENextRow eNext);
-    void TakeHandedRows();
+    // The listing job's signals, queued to the window's thread.
+    void ConnectScanJob(CFolderScanJob& job, std::stop_token stop);
+    // The listing's end: the total in the log and in its box, then the flag is cleared.
+    void EndFolderScan();
+    // A run's end: what a run that made no database says, and the next run's folder.
+    void EndConversion(const CConversionSettings& settings, const CConversionResult& result);
+    // A box that closes a job's work: a Stop question still up asks about work that
+    // has ended, so it goes first.
+    EMessageResult ShowJobEndBox(const QString& strText, EMessageIcon eIcon, EMessageButtons eButtons,
+                                 const QString& strCaption);
     [[nodiscard]] QProgressBar* ProgressBar() const;
 
     // Runs fn on the window's thread: at once when called there, else waiting.
@@ -288,7 +280,6 @@ private:
     // The converter of the Save command's runs: its Notes session and target
     // database; used by one run at a time.
     std::unique_ptr<CMailConverter> m_pMailConverter;
-    CWindowConversionHost* m_pConversionHost = nullptr;  // a child of the window
     CProductConfig m_productConfig;
     ProcessEnd m_fnProcessEnd;
 
@@ -307,13 +298,18 @@ private:
     QTimer m_timerActivity;
     QTimer m_timerCommandUi;
     bool m_bPanesSized = false;
-    CRowHandOver m_rowHandOver;
     // Written by the window's thread (Stop, the start of a Save), read by the run.
     std::atomic<bool> m_bStopConfirmed{false};
     // Asked to stop by a confirmed Stop; a new one for each job that takes its token.
     std::stop_source m_stopJob;
     // True while the Stop question is on screen (window's thread only).
     bool m_bStopAsking = false;
+    // The listing that runs or ran last; replaced only once it has ended.
+    std::unique_ptr<CFolderScanJob> m_pScanJob;
+    // The preview that runs or ran last; replaced only once it has ended.
+    std::unique_ptr<CPreviewJob> m_pPreviewJob;
+    // The Save run that runs or ran last; replaced only once it has ended.
+    std::unique_ptr<CConversionJob> m_pConversionJob;
     // Declared last: destroyed first, so no worker outlives what it uses.
     CWorkerTracker m_workers;
 };

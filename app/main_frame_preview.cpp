@@ -1,5 +1,5 @@
-// The main window's part of the message preview: a click on a message row starts
-// the preview worker, which hands the page and the header strip to the window.
+// The main window's part of the message preview: a click on a message row starts a
+// CPreviewJob, whose signals hand the finished view and the header strip to the panel.
 
 #include "main_frame.h"
 
@@ -7,7 +7,9 @@
 #include "orvane_web_browser.h"
 #include "output_wnd.h"
 
-#include <exception>
+#include "preview_job.h"
+
+#include <memory>
 
 void CMainFrame::InstallPreviewHandlers()
 {
@@ -29,39 +31,30 @@ LRESULT CMainFrame::OnMessageRowClicked(WPARAM wParam, LPARAM)
     std::optional<CPreviewRequest> request;
     if (m_fnPreviewRequest)
         request = m_fnPreviewRequest(m_nPreviewRowId);
-    if (!m_workers.Start([this, request = std::move(request)] { PreviewWorker(request); })) {
+    auto pJob = std::make_unique<CPreviewJob>(CPreviewParams{std::move(request), app.GetWorkspacePath()});
+    ConnectPreviewJob(*pJob);
+    CPreviewJob* pRun = pJob.get();
+    if (!m_workers.Start([pRun] { pRun->Run(); })) {
         app.SetProcessRunning(0);
         return 0;
     }
+    // The previous preview has ended and its signals have been handled (the window
+    // was not busy).
+    m_pPreviewJob = std::move(pJob);
     return 1;
 }
 
-void CMainFrame::PreviewWorker(const std::optional<CPreviewRequest>& request)
+void CMainFrame::ConnectPreviewJob(CPreviewJob& job)
 {
-    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
-    // A message that breaks the preview (memory run out on a huge one, say) costs
-    // its preview, never the program: one log line, and the panel stays reset.
-    try {
-        if (request)
-            ShowPreparedPreview(*request, PreparePreview(*request, app.GetWorkspacePath()));
-    } catch (const std::exception& error) {
-        SendLogLine(QStringLiteral("The message could not be previewed: ") + QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        SendLogLine(QStringLiteral("The message could not be previewed: an unexpected error."));
-    }
-    app.SetProcessRunning(0);
-}
-
-void CMainFrame::ShowPreparedPreview(const CPreviewRequest& request, const CPreparedPreview& prepared)
-{
-    // A message that cannot be read shows nothing: the panel stays reset.
-    if (!prepared.Read)
-        return;
-    SendUpdate([&] {
+    connect(&job, &CPreviewJob::prepared, this, [this](const CPreviewRequest& request, const CPreparedPreview& prepared) {
         m_pFileViewer->GetBrowser()->ShowPreparedPage(prepared.PagePath, prepared.Document);
         m_pFileViewer->update();
         m_pFileViewer->SetHeaderTexts(request.SubjectText, request.FromText, request.ToText, request.DateText);
         for (const QString& strName : prepared.AttachmentNames)
             m_pFileViewer->AddAttachment(strName);
-    });
+    }, Qt::QueuedConnection);
+    connect(&job, &CPreviewJob::logEntry, this, [this](const CLogEntry& entry) { SendLogEntry(entry); },
+            Qt::QueuedConnection);
+    connect(&job, &CPreviewJob::finished, this, [] { COrvaneTarnwickApp::Get()->SetProcessRunning(0); },
+            Qt::QueuedConnection);
 }

@@ -1,14 +1,16 @@
 // The Save command: the checks, the output options dialog and the conversion of the
-// checked folders on a worker, which reports to the window through its conversion
-// host. The same run converts for the command line.
+// checked folders as a conversion job on a worker, which reports to the window
+// through its signals. The same run converts for the command line.
 
 #include "main_frame.h"
 
+#include "database_failure_text.h"
 #include "file_view.h"
 #include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 #include "save_rec_data_dlg.h"
-#include "window_conversion_host.h"
+#include "conversion_job.h"
+#include "log_list.h"
 
 #include "foldertree/folder_tree.h"
 #include "notes/conversion_run.h"
@@ -19,7 +21,6 @@
 
 void CMainFrame::InstallConversionHandlers()
 {
-    m_pConversionHost = new CWindowConversionHost(*this);
     SetActionHandler(ID_RIBBON_SAVE, [this](WPARAM, LPARAM) {
         OnSave();
         return LRESULT{1};
@@ -58,29 +59,75 @@ void CMainFrame::OnSave()
     // The run speaks through the log: it is the tab to see while it runs.
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
     m_bStopConfirmed = false;
-    m_pConversionHost->BeginRun();
+    m_stopJob = std::stop_source();
+    auto pJob = CreateConversionJob(std::move(settings));
+    CConversionJob* pRun = pJob.get();
     // Set here, not by the worker: a second Save is refused from now on, and a Stop
     // pressed before the worker gets going is not undone by it.
     app.SetProcessRunning(1);
-    if (!m_workers.Start([this, settings = std::move(settings)] { ConversionWorker(settings); }))
+    if (!m_workers.Start([pRun] { pRun->Run(); })) {
         app.SetProcessRunning(0);
+        return;
+    }
+    // The previous run has ended and its signals have been handled (the window was not busy).
+    m_pConversionJob = std::move(pJob);
+}
+
+std::unique_ptr<CConversionJob> CMainFrame::CreateConversionJob(CConversionSettings settings)
+{
+    auto pJob = std::make_unique<CConversionJob>(
+        CConversionParams{std::move(settings), &m_pFileView->GetFolderTree(), m_pMailConverter.get()},
+        m_stopJob.get_token());
+    // Queued from the run's worker, at once on the window's thread. A log entry, the
+    // closing box and the end are handled before the run goes on, after everything
+    // reported before them: a line in the log stands for work done, and a Stop takes
+    // effect before the next message rather than after a backlog of them.
+    connect(pJob.get(), &CConversionJob::logEntry, this, [this](const CLogEntry& entry) {
+        RunOnWindowThread([&] { m_pLogList->GetLog().QueueEntry(entry); });
+    }, Qt::DirectConnection);
+    connect(pJob.get(), &CConversionJob::progressShown, this, [this](bool bShow) {
+        if (bShow) {
+            SetProgressRange(0, 1000);
+            SetProgressPos(0);
+            ShowProgress(true);
+            StartActivityTimer();
+        } else {
+            KillActivityTimer();
+            ShowProgress(false);
+        }
+    });
+    connect(pJob.get(), &CConversionJob::closingBox, this, [this](const CMessageBoxRequest& request) {
+        // Every line logged so far is on screen before the box.
+        RunOnWindowThread([this] { m_pLogList->GetLog().FlushQueuedEntries(); });
+        ShowMessageBox(request.Text, request.Icon, request.Buttons, request.Caption);
+    }, Qt::DirectConnection);
+    connect(pJob.get(), &CConversionJob::ended, this,
+            [this](const CConversionSettings& settings, const CConversionResult& result) { EndConversion(settings, result); },
+            Qt::DirectConnection);
+    return pJob;
 }
 
 void CMainFrame::ConversionWorker(const CConversionSettings& settings)
 {
-    const CConversionResult result =
-        ::ConversionWorker(*m_pConversionHost, *m_pMailConverter, m_pFileView->GetFolderTree(), settings);
+    CreateConversionJob(settings)->Run();
+}
+
+void CMainFrame::EndConversion(const CConversionSettings& settings, const CConversionResult& result)
+{
     if (!result.DatabaseOpened && result.Stopped) {
         SendLogLine(kStrSaveStoppedBeforeStart);
         ShowMessageBox(kStrSaveStoppedBeforeStart);
         return;
     }
     if (!result.DatabaseOpened) {
-        // "Database not created." alone does not tell the user what to change.
+        // "Database not created." alone does not tell the user what to change: the log
+        // keeps the store's words, the box says it plainly.
         const QString strReason = QString::fromStdString(result.FailureReason);
         SendLogEntry(CLogEntry::Make(ELogEntryKind::DatabaseFailure, strReason));
-        ShowMessageBox(kStrDatabaseNotCreated + QStringLiteral(":\n") + strReason, EMessageIcon::None,
-                       EMessageButtons::Ok, kStrAppTitle);
+        const std::string strTarget =
+            settings.UseExistingDatabase ? result.DatabasePath : settings.DestinationPath;
+        ShowMessageBox(DescribeDatabaseFailure(settings.UseExistingDatabase, strTarget, result.FailureReason),
+                       EMessageIcon::None, EMessageButtons::Ok, kStrAppTitle);
         return;
     }
     if (!settings.UseExistingDatabase) {

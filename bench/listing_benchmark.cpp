@@ -74,7 +74,8 @@ CWindowRun RunWindowList(CMainFrame& frame, CFolderTreeItem* pItem)
     timer.start();
     probe.Start();
     frame.SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem));
-    while (frame.GetWorkers().IsWorkerAlive())
+    // Busy until the listing's last row and its box have reached the window.
+    while (frame.IsBusy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     probe.Stop();

@@ -1,5 +1,6 @@
 #include "message_list_model.h"
 
+#include "mail/mail_parts.h"
 #include "mail/mail_record.h"
 #include "mail/mail_summary.h"
 
@@ -11,6 +12,15 @@
 namespace {
 
 const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subject", "Date/Time"};
+
+// True when Save keeps some part of the record's message as a file: a part without a
+// name (a picture, a forwarded message, bytes of no known type) is stored too, so the
+// mark must not depend on a name. The part tree of a row's record is loaded without
+// contents, which is all the rule reads.
+bool StoresAttachment(const CMailRecord& record)
+{
+    return record.Message != nullptr && !CollectAttachmentParts(*record.Message).empty();
+}
 
 }  // namespace
 
@@ -30,7 +40,7 @@ CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter&
     row.FromText = store.Keep(writer, summary.FromText);
     row.SubjectText = store.Keep(writer, summary.SubjectText);
     row.DateText = store.Keep(writer, summary.DateText);
-    row.HasAttachment = summary.HasAttachment;
+    row.HasAttachment = summary.HasAttachment || StoresAttachment(record);
     row.FileName = store.Keep(writer, fileName);
     if (record.PostedDate)
         row.DateInstant = record.PostedDate->UtcSeconds;

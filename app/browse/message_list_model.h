@@ -25,7 +25,8 @@ struct CMessageRow {
     std::int64_t RowId = 0;     // insertion position = record index
     std::int64_t SerialNo = 0;  // "S.No.": the row count when it was added
     // The texts of the To, From, Subject and Date/Time cells (the Date header as
-    // written) and the attachment mark.
+    // written) and the attachment mark: set when Save keeps some part of the message
+    // as a file, named or not.
     std::u16string_view ToText;
     std::u16string_view FromText;
     std::u16string_view SubjectText;

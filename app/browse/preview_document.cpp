@@ -106,8 +106,11 @@ CPreviewDocument BuildMessageDocument(const QByteArray& message, const CMailRead
         bytes.chop(1);
     CMimeMessage parsed;
     (void)parsed.Load(bytes.data(), bytes.size());
-    const CMailBodies bodies = BuildMailBodies(parsed, options);
+    return BuildMessageDocument(parsed, BuildMailBodies(parsed, options));
+}
 
+CPreviewDocument BuildMessageDocument(const CMimeBody& message, const CMailBodies& bodies)
+{
     CPreviewDocument document;
     if (bodies.HtmlText.empty()) {
         document = BuildTextDocument(QString::fromStdU16String(bodies.PlainText));
@@ -115,7 +118,7 @@ CPreviewDocument BuildMessageDocument(const QByteArray& message, const CMailRead
     }
     document.Html = WithHead(QString::fromStdU16String(bodies.HtmlText).toUtf8());
     std::vector<const CMimeBody*> leaves;
-    parsed.CollectLeafParts(leaves);
+    message.CollectLeafParts(leaves);
     for (const CMimeBody* pPart : leaves) {
         std::string strId = ContentIdOf(*pPart);
         if (strId.empty() || document.PartsByContentId.count(strId) != 0)

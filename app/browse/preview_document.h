@@ -10,6 +10,9 @@
 #include <QByteArray>
 #include <QString>
 
+class CMimeBody;
+struct CMailBodies;
+
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +39,9 @@ struct CPreviewDocument {
 
 // The document for the bytes of a message copy (one trailing NUL allowed), read with options.
 [[nodiscard]] CPreviewDocument BuildMessageDocument(const QByteArray& message, const CMailReadOptions& options);
+// The same for a message already parsed, with its body texts (CMailBodies::PlainText
+// and HtmlText) read from it: the preview parses a message once.
+[[nodiscard]] CPreviewDocument BuildMessageDocument(const CMimeBody& message, const CMailBodies& bodies);
 // The document for an HTML page file (its encoding by byte-order mark or meta tag).
 [[nodiscard]] CPreviewDocument BuildHtmlDocument(const QByteArray& page);
 // The document for plain text, shown preformatted and escaped.

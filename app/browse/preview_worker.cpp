@@ -45,12 +45,13 @@ CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& s
     prepared.Read = true;
 
     const CMailReadOptions options = MakeMailReadOptionsFromEnvironment();
+    // One parse gives the attachments, the body texts and the parts "cid:" names.
     const CMailRecord record =
         BuildMailRecord({buffer.Data.get(), static_cast<std::size_t>(buffer.Length)}, GetPreviewNeeds(), options);
     prepared.AttachmentNames = ListStoredAttachmentNames(record);
     // The buffer holds a NUL after the message: the copy takes it too.
     const QByteArray copy = QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length + 1));
     prepared.PagePath = WriteWorkspaceFile(strWorkspace, QStringLiteral(".mht"), copy);
-    prepared.Document = std::make_shared<const CPreviewDocument>(BuildMessageDocument(copy, options));
+    prepared.Document = std::make_shared<const CPreviewDocument>(BuildMessageDocument(*record.Message, record.Bodies));
     return prepared;
 }

@@ -3,8 +3,9 @@
 // existing database, Stop a larger run, and Export the message list. The databases
 // are read back through the store's read interface.
 
+#include "database_failure_text.h"
 #include "file_view.h"
-#include "html_report.h"
+#include "html_report_grid.h"
 #include "log_list.h"
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"
@@ -13,12 +14,13 @@
 #include "ribbon_status_bar.h"
 #include "save_rec_data_dlg.h"
 #include "test_support.h"
-#include "window_conversion_host.h"
+#include "conversion_job.h"
 
 #include "foldertree/folder_tree.h"
 #include "mail/eml_file.h"
 #include "notes/conversion_run.h"
 #include "notes/lnapi/lnapi.h"
+#include "notes/target_database.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +39,8 @@
 #include <optional>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +127,8 @@ private slots:
     void cancelledDialogStartsNothing();
     void saveIntoNewThenExistingDatabase();
     void databaseNotCreatedSaysWhy();
+    void databaseFailureInPlainWords_data();
+    void databaseFailureInPlainWords();
     void progressShowsTheMovingBar();
     void stopEndsTheRunWithEverythingLoggedSaved();
     void runWithAnUnreadableFileSaysSo();
@@ -389,7 +395,10 @@ void TestConversion::databaseNotCreatedSaysWhy()
     const QStringList lines = LogLines(nLines);
     // The box comes after the log's lines and carries the reason the log gives.
     const QString strReason = lines.value(2).mid(QStringLiteral("The database could not be created or opened: ").size());
-    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Database not created:\n") + strReason);
+    // The store's words stay in the log; the box says plainly what is wrong.
+    QVERIFY(!strReason.isEmpty());
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text,
+             QStringLiteral("Database not opened:\nThe file is not a database made by this program."));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QStringLiteral("Opening existing NSF Database."));
     QCOMPARE(lines[1], QStringLiteral("Database not created."));
@@ -401,12 +410,50 @@ void TestConversion::databaseNotCreatedSaysWhy()
     QCOMPARE(file.readAll(), QByteArray("not a database"));
 }
 
+// The box's reason for targets a user meets: each in words to act on, never the
+// store's header or id details.
+void TestConversion::databaseFailureInPlainWords_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("target");  // relative to the test folder; created by the test
+    QTest::addColumn<QString>("text");
+    QTest::newRow("text file") << true << "plain.nsf"
+                               << "Database not opened:\nThe file is not a database made by this program.";
+    QTest::newRow("truncated database") << true << "cut.nsf"
+                                        << "Database not opened:\nThe file is damaged or cut short (truncated).";
+    QTest::newRow("missing file") << true << "gone.nsf" << "Database not opened:\nThe file no longer exists.";
+    QTest::newRow("folder as file") << true << "dir" << "Database not opened:\nThe chosen path is not a file.";
+    QTest::newRow("missing destination") << false << "nowhere"
+                                         << "Database not created:\nThe destination folder does not exist.";
+    QTest::newRow("read-only destination")
+        << false << "ro" << "Database not created:\nThe destination folder is read-only: the program cannot write into it.";
+}
+
+void TestConversion::databaseFailureInPlainWords()
+{
+    QFETCH(bool, existing);
+    QFETCH(QString, target);
+    QFETCH(QString, text);
+    const QString strPath = m_Folder->filePath(target);
+    QVERIFY(WriteTestFile(m_Folder->filePath("plain.nsf"), "not a database"));
+    QVERIFY(QDir().mkpath(m_Folder->filePath("dir")));
+    QVERIFY(QDir().mkpath(m_Folder->filePath("ro")));
+    QVERIFY(QFile::setPermissions(m_Folder->filePath("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (target == QStringLiteral("ro") && ::geteuid() == 0)
+        QSKIP("a read-only folder is writable for root");
+    // A database this program made, cut after its first page.
+    QFile model(QString::fromStdString(GetTemplatePath()));
+    QVERIFY2(model.open(QIODevice::ReadOnly), qPrintable(model.fileName()));
+    QVERIFY(WriteTestFile(m_Folder->filePath("cut.nsf"), model.read(4096)));
+    QCOMPARE(DescribeDatabaseFailure(existing, QFile::encodeName(strPath).toStdString(), "store words"), text);
+}
+
 // The run's progress, as the worker reports it: the bar from 0, moved by the
 // activity timer, then hidden with the timer stopped.
 void TestConversion::progressShowsTheMovingBar()
 {
-    auto* pHost = m_pFrame->findChild<CWindowConversionHost*>();
-    QVERIFY(pHost != nullptr);
+    const std::unique_ptr<CConversionJob> pJob = m_pFrame->CreateConversionJob({});
+    CConversionJob* pHost = pJob.get();
     QProgressBar* pBar = m_pFrame->GetStatusBar()->GetProgressBar();
     pBar->setValue(500);
     std::thread worker([pHost] { pHost->ShowProgress(true); });

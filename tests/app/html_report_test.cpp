@@ -2,7 +2,7 @@
 // and writes that fail without leaving a partial file or harming an earlier report.
 
 #include "html_report.h"
-#include "test_support.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -295,5 +295,5 @@ void TestHtmlReport::saveFilterListsBothCases()
     QCOMPARE(FilterListsFile(kHtmlReportSaveRequest.Filter, fileName), bListed);
 }
 
-ORVANE_APP_TEST_MAIN(TestHtmlReport)
+QTEST_GUILESS_MAIN(TestHtmlReport)
 #include "html_report_test.moc"

@@ -5,6 +5,7 @@
 
 #include "file_dialog_service.h"
 #include "message_box_service.h"
+#include "test_files.h"
 
 #include <QList>
 #include <QString>
@@ -49,18 +50,6 @@ public:
     std::vector<CFolderRequest> m_FoldersAsked;
     [[nodiscard]] std::unique_ptr<CFileDialogService> MakeService();
 };
-
-// Whether a dialog filter such as "Text Files (*.txt *.TXT)" lists strFileName,
-// matching its patterns case-sensitively as file systems and dialogs on Linux do.
-[[nodiscard]] bool FilterListsFile(const QString& strFilter, const QString& strFileName);
-
-// Writes bytes to strPath, making missing parent folders; false on failure.
-bool WriteTestFile(const QString& strPath, const QByteArray& bytes);
-
-// A small message with these header texts; with an attachment of that name when
-// strAttachment is not empty.
-QByteArray MakeTestMessage(const QString& strSubject, const QString& strFrom, const QString& strDate,
-                           const QString& strAttachment = {});
 
 // Gives the program's settings and temp workspace a folder of the test's own.
 void UseTestFolders(const QTemporaryDir& folder);

@@ -5,6 +5,7 @@
 #include "../test_support.h"
 #include "caption_bar.h"
 #include "file_view.h"
+#include "folder_scan_job.h"
 #include "log_list.h"
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"
@@ -13,6 +14,7 @@
 
 #include "mail/eml_file.h"
 #include "mail/mail_date.h"
+#include "mail/mail_record.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -69,6 +72,8 @@ private slots:
 
     void scanListsTheFolder();
     void scanStopsAfterTheCurrentFile();
+    void scanJobReportsInOrderAndEndsLast_data();
+    void scanJobReportsInOrderAndEndsLast();
     void folderClickIsRefusedWhileAScanRuns();
     void aSecondListingHoldsOnlyItsOwnRows();
     void folderWithoutMessagesListsNothing();
@@ -76,6 +81,8 @@ private slots:
     void sortOrders_data();
     void sortOrders();
     void rowTakesItsInstantFromTheRecord();
+    void attachmentMarkFollowsWhatSaveStores_data();
+    void attachmentMarkFollowsWhatSaveStores();
     void filterHidesRowsAndKeepsTheirIds();
     void newListingClearsFiltersKeepsSortAndCountsHiddenRows();
     void filterBoxesMoveWithTheirColumns();
@@ -149,7 +156,8 @@ void TestMessageList::Scan(CFolderTreeItem* pItem)
 {
     QVERIFY(pItem != nullptr);
     QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem)), LRESULT{1});
-    m_pFrame->GetWorkers().WaitForWorker();
+    // The listing has ended once its rows and its closing box have reached the window.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->IsBusy(), 60000);
 }
 
 void TestMessageList::scanListsTheFolder()
@@ -219,6 +227,57 @@ void TestMessageList::scanStopsAfterTheCurrentFile()
     QCOMPARE(m_pGrid->GetRowCount(), 2);
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Total number of email items: 2"));
     QCOMPARE(App().GetProcessRunning(), 0);
+}
+
+// What the job reports, in the order its signals come, run on a worker thread of its own.
+void TestMessageList::scanJobReportsInOrderAndEndsLast_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("whole listing")
+        << false
+        << QStringList{"log Counting Mails in selected Folder", "counted 3",
+                       "log Processing emails in selected Folder", "row 1 a.eml", "log Could not read file: ",
+                       "row 2 c.eml", "progress Mail [2 / 3] 3", "finished"};
+    // Stop requested before the first row: no row comes, the end still does.
+    QTest::newRow("stopped") << true
+                             << QStringList{"log Counting Mails in selected Folder", "counted 3",
+                                            "log Processing emails in selected Folder", "progress  3", "finished"};
+}
+
+void TestMessageList::scanJobReportsInOrderAndEndsLast()
+{
+    QFETCH(bool, stopped);
+    QFETCH(QStringList, reports);
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/a.eml"), MakeTestMessage("a", "f@x.org", "")));
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/c.eml"), MakeTestMessage("c", "f@x.org", "")));
+    QFile big(m_strMail + QStringLiteral("/b.eml"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxEmlFileSize + 1));
+    big.close();
+    CMessageTextStore store;
+    CFolderScanJob job({QFile::encodeName(m_strMail).toStdString(), QStringLiteral("Mail"), &store});
+    QStringList seen;
+    connect(&job, &CFolderScanJob::counted, &job, [&](qint64 n) { seen << QStringLiteral("counted %1").arg(n); },
+            Qt::DirectConnection);
+    connect(&job, &CFolderScanJob::rowsReady, &job, [&](const std::vector<CMessageRow>& vRows) {
+        for (const CMessageRow& row : vRows)
+            seen << QStringLiteral("row %1 %2").arg(row.SerialNo).arg(QString::fromUtf8(row.FileName));
+    }, Qt::DirectConnection);
+    connect(&job, &CFolderScanJob::logEntry, &job, [&](const CLogEntry& entry) {
+        // The unread file's line names its path and reason; its start is enough here.
+        const QString strLine = FormatLogLine(entry);
+        seen << QStringLiteral("log ") + (entry.Kind == ELogEntryKind::FileNotRead ? strLine.left(21) : strLine);
+    }, Qt::DirectConnection);
+    connect(&job, &CFolderScanJob::progress, &job,
+            [&](const QString& strCaption, int nPos) { seen << QStringLiteral("progress %1 %2").arg(strCaption).arg(nPos); },
+            Qt::DirectConnection);
+    connect(&job, &CFolderScanJob::finished, &job, [&] { seen << QStringLiteral("finished"); }, Qt::DirectConnection);
+    std::stop_source stop;
+    if (stopped)
+        stop.request_stop();
+    std::thread worker([&] { job.Run(stop.get_token()); });
+    worker.join();
+    QCOMPARE(seen, reports);
 }
 
 // Enough messages for the scan's threads to share the work; the second listing's
@@ -345,6 +404,39 @@ void TestMessageList::rowTakesItsInstantFromTheRecord()
              (QStringList{"1 Jan 2016 00:00 +0000", "1 Jan 2016 00:00 +0000"}));
 }
 
+void TestMessageList::attachmentMarkFollowsWhatSaveStores_data()
+{
+    QTest::addColumn<QByteArray>("part");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("named pdf")
+        << QByteArray("Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=a.pdf\r\n\r\nx\r\n")
+        << true;
+    // Stored as "attachment-1.bin": the mark must not wait for a name.
+    QTest::newRow("nameless binary") << QByteArray("Content-Type: application/octet-stream\r\n\r\nx\r\n") << true;
+    QTest::newRow("nameless inline picture")
+        << QByteArray("Content-Type: image/png\r\nContent-Disposition: inline\r\n\r\nx\r\n") << true;
+    QTest::newRow("forwarded message") << QByteArray("Content-Type: message/rfc822\r\n\r\nSubject: in\r\n\r\nx\r\n")
+                                       << true;
+    QTest::newRow("second body text") << QByteArray("Content-Type: text/html\r\n\r\n<p>x</p>\r\n") << false;
+}
+
+void TestMessageList::attachmentMarkFollowsWhatSaveStores()
+{
+    QFETCH(QByteArray, part);
+    QFETCH(bool, marked);
+    const QByteArray message = "Subject: s\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+                               "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n--b\r\n"
+                               + part + "--b--\r\n";
+    // The record as the scan reads it for a row.
+    const CMailRecord record =
+        BuildMailRecord(std::string_view(message.constData(), static_cast<std::size_t>(message.size())),
+                        GetMessageRowNeeds());
+    CMessageListModel& model = m_pGrid->GetModel();
+    model.AppendRow(record);
+    QCOMPARE(model.FindRow(0)->HasAttachment, marked);
+    QCOMPARE(model.index(0, CMessageListModel::kAttachment).data().toString(), marked ? QStringLiteral("Yes") : QString());
+}
+
 void TestMessageList::filterHidesRowsAndKeepsTheirIds()
 {
     CMessageListModel& model = m_pGrid->GetModel();
@@ -441,7 +533,7 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
 
     const QRect cell = m_pGrid->visualRect(m_pGrid->GetModel().index(0, CMessageListModel::kSubject));
     QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, {}, cell.center());
-    m_pFrame->GetWorkers().WaitForWorker();
+    QTRY_VERIFY(!m_pFrame->IsBusy());
     QCOMPARE(m_pFrame->m_nPreviewRowId, 2);
     QCOMPARE(m_pFrame->m_pFileViewer->GetSubject(), QStringLiteral("charlie"));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));

@@ -13,6 +13,8 @@
 #include "preview_document.h"
 #include "preview_files.h"
 #include "preview_files_p.h"
+#include "preview_job.h"
+#include "preview_worker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <filesystem>
 
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -88,6 +91,9 @@ private slots:
     void messagePageIsItsBodyNeverItsSource_data();
     void messagePageIsItsBodyNeverItsSource();
     void messagePartsByContentId();
+    void preparedPreviewHoldsTheWholeView();
+    void previewJobReportsTheViewThenItsEnd_data();
+    void previewJobReportsTheViewThenItsEnd();
 
 private:
     // Previews the message written to the listed folder as strFileName, as a click
@@ -150,7 +156,8 @@ void TestPreview::PreviewRequest(std::optional<CPreviewRequest> request)
     QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 7, 0), LRESULT{1});
     QCOMPARE(nAskedRow, 7);
     QCOMPARE(m_pFrame->m_nPreviewRowId, 7);
-    QTRY_VERIFY(!m_pFrame->GetWorkers().IsWorkerAlive());
+    // The preview has ended once its view has reached the panel.
+    QTRY_VERIFY(!m_pFrame->IsBusy());
     QCOMPARE(App().GetProcessRunning(), 0);
 }
 
@@ -175,6 +182,8 @@ void TestPreview::rowClickShowsHeaderAndAttachments_data()
         << "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner body\r\n"
                + Attachment("image/png", "")
         << QStringList{"attachment-1.eml", "attachment-2.png"};
+    QTest::newRow("nameless binary")
+        << QByteArray("--b\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n") << QStringList{"attachment-1.bin"};
 }
 
 void TestPreview::rowClickShowsHeaderAndAttachments()
@@ -442,6 +451,68 @@ void TestPreview::messagePartsByContentId()
     QVERIFY(pOdd != nullptr);
     QCOMPARE(pOdd->ContentType, QByteArray("text/html"));
     QCOMPARE(document.FindPart(QStringLiteral("missing@x")), nullptr);
+}
+
+// What the worker hands the panel is the whole view, made from the one read of the
+// file: body, inline picture by its Content-ID and the stored attachments.
+void TestPreview::preparedPreviewHoldsTheWholeView()
+{
+    const QTemporaryDir folder;
+    QVERIFY(WriteTestFile(folder.filePath("m.eml"),
+                          "Subject: s\r\nContent-Type: multipart/related; boundary=b\r\n\r\n"
+                          "--b\r\nContent-Type: text/html\r\n\r\n<p>hi <img src=\"cid:logo@x\"></p>\r\n"
+                          "--b\r\nContent-Type: image/png\r\nContent-ID: <logo@x>\r\n"
+                          "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n--b--\r\n"));
+    const QString strWorkspace = folder.filePath("ws");
+    QVERIFY(QDir().mkpath(strWorkspace));
+    const CPreparedPreview prepared =
+        PreparePreview({QFile::encodeName(folder.path()).toStdString(), "m.eml", {}, {}, {}, {}}, strWorkspace);
+    QVERIFY(prepared.Read);
+    QVERIFY(prepared.PagePath.startsWith(strWorkspace));
+    QVERIFY(prepared.Document != nullptr);
+    QVERIFY(prepared.Document->Html.contains("<p>hi <img src=\"cid:logo@x\"></p>"));
+    const CPreviewPart* pLogo = prepared.Document->FindPart(QStringLiteral("logo@x"));
+    QVERIFY(pLogo != nullptr);
+    QCOMPARE(pLogo->Content, QByteArray("ABC"));
+    QCOMPARE(prepared.AttachmentNames, QStringList{"attachment-1.png"});
+}
+
+void TestPreview::previewJobReportsTheViewThenItsEnd_data()
+{
+    QTest::addColumn<bool>("request");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("readable") << true << QStringLiteral("m.eml") << QStringList{"prepared s", "finished"};
+    QTest::newRow("missing file") << true << QStringLiteral("gone.eml") << QStringList{"finished"};
+    QTest::newRow("no such row") << false << QString() << QStringList{"finished"};
+}
+
+// What the job reports, in the order its signals come, run on a worker thread of its own.
+void TestPreview::previewJobReportsTheViewThenItsEnd()
+{
+    QFETCH(bool, request);
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, reports);
+    const QTemporaryDir folder;
+    QVERIFY(WriteTestFile(folder.filePath("m.eml"), "Subject: s\r\n\r\nbody\r\n"));
+    const QString strWorkspace = folder.filePath("ws");
+    QVERIFY(QDir().mkpath(strWorkspace));
+    CPreviewParams params{std::nullopt, strWorkspace};
+    if (request)
+        params.Request = CPreviewRequest{QFile::encodeName(folder.path()).toStdString(), fileName.toStdString(),
+                                         {}, {}, QStringLiteral("s"), {}};
+    CPreviewJob job(std::move(params));
+    QStringList seen;
+    connect(&job, &CPreviewJob::prepared, &job, [&](const CPreviewRequest& shown, const CPreparedPreview& preview) {
+        QVERIFY(preview.Document != nullptr);
+        seen << QStringLiteral("prepared ") + shown.SubjectText;
+    }, Qt::DirectConnection);
+    connect(&job, &CPreviewJob::logEntry, &job, [&](const CLogEntry& entry) { seen << FormatLogLine(entry); },
+            Qt::DirectConnection);
+    connect(&job, &CPreviewJob::finished, &job, [&] { seen << QStringLiteral("finished"); }, Qt::DirectConnection);
+    std::thread worker([&] { job.Run(); });
+    worker.join();
+    QCOMPARE(seen, reports);
 }
 
 ORVANE_APP_TEST_MAIN(TestPreview)

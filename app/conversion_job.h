@@ -1,0 +1,64 @@
+#pragma once
+// One conversion run of the Save command, on a worker thread. It takes its settings
+// and what it converts as a value when it starts and reports through signals only:
+// log entries, the progress bar's state, the run's closing box, and its end. The
+// window connects them so that everything the run reports reaches it in the order
+// reported; the closing box and the end are answered before the run goes on.
+
+#include "log_entry.h"
+#include "message_box_service.h"
+
+#include "notes/conversion_host.h"
+#include "notes/conversion_run.h"
+
+#include <QObject>
+
+#include <optional>
+#include <stop_token>
+
+class CFolderTree;
+class CMailConverter;
+
+// What one run needs, taken on the window's thread when Save starts.
+struct CConversionParams {
+    CConversionSettings Settings;
+    // The tree whose checked folders are converted and the converter that writes
+    // them: the window's, which leaves both alone while the run goes on (it refuses
+    // every action meanwhile). Never null.
+    const CFolderTree* Tree = nullptr;
+    CMailConverter* Converter = nullptr;
+};
+
+class CConversionJob : public QObject, public CConversionHost {
+    Q_OBJECT
+public:
+    // stop: requested by a confirmed Stop; the closing box then says the run was stopped.
+    CConversionJob(CConversionParams params, std::stop_token stop);
+
+    // The whole run, on the calling thread; ended is emitted last.
+    void Run();
+
+    bool IsRunning() const override;
+    void SetRunning(bool bRunning) override;
+    void AppendLogEntry(const CConversionLogEntry& entry) override;
+    void ShowProgress(bool bShow) override;
+    // The window shows activity, not counts: the timer moves the bar.
+    void ReportProgress(const CConversionProgress&) override {}
+    // A run that ends with messages not converted, or that was stopped, does not end
+    // on the plain completion box: the box says so, with the run's counts, under the
+    // warning icon. "Database not created" comes with its reason at the end instead.
+    void ShowClosingMessage(EConversionClosing closing) override;
+
+signals:
+    void logEntry(const CLogEntry& entry);
+    // Shown: the bar at 0 of 0..1000, the activity timer moving it. Hidden: timer stopped.
+    void progressShown(bool bShow);
+    void closingBox(const CMessageBoxRequest& request);
+    void ended(const CConversionSettings& settings, const CConversionResult& result);
+
+private:
+    const CConversionParams m_params;
+    std::stop_token m_stop;
+    // The last counts the run logged; only the run's thread touches them.
+    std::optional<CConversionLogEntry> m_RunCounts;
+};

@@ -1,0 +1,137 @@
+#include "folder_scan_job.h"
+
+#include "foldertree/message_scan.h"
+#include "platform/in_order_work.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <exception>
+
+namespace {
+
+// How often the caption and the progress bar show a listing's progress.
+constexpr qint64 kProgressPeriodMs = 50;
+
+// Rows go to the window in batches: one queued signal a row would cost the window's
+// thread more than the row itself. A batch goes when it is full, when the next row
+// is not ready yet (a slow message never holds back the rows before it), or when it
+// is old enough that the list would seem to stand still.
+constexpr std::size_t kBatchRows = 256;
+constexpr qint64 kBatchPeriodMs = 20;
+
+// How the scan's threads make rows ahead of the batches. Its worker, when it has
+// had to wait for a block, goes on only once 32 blocks are made or 50 ms have
+// passed, so the rows pass in runs rather than a block at a time.
+constexpr CInOrderOptions kScanWork{.BlockSize = 128,
+                                    .BlocksAhead = 64,
+                                    .CallerMakes = false,
+                                    .ResumeBlocks = 32,
+                                    .ResumeWait = std::chrono::milliseconds(50)};
+
+int ClampToInt(std::int64_t nValue)
+{
+    return static_cast<int>(std::min<std::int64_t>(nValue, INT_MAX));
+}
+
+// "Inbox [12 / 300]": the folder being listed, the rows listed and the files counted.
+QString FormatScanCaption(const QString& strItemText, std::int64_t nListed, std::int64_t nTotal)
+{
+    return QStringLiteral("%1 [%2 / %3]").arg(strItemText).arg(nListed).arg(nTotal);
+}
+
+QString DecodeNativePath(const std::string& strPath)
+{
+    return QFile::decodeName(QByteArray::fromStdString(strPath));
+}
+
+}  // namespace
+
+CFolderScanJob::CFolderScanJob(CFolderScanParams params) : m_params(std::move(params)) {}
+
+void CFolderScanJob::Run(std::stop_token stop)
+{
+    // Whatever ends the listing, the rows listed so far stay and the end is reported:
+    // the program never ends with the listing.
+    try {
+        List(stop);
+    } catch (const std::exception& error) {
+        FlushRows();
+        emit logEntry(CLogEntry::Make(ELogEntryKind::Text,
+                                      QStringLiteral("The listing ended early: ") + QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        FlushRows();
+        emit logEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("The listing ended early: an unexpected error.")));
+    }
+    emit finished();
+}
+
+void CFolderScanJob::FlushRows()
+{
+    if (m_vRows.empty())
+        return;
+    emit rowsReady(m_vRows);
+    m_vRows.clear();
+}
+
+void CFolderScanJob::List(std::stop_token stop)
+{
+    if (m_params.FolderPath.empty())
+        return;
+    emit logEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("Counting Mails in selected Folder")));
+    // One listing gives the count and the order: names by their bytes, the order of
+    // the command line's list and of the conversion.
+    CMessageScan scan;
+    if (!scan.List(m_params.FolderPath)) {
+        // Gone or closed to us since Open: the empty list says why.
+        emit logEntry(CLogEntry::Make(ELogEntryKind::FolderNotRead, DecodeNativePath(m_params.FolderPath)));
+        return;
+    }
+    const auto nTotal = static_cast<std::int64_t>(scan.GetCount());
+    emit counted(nTotal);
+    emit logEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("Processing emails in selected Folder")));
+
+    m_vRows.reserve(kBatchRows);
+    CMessageTextStore::CWriter texts;
+    std::int64_t n = 0;
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    QElapsedTimer sinceBatch;
+    sinceBatch.start();
+    const CMessageScanOptions options{
+        .Needs = GetMessageRowNeeds(), .Read = MakeMailReadOptionsFromEnvironment(), .Work = kScanWork};
+    (void)scan.Run(options, stop, [&](CScannedMessage&& message, bool bNextReady) {
+        if (stop.stop_requested())
+            return false;
+        if (!message.IsRead()) {
+            // No row; the log names the file and the caption shows the gap.
+            QString strLine = DecodeNativePath(scan.GetPath(message.Index));
+            if (!message.Error.empty())
+                strLine += QStringLiteral(" (") + QString::fromStdString(message.Error) + QLatin1Char(')');
+            FlushRows();
+            emit logEntry(CLogEntry::Make(ELogEntryKind::FileNotRead, strLine));
+            return true;
+        }
+        CMessageRow row = MakeMessageRow(*m_params.TextStore, texts, message.Record, scan.GetNames()[message.Index]);
+        row.RowId = n;
+        row.SerialNo = n + 1;
+        m_vRows.push_back(row);
+        ++n;
+        if (m_vRows.size() >= kBatchRows || !bNextReady || sinceBatch.hasExpired(kBatchPeriodMs)) {
+            FlushRows();
+            sinceBatch.restart();
+        }
+        if (sinceShown.hasExpired(kProgressPeriodMs)) {
+            FlushRows();
+            emit progress(FormatScanCaption(m_params.ItemText, n, nTotal), ClampToInt(n));
+            sinceShown.restart();
+        }
+        return true;
+    });
+    FlushRows();
+    emit progress(n > 0 ? FormatScanCaption(m_params.ItemText, n, nTotal) : QString(), ClampToInt(nTotal));
+}
