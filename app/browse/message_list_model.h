@@ -4,6 +4,7 @@
 // record) whatever the sorting or filtering; the filter hides rows without
 // renumbering them.
 
+#include "mail/mail_read_options.h"
 #include "mail/mail_record.h"
 #include "message_text_store.h"
 
@@ -41,11 +42,12 @@ struct CMessageRow {
 // header's instant.
 [[nodiscard]] CMailRecordNeeds GetMessageRowNeeds();
 
-// The row of a record read with GetMessageRowNeeds, its texts kept in store through
-// writer; its date's instant is the record's PostedDate. A worker makes it, not the
-// window.
+// The row of a record read with GetMessageRowNeeds (and options), its texts kept in
+// store through writer; its date's instant is the record's PostedDate. A worker makes
+// it, not the window.
 [[nodiscard]] CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer,
-                                         const CMailRecord& record, std::string_view fileName);
+                                         const CMailRecord& record, std::string_view fileName,
+                                         const CMailReadOptions& options = {});
 
 class CMessageListModel : public QAbstractTableModel {
     Q_OBJECT

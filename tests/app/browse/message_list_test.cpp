@@ -430,7 +430,7 @@ void TestMessageList::attachmentMarkFollowsWhatSaveStores()
     // The record as the scan reads it for a row.
     const CMailRecord record =
         BuildMailRecord(std::string_view(message.constData(), static_cast<std::size_t>(message.size())),
-                        GetMessageRowNeeds());
+                        GetMessageRowNeeds(), CMailReadOptions{});
     CMessageListModel& model = m_pGrid->GetModel();
     model.AppendRow(record);
     QCOMPARE(model.FindRow(0)->HasAttachment, marked);
