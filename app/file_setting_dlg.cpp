@@ -2,7 +2,7 @@
 
 #include "file_dialog_service.h"
 #include "main_frame.h"
-#include "orvane_tarnwick_app.h"
+#include "window_state.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,8 +33,8 @@ QPushButton* MakeButton(QWidget* pParent, int nId, const QString& strText)
 
 }  // namespace
 
-COrvaneFileSettingDlg::COrvaneFileSettingDlg(CMainFrame& frame, CFileDialogService& dialogs)
-    : QDialog(&frame), m_frameMain(frame), m_svcDialogs(dialogs), m_unitsDialog(font())
+COrvaneFileSettingDlg::COrvaneFileSettingDlg(CMainFrame& frame, CWindowState& state, CFileDialogService& dialogs)
+    : QDialog(&frame), m_frameMain(frame), m_stateWindow(state), m_svcDialogs(dialogs), m_unitsDialog(font())
 {
     // the labels' column is 65 units wide, whatever the font's widths
     m_unitsDialog.FitText(font(), QStringLiteral("Select temp path:"), 64, 2);
@@ -114,24 +114,23 @@ void COrvaneFileSettingDlg::OnBrowseTemp()
 
 void COrvaneFileSettingDlg::OnOk()
 {
-    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
     const QString strSource = m_pSourceEdit->text();
     if (strSource.isEmpty() || !QFileInfo::exists(strSource)) {
         m_frameMain.ShowMessageBox(QStringLiteral("Please select valid folder path to continue the conversion process."));
         return;
     }
-    app.SourceFolderPath = strSource;
+    m_stateWindow.SetSourceFolderPath(strSource);
     const QString strTemp = m_pTempEdit->text();
     if (strTemp.isEmpty() || !QFileInfo::exists(strTemp)) {
         m_frameMain.ShowMessageBox(QStringLiteral(
             "Please select valid temporary folder path to create temporary files during conversion process."));
         return;
     }
-    if (strTemp != app.TempFolderPath) {
+    if (strTemp != m_stateWindow.GetTempFolderPath()) {
         // The workspace under the old temp folder would be found by nothing again:
         // its copies of previewed mail go now, not never.
-        app.ClearWorkspace();
-        app.TempFolderPath = strTemp;
+        m_stateWindow.ClearWorkspace();
+        m_stateWindow.SetTempFolderPath(strTemp);
     }
     accept();
 }

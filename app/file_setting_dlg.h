@@ -2,7 +2,7 @@
 // Dialog 325, "Select Corrupted EML file": the source folder and the temp folder of
 // the Open command. Both edits are read-only; their texts come from the browse
 // buttons (the temp edit starts with the system temp folder). OK (id 3) checks
-// both folders, stores them in the application object and closes the dialog.
+// both folders, stores them in the window's state and closes the dialog.
 
 #include "dialog_units.h"
 
@@ -10,6 +10,7 @@
 
 class CFileDialogService;
 class CMainFrame;
+class CWindowState;
 class QLineEdit;
 class QPushButton;
 
@@ -24,8 +25,9 @@ public:
     static constexpr int kIdOk = 3;
     static constexpr int kIdCancel = 4;
 
-    // Message boxes go through frame, folder choosers through dialogs.
-    COrvaneFileSettingDlg(CMainFrame& frame, CFileDialogService& dialogs);
+    // Message boxes go through frame, folder choosers through dialogs; OK writes
+    // the folders into state.
+    COrvaneFileSettingDlg(CMainFrame& frame, CWindowState& state, CFileDialogService& dialogs);
 
     [[nodiscard]] QLineEdit* GetSourceEdit() const { return m_pSourceEdit; }
     [[nodiscard]] QLineEdit* GetTempEdit() const { return m_pTempEdit; }
@@ -40,6 +42,7 @@ private:
     [[nodiscard]] QRect MapDialogRect(int nX, int nY, int nWidth, int nHeight) const;
 
     CMainFrame& m_frameMain;
+    CWindowState& m_stateWindow;
     CFileDialogService& m_svcDialogs;
     CDialogUnits m_unitsDialog;
     QLineEdit* m_pSourceEdit = nullptr;

@@ -82,7 +82,7 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     m_hScanItem = pItem;
     App().SetProcessRunning(1);
     m_pFileViewer->ResetPreview();
-    SendPreviewLocation(WriteBlankPreviewPage(App().GetWorkspacePath()));
+    SendPreviewLocation(WriteBlankPreviewPage(m_state.GetWorkspacePath()));
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
     DrainMessages();
 

@@ -68,13 +68,14 @@ const CRibbonButtonInfo kAboutPanelButtons[] = {
 
 }  // namespace
 
-CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox)
+CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox, QString strTempFolder)
     : m_pMessageBox(pMessageBox ? std::move(pMessageBox) : std::make_unique<CMessageBoxService>()),
       m_pFileDialog(std::make_unique<CFileDialogService>()),
       m_fnOpenUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       m_pMailConverter(std::make_unique<CMailConverter>()),
       m_productConfig(CProductConfig::LoadInstalled()),
-      m_fnProcessEnd([](int nExitCode) { ::_exit(nExitCode); })
+      m_fnProcessEnd([](int nExitCode) { ::_exit(nExitCode); }),
+      m_state(std::move(strTempFolder))
 {
     App().SetProcessRunning(0);
     bool bIsNumber = false;
@@ -95,8 +96,7 @@ CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox)
 CMainFrame::~CMainFrame()
 {
     m_workers.WaitForWorker();
-    if (COrvaneTarnwickApp* pApp = COrvaneTarnwickApp::Get())
-        pApp->ClearWorkspace();
+    m_state.ClearWorkspace();
 }
 
 bool CMainFrame::Create()
@@ -441,7 +441,7 @@ void CMainFrame::OnCloseRequest()
                        EMessageButtons::YesNo)
         != EMessageResult::Yes)
         return;
-    App().ClearWorkspace();
+    m_state.ClearWorkspace();
     ClearMessageList();
     SendLogLine(QStringLiteral("Application has been closed."));
     // Nothing runs after this point: whatever the settings hold must be on disk now.

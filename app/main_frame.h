@@ -13,6 +13,7 @@
 #include "preview_worker.h"
 #include "product_config.h"
 #include "window_messages.h"
+#include "window_state.h"
 #include "worker_tracker.h"
 
 #include <QMainWindow>
@@ -65,8 +66,9 @@ public:
     using ProcessEnd = std::function<void(int)>;
 
     // Clears the running flag and reads the application look from the settings.
-    // pMessageBox null: boxes are QMessageBoxes.
-    explicit CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox = nullptr);
+    // pMessageBox null: boxes are QMessageBoxes. strTempFolder is where the temp
+    // workspace is made; empty means the system temp folder.
+    explicit CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox = nullptr, QString strTempFolder = {});
     // Waits for a worker still alive, then clears the temp workspace.
     ~CMainFrame() override;
 
@@ -116,6 +118,8 @@ public:
     bool RefuseWhileBusy();
     // The workers of long actions start here, so that the window knows when they end.
     [[nodiscard]] CWorkerTracker& GetWorkers() { return m_workers; }
+    // The folders, output options and workspace the commands share.
+    [[nodiscard]] CWindowState& GetState() { return m_state; }
     // True once the user has confirmed Stop for the action that runs or ran last.
     [[nodiscard]] bool WasStopConfirmed() const { return m_bStopConfirmed.load(); }
     // Enables Stop exactly while the flag is set (done every 100 ms on its own).
@@ -298,6 +302,8 @@ private:
     QTimer m_timerActivity;
     QTimer m_timerCommandUi;
     bool m_bPanesSized = false;
+    // Declared before the workers: outlives every one of them.
+    CWindowState m_state;
     // Written by the window's thread (Stop, the start of a Save), read by the run.
     std::atomic<bool> m_bStopConfirmed{false};
     // Asked to stop by a confirmed Stop; a new one for each job that takes its token.

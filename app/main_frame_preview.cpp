@@ -24,14 +24,14 @@ LRESULT CMainFrame::OnMessageRowClicked(WPARAM wParam, LPARAM)
     m_nPreviewRowId = static_cast<int>(wParam);
     app.SetProcessRunning(1);
     // Removes the pages of the previous preview and of the listed folder.
-    app.ClearWorkspace();
+    m_state.ClearWorkspace();
     m_pFileViewer->ResetPreview();
     // The preview is in the second tab: a click that leaves it hidden seems to do nothing.
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kViewerTab);
     std::optional<CPreviewRequest> request;
     if (m_fnPreviewRequest)
         request = m_fnPreviewRequest(m_nPreviewRowId);
-    auto pJob = std::make_unique<CPreviewJob>(CPreviewParams{std::move(request), app.GetWorkspacePath()});
+    auto pJob = std::make_unique<CPreviewJob>(CPreviewParams{std::move(request), m_state.GetWorkspacePath()});
     ConnectPreviewJob(*pJob);
     CPreviewJob* pRun = pJob.get();
     if (!m_workers.Start([pRun] { pRun->Run(); })) {

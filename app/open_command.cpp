@@ -20,13 +20,12 @@
 void CMainFrame::OnOpen()
 {
     // Refused while busy by the window (RunAction) before this runs.
-    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
     {
-        COrvaneFileSettingDlg dialog(*this, *m_pFileDialog);
+        COrvaneFileSettingDlg dialog(*this, m_state, *m_pFileDialog);
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
-    OpenSourceFolder(app.SourceFolderPath);
+    OpenSourceFolder(m_state.GetSourceFolderPath());
 }
 
 void CMainFrame::OpenSourceFolder(const QString& strFolder)
@@ -40,7 +39,7 @@ void CMainFrame::OpenSourceFolder(const QString& strFolder)
     m_hScanItem = nullptr;  // its handle went with the tree
     ClearMessageList();
     m_pMessageGrid->viewport()->update();
-    app.ClearWorkspace();
+    m_state.ClearWorkspace();
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
     SendCaptionText(strFolder);
     SendLogEntry(CLogEntry::Make(ELogEntryKind::SourceFolderSelected, strFolder));

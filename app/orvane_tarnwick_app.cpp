@@ -29,29 +29,13 @@ COrvaneTarnwickApp* COrvaneTarnwickApp::Get()
     return qobject_cast<COrvaneTarnwickApp*>(QCoreApplication::instance());
 }
 
-std::string COrvaneTarnwickApp::GetWorkspaceBase() const
-{
-    const QString strBase = TempFolderPath.isEmpty() ? QDir::tempPath() : TempFolderPath;
-    return QFile::encodeName(strBase).toStdString();
-}
-
-QString COrvaneTarnwickApp::GetWorkspacePath()
-{
-    return QFile::decodeName(QByteArray::fromStdString(m_workspace.GetWorkspacePath(GetWorkspaceBase())));
-}
-
-void COrvaneTarnwickApp::ClearWorkspace()
-{
-    m_workspace.ClearWorkspace(GetWorkspaceBase());
-}
-
 void COrvaneTarnwickApp::SetMessageBoxService(std::unique_ptr<CMessageBoxService> pService)
 {
     if (pService)
         m_pStartupMessageBox = std::move(pService);
 }
 
-bool COrvaneTarnwickApp::InitInstance(const CInstanceGuard& guard)
+bool COrvaneTarnwickApp::InitInstance(const CInstanceGuard& guard, const QString& strTempFolder)
 {
     // The settings' organisation and application name are set by the constructor.
     if (guard.AnotherInstanceRuns()) {
@@ -60,11 +44,11 @@ bool COrvaneTarnwickApp::InitInstance(const CInstanceGuard& guard)
                                              EMessageButtons::Ok});
         return false;
     }
-    ClearWorkspace();
-    m_workspace.ClearLeftoverWorkspaces(GetWorkspaceBase());
+    m_pMainFrame = std::make_unique<CMainFrame>(std::move(m_pStartupMessageBox), strTempFolder);
+    // What an earlier run left goes before the window writes anything there.
+    m_pMainFrame->GetState().ClearWorkspace();
+    m_pMainFrame->GetState().ClearLeftoverWorkspaces();
     // The look of every window and tooltip is applied by the main window's creation.
-
-    m_pMainFrame = std::make_unique<CMainFrame>(std::move(m_pStartupMessageBox));
     if (!m_pMainFrame->Create()) {
         m_pMainFrame.reset();
         return false;

@@ -1,10 +1,9 @@
 #pragma once
-// The one application object: starts the program (InitInstance), holds the
-// settings the commands share and the running flag, and keeps the temp workspace.
+// The one application object: starts the program (InitInstance) and holds the
+// running flag. What the commands share (folders, options, workspace) is the
+// main window's.
 
 #include "message_box_service.h"
-#include "output_options.h"
-#include "temp_workspace.h"
 
 #include <QApplication>
 #include <QString>
@@ -31,23 +30,10 @@ public:
     [[nodiscard]] int GetProcessRunning() const { return m_nProcessRunning.load(); }
     void SetProcessRunning(int nRunning) { m_nProcessRunning.store(nRunning); }
 
-    // Chosen in the source folder dialog; empty until then. An empty
-    // TempFolderPath means the system temp folder.
-    QString SourceFolderPath;
-    QString TempFolderPath;
-    // Output settings of the conversion, written by the output options dialog.
-    COutputOptions OutputOptions;
     // Application look command id (210 to 218), read from the settings by the main
     // window.
     int AppLook = 0;
     int HiColorIcons = 1;
-
-    // The temp workspace under TempFolderPath (or the system temp folder), ending
-    // with "/", created when missing; empty when no folder could be made. Any thread.
-    [[nodiscard]] QString GetWorkspacePath();
-    // Empties and removes the workspace; failures are ignored. Window's thread only,
-    // while no worker runs.
-    void ClearWorkspace();
 
     // The message box service until the main window exists; the window then owns
     // it. Call before InitInstance; by default boxes are QMessageBoxes.
@@ -55,17 +41,15 @@ public:
 
     // Starts the program: refuses a second instance (false, after telling the
     // user), clears a left-over workspace, applies the look and shows the main
-    // window maximised. False ends the process.
-    [[nodiscard]] bool InitInstance(const CInstanceGuard& guard);
+    // window maximised. False ends the process. strTempFolder is the window's temp
+    // folder; empty means the system temp folder.
+    [[nodiscard]] bool InitInstance(const CInstanceGuard& guard, const QString& strTempFolder = {});
 
     // Null before InitInstance has made it.
     [[nodiscard]] CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
 
 private:
-    [[nodiscard]] std::string GetWorkspaceBase() const;
-
     std::atomic<int> m_nProcessRunning{0};
-    CTempWorkspace m_workspace;
     std::unique_ptr<CMessageBoxService> m_pStartupMessageBox;
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };

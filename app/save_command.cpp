@@ -45,15 +45,16 @@ void CMainFrame::OnSave()
         return;
     }
     {
-        COrvaneSaveRecDataDlg dialog(app.OutputOptions, *m_pFileDialog, *m_pMessageBox, this);
+        COrvaneSaveRecDataDlg dialog(m_state.GetOutputOptions(), *m_pFileDialog, *m_pMessageBox, this);
         if (dialog.DoModal() != QDialog::Accepted)
             return;
     }
     CConversionSettings settings;
-    settings.DestinationPath = NativeDestinationPath(app.OutputOptions);
-    settings.UseExistingDatabase = app.OutputOptions.UseExistingDatabase;
-    settings.SaveAsHtml = app.OutputOptions.SaveAsHtml;
-    settings.SkipExisting = app.OutputOptions.SkipExisting;
+    const COutputOptions& options = m_state.GetOutputOptions();
+    settings.DestinationPath = NativeDestinationPath(options);
+    settings.UseExistingDatabase = options.UseExistingDatabase;
+    settings.SaveAsHtml = options.SaveAsHtml;
+    settings.SkipExisting = options.SkipExisting;
     settings.Read = MakeMailReadOptionsFromEnvironment();
     m_pMailConverter->PrepareSession();
     // The run speaks through the log: it is the tab to see while it runs.
@@ -133,6 +134,6 @@ void CMainFrame::EndConversion(const CConversionSettings& settings, const CConve
     if (!settings.UseExistingDatabase) {
         // The run folder of the last new database, until the dialog chooses again.
         const QString strRunFolder = QFile::decodeName(QByteArray::fromStdString(result.RunFolder));
-        SendUpdate([&] { COrvaneTarnwickApp::Get()->OutputOptions.DestinationPath = strRunFolder; });
+        SendUpdate([&] { m_state.GetOutputOptions().DestinationPath = strRunFolder; });
     }
 }

@@ -4,7 +4,6 @@
 #include "log_list.h"
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"
-#include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 #include "save_rec_data_dlg.h"
 
@@ -75,7 +74,7 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
                          const QString& strConversionPicture, std::function<void(int)> fnDone)
 {
     QTimer::singleShot(300, &frame, [&frame, strMailFolder, strPicture, strConversionPicture, fnDone] {
-        COrvaneTarnwickApp::Get()->SourceFolderPath = strMailFolder;
+        frame.GetState().SetSourceFolderPath(strMailFolder);
         frame.OpenSourceFolder(strMailFolder);
         // The deepest listed folder first: in the sample that is the one whose
         // message carries an attachment.

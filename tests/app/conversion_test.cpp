@@ -161,15 +161,13 @@ private:
 void TestConversion::init()
 {
     m_Folder.emplace();
-    UseTestFolders(*m_Folder);
     m_Boxes.m_Shown.clear();
     m_Boxes.m_Answers.clear();
     m_Boxes.m_fnHook = {};
     m_Dialogs = {};
     m_Opened.clear();
     App().SetProcessRunning(0);
-    App().OutputOptions = {};
-    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
+    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
     m_pFrame->SetUrlOpener([this](const QUrl& url) { m_Opened.push_back(url); });
@@ -205,7 +203,7 @@ void TestConversion::MakeTree()
 
 void TestConversion::Open(const QString& strFolder)
 {
-    App().SourceFolderPath = strFolder;
+    m_pFrame->GetState().SetSourceFolderPath(strFolder);
     m_pFrame->OpenSourceFolder(strFolder);
 }
 
@@ -321,7 +319,7 @@ void TestConversion::saveIntoNewThenExistingDatabase()
 
     const QString strRunFolder = FindRunFolder(m_strOut);
     QVERIFY(!strRunFolder.isEmpty());
-    QCOMPARE(App().OutputOptions.DestinationPath, strRunFolder);
+    QCOMPARE(m_pFrame->GetState().GetOutputOptions().DestinationPath, strRunFolder);
     // The top folder first whatever its check, then the checked ones in the tree's
     // order (names descending); Junk is left out.
     const QStringList expected = {
@@ -366,7 +364,7 @@ void TestConversion::saveIntoNewThenExistingDatabase()
     const QStringList again = LogLines(nLines);
     QCOMPARE(again.first(), QStringLiteral("Opening existing NSF Database."));
     QCOMPARE(again.last(), QStringLiteral("Saving process completed, destination folder path is: ") + strDatabase);
-    QCOMPARE(App().OutputOptions.DestinationPath, strDatabase);
+    QCOMPARE(m_pFrame->GetState().GetOutputOptions().DestinationPath, strDatabase);
     const CReadBack second = ReadBack(strDatabase);
     QVERIFY2(second.bRead, qPrintable(second.strProblem));
     QCOMPARE(second.nDocuments, std::size_t(8));

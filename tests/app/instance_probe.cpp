@@ -35,9 +35,8 @@ int main(int argc, char** argv)
     const CInstanceGuard guard(argv[1]);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromLocal8Bit(argv[2]));
     COrvaneTarnwickApp app(argc, argv);
-    app.TempFolderPath = QString::fromLocal8Bit(argv[2]);
     app.SetMessageBoxService(std::make_unique<CPrintingMessageBox>());
-    if (!app.InitInstance(guard))
+    if (!app.InitInstance(guard, QString::fromLocal8Bit(argv[2])))
         return 1;
     std::puts("running");
     std::fflush(stdout);

@@ -130,7 +130,6 @@ private:
 void TestMainFrame::init()
 {
     m_Folder.emplace();
-    UseTestFolders(*m_Folder);
     m_Boxes = {};
     m_Dialogs = {};
     m_EndedWith.clear();
@@ -141,7 +140,7 @@ void TestMainFrame::init()
 
 void TestMainFrame::MakeFrame()
 {
-    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
+    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
     m_pFrame->SetProcessEnd([this](int nCode) { m_EndedWith.push_back(nCode); });
@@ -362,7 +361,7 @@ void TestMainFrame::closeIsRefusedWhileBusy()
 
 void TestMainFrame::closeAnsweredNoKeepsEverything()
 {
-    const QString strFile = App().GetWorkspacePath() + QStringLiteral("Tmp1.html");
+    const QString strFile = m_pFrame->GetState().GetWorkspacePath() + QStringLiteral("Tmp1.html");
     QFile file(strFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
@@ -378,7 +377,7 @@ void TestMainFrame::closeAnsweredNoKeepsEverything()
 
 void TestMainFrame::closeAnsweredYesClearsLogsAndEnds()
 {
-    const QString strWorkspace = App().GetWorkspacePath();
+    const QString strWorkspace = m_pFrame->GetState().GetWorkspacePath();
     QVERIFY(QDir(strWorkspace).mkpath(QStringLiteral("sub")));
     m_pFrame->SendLogLine(QStringLiteral("earlier line"));
     m_Boxes.m_Answers.push_back(EMessageResult::Yes);

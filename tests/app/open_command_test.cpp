@@ -79,11 +79,10 @@ private:
 void TestOpenCommand::init()
 {
     m_Folder.emplace();
-    UseTestFolders(*m_Folder);
     m_Boxes = {};
     m_Dialogs = {};
     App().SetProcessRunning(0);
-    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
+    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
 }
@@ -115,7 +114,7 @@ void TestOpenCommand::OpenFolder(const QString& strFolder)
 
 void TestOpenCommand::dialogStartsWithTheSystemTempFolder()
 {
-    COrvaneFileSettingDlg dialog(*m_pFrame, m_pFrame->GetFileDialogService());
+    COrvaneFileSettingDlg dialog(*m_pFrame, m_pFrame->GetState(), m_pFrame->GetFileDialogService());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Corrupted EML file"));
     QVERIFY(dialog.GetSourceEdit()->text().isEmpty());
     QCOMPARE(QFileInfo(dialog.GetTempEdit()->text()).canonicalFilePath(), QFileInfo(QDir::tempPath()).canonicalFilePath());
@@ -154,9 +153,9 @@ void TestOpenCommand::dialogChecks()
     QVERIFY(WriteTestFile(strRoot + QStringLiteral("/file.txt"), "x"));
     for (const QString& strAnswer : {source, temp})
         m_Dialogs.m_FolderAnswers.push_back(strAnswer == QLatin1String("-") ? QString() : strAnswer.arg(strRoot));
-    const QString strTempBefore = App().TempFolderPath;
+    const QString strTempBefore = m_pFrame->GetState().GetTempFolderPath();
 
-    COrvaneFileSettingDlg dialog(*m_pFrame, m_pFrame->GetFileDialogService());
+    COrvaneFileSettingDlg dialog(*m_pFrame, m_pFrame->GetState(), m_pFrame->GetFileDialogService());
     const QString strTempEditBefore = dialog.GetTempEdit()->text();
     dialog.OnBrowseSource();
     dialog.OnBrowseTemp();
@@ -174,10 +173,10 @@ void TestOpenCommand::dialogChecks()
     QCOMPARE(m_Dialogs.m_FoldersAsked[1].Title, QStringLiteral("Select location to select eml file(s)."));
     QVERIFY(m_Dialogs.m_FoldersAsked[1].AllowNewFolder);
     if (accepted) {
-        QCOMPARE(App().SourceFolderPath, sourceEdit.arg(strRoot));
-        QCOMPARE(App().TempFolderPath, dialog.GetTempEdit()->text());
+        QCOMPARE(m_pFrame->GetState().GetSourceFolderPath(), sourceEdit.arg(strRoot));
+        QCOMPARE(m_pFrame->GetState().GetTempFolderPath(), dialog.GetTempEdit()->text());
     } else {
-        QCOMPARE(App().TempFolderPath, strTempBefore);
+        QCOMPARE(m_pFrame->GetState().GetTempFolderPath(), strTempBefore);
     }
     if (temp != QLatin1String("%1"))
         QCOMPARE(dialog.GetTempEdit()->text(), strTempEditBefore);
@@ -211,7 +210,7 @@ void TestOpenCommand::openStartsAfreshAndLogsThreeLines()
     QVERIFY(WriteTestFile(strMail + QStringLiteral("/Sent/b.eml"), MakeTestMessage("b", "x@example.org", "")));
     // Something of the previous folder: a listed row and a workspace file.
     m_pFrame->m_pMessageGrid->GetModel().AppendRow(CMailRecord{});
-    const QString strLeftOver = App().GetWorkspacePath() + QStringLiteral("Tmp1.html");
+    const QString strLeftOver = m_pFrame->GetState().GetWorkspacePath() + QStringLiteral("Tmp1.html");
     QVERIFY(WriteTestFile(strLeftOver, "x"));
     m_pFrame->SendLogLine(QStringLiteral("earlier"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -230,11 +229,11 @@ void TestOpenCommand::openStartsAfreshAndLogsThreeLines()
     QVERIFY2(stamp.match(lines[2]).hasMatch(), qPrintable(lines[2]));
     QCOMPARE(lines[3], QStringLiteral("Select folder to see list of eml items."));
     QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), strMail);
-    QCOMPARE(App().SourceFolderPath, strMail);
+    QCOMPARE(m_pFrame->GetState().GetSourceFolderPath(), strMail);
     QCOMPARE(App().GetProcessRunning(), 0);
     QCOMPARE(m_pFrame->m_pMessageGrid->GetRowCount(), 0);
     QVERIFY(!QFileInfo::exists(strLeftOver));
-    QVERIFY(QFileInfo(App().GetWorkspacePath()).absolutePath().startsWith(m_Folder->path()));
+    QVERIFY(QFileInfo(m_pFrame->GetState().GetWorkspacePath()).absolutePath().startsWith(m_Folder->path()));
     const CFolderTree& tree = m_pFrame->GetFileView()->GetFolderTree();
     QCOMPARE(tree.GetItemCount(), std::size_t{3});
     QCOMPARE(QString::fromStdString(tree.GetItemText(tree.GetRootItem())), strMail);
@@ -251,15 +250,15 @@ void TestOpenCommand::switchingTheTempFolderClearsTheOldWorkspace()
     QVERIFY(WriteTestFile(strMail + QStringLiteral("/a.eml"), MakeTestMessage("a", "x@example.org", "")));
     const QString strOldTemp = m_Folder->path() + QStringLiteral("/old temp");
     QVERIFY(QDir().mkpath(strOldTemp));
-    App().TempFolderPath = strOldTemp;
-    const QString strOldWorkspace = App().GetWorkspacePath();
+    m_pFrame->GetState().SetTempFolderPath(strOldTemp);
+    const QString strOldWorkspace = m_pFrame->GetState().GetWorkspacePath();
     QVERIFY(strOldWorkspace.startsWith(strOldTemp));
     QVERIFY(WriteTestFile(strOldWorkspace + QStringLiteral("Tmp1.mht"), "a previewed message"));
     m_pFrame->m_pFileViewer->GetBrowser()->Navigate(strOldWorkspace + QStringLiteral("Tmp1.mht"));
 
     OpenFolder(strMail);  // temp folder: the test's own folder
 
-    QCOMPARE(App().TempFolderPath, m_Folder->path());
+    QCOMPARE(m_pFrame->GetState().GetTempFolderPath(), m_Folder->path());
     QVERIFY(!QFileInfo::exists(strOldWorkspace));
     // Nothing of the closed folder is shown any more.
     QVERIFY(m_pFrame->m_pFileViewer->GetBrowser()->GetLocation().isEmpty());

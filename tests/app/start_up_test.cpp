@@ -4,6 +4,7 @@
 #include "instance_guard.h"
 #include "main_frame.h"
 #include "orvane_tarnwick_app.h"
+#include "window_state.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -84,8 +85,7 @@ void TestStartUp::startUpClearsLeftOverWorkspaceAndShowsTheWindowMaximised()
 {
     const QTemporaryDir folder;
     COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
-    UseTestFolders(folder);
-    const QString strLeftOver = app.GetWorkspacePath();
+    const QString strLeftOver = CWindowState(folder.path()).GetWorkspacePath();
     QVERIFY(QDir(strLeftOver).mkpath(QStringLiteral("old")));
     QFile file(strLeftOver + QStringLiteral("old/Tmp9.mht"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -93,7 +93,7 @@ void TestStartUp::startUpClearsLeftOverWorkspaceAndShowsTheWindowMaximised()
 
     const CInstanceGuard guard(QStringLiteral("ORVANEEML2NSFCONV_EXE-test-%1-b").arg(::getpid()).toStdString());
     QVERIFY(!guard.AnotherInstanceRuns());
-    QVERIFY(app.InitInstance(guard));
+    QVERIFY(app.InitInstance(guard, folder.path()));
 
     QVERIFY(!QFileInfo::exists(strLeftOver));
     CMainFrame* pFrame = app.GetMainFrame();

@@ -92,11 +92,6 @@ std::unique_ptr<CFileDialogService> CAnsweringFileDialogs::MakeService()
     return std::make_unique<CAnsweringService>(*this);
 }
 
-void UseTestFolders(const QTemporaryDir& folder)
-{
-    COrvaneTarnwickApp::Get()->TempFolderPath = folder.path();
-}
-
 CUrlRecorder::CUrlRecorder()
 {
     for (const char* pScheme : kUrlSchemes)
@@ -116,8 +111,5 @@ int RunAppTest(QObject& test, int argc, char** argv)
     const QTemporaryDir settingsFolder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     COrvaneTarnwickApp app(argc, argv);
-    // The workspace of a program running on this machine is never touched.
-    const QTemporaryDir tempFolder;
-    app.TempFolderPath = tempFolder.path();
     return QTest::qExec(&test, argc, argv);
 }

@@ -51,9 +51,6 @@ public:
     [[nodiscard]] std::unique_ptr<CFileDialogService> MakeService();
 };
 
-// Gives the program's settings and temp workspace a folder of the test's own.
-void UseTestFolders(const QTemporaryDir& folder);
-
 // Collects the URLs that QDesktopServices::openUrl would open.
 class CUrlRecorder : public QObject {
     Q_OBJECT

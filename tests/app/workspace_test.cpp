@@ -1,7 +1,7 @@
 // The temp workspace: where it is, that it is private, and that clearing it never
 // reaches through a symlink.
 
-#include "orvane_tarnwick_app.h"
+#include "window_state.h"
 #include "temp_workspace.h"
 #include "test_support.h"
 
@@ -46,7 +46,7 @@ class TestWorkspace : public QObject {
 private slots:
     void isTheNamedFolderUnderTheBase_data();
     void isTheNamedFolderUnderTheBase();
-    void appUsesTheSystemTempFolderWhileNoneIsChosen();
+    void windowUsesTheSystemTempFolderWhileNoneIsChosen();
     void clearRemovesEverythingInside();
     void clearRemovesLinksNeverTheirTargets_data();
     void clearRemovesLinksNeverTheirTargets();
@@ -72,17 +72,14 @@ void TestWorkspace::isTheNamedFolderUnderTheBase()
     QVERIFY(IsPrivateFolderOfMine(strPath));
 }
 
-void TestWorkspace::appUsesTheSystemTempFolderWhileNoneIsChosen()
+void TestWorkspace::windowUsesTheSystemTempFolderWhileNoneIsChosen()
 {
     const QTemporaryDir systemTemp;
     const QByteArray oldTmpDir = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(systemTemp.path()));
-    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
-    const QString oldTempFolder = app.TempFolderPath;
-    app.TempFolderPath.clear();
-    const QString strPath = app.GetWorkspacePath();
-    app.ClearWorkspace();
-    app.TempFolderPath = oldTempFolder;
+    CWindowState state;
+    const QString strPath = state.GetWorkspacePath();
+    state.ClearWorkspace();
     qputenv("TMPDIR", oldTmpDir);
     QCOMPARE(strPath, systemTemp.path() + QStringLiteral("/OrvaneNSFRecTmpv1/"));
     QVERIFY(!QFileInfo::exists(strPath));

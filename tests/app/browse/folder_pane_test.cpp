@@ -72,11 +72,10 @@ private:
 void TestFolderPane::init()
 {
     m_Folder.emplace();
-    UseTestFolders(*m_Folder);
     m_Boxes = {};
     m_Clicks.clear();
     App().SetProcessRunning(0);
-    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
+    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetActionHandler(static_cast<int>(WM_FOLDER_SELECTED), [this](WPARAM wParam, LPARAM lParam) {
         m_Clicks.emplace_back(static_cast<unsigned>(wParam), reinterpret_cast<CFolderTreeItem*>(lParam));

@@ -109,11 +109,10 @@ private:
 void TestMessageList::init()
 {
     m_Folder.emplace();
-    UseTestFolders(*m_Folder);
     m_strMail = m_Folder->path() + QStringLiteral("/Mail");
     m_Boxes = {};
     App().SetProcessRunning(0);
-    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
+    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pGrid = m_pFrame->m_pMessageGrid;
     // Every change the tests make to the list is checked against the model rules.
@@ -210,7 +209,7 @@ void TestMessageList::scanListsTheFolder()
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(1)), strInbox + "b.eml");
     // The blank page was shown while the list filled.
     QCOMPARE(shownPages.size(), 1);
-    QVERIFY(shownPages[0].startsWith(App().GetWorkspacePath()));
+    QVERIFY(shownPages[0].startsWith(m_pFrame->GetState().GetWorkspacePath()));
     QCOMPARE(QFileInfo(shownPages[0]).size(), 110);
 }
 

@@ -51,9 +51,9 @@ void WriteFile(const QString& strPath, const QByteArray& bytes)
 }
 
 // The files of the workspace, by name.
-QStringList WorkspaceFiles()
+QStringList WorkspaceFiles(CMainFrame& frame)
 {
-    return QDir(App().GetWorkspacePath()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    return QDir(frame.GetState().GetWorkspacePath()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 QByteArray Attachment(const QByteArray& type, const QByteArray& nameParam)
@@ -112,10 +112,9 @@ void TestPreview::init()
 {
     m_Folder.emplace();
     m_MailFolder.emplace();
-    UseTestFolders(*m_Folder);
     App().SetProcessRunning(0);
     m_Boxes = {};
-    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService());
+    m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->resize(1000, 800);
     m_Row = {QFile::encodeName(m_MailFolder->path()).toStdString(), {}, QStringLiteral("To cell"), QStringLiteral("From cell"),
@@ -210,8 +209,8 @@ void TestPreview::rowClickShowsHeaderAndAttachments()
         QCOMPARE(list.item(i)->icon().cacheKey(),
                  CUseShGetFileInfo::GetSystemImageList(eSmall).at(static_cast<size_t>(nIndex)).cacheKey());
     }
-    QCOMPARE(WorkspaceFiles().size(), qsizetype{1});
-    QCOMPARE(viewer.GetBrowser()->GetLocation(), App().GetWorkspacePath() + WorkspaceFiles().at(0));
+    QCOMPARE(WorkspaceFiles(*m_pFrame).size(), qsizetype{1});
+    QCOMPARE(viewer.GetBrowser()->GetLocation(), m_pFrame->GetState().GetWorkspacePath() + WorkspaceFiles(*m_pFrame).at(0));
     // The preview is brought forward, not left in a hidden tab.
     QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), int(COutputWnd::kViewerTab));
 }
@@ -234,11 +233,11 @@ void TestPreview::copyIsTheMessageAsReadAndOneZeroByte()
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, copy);
     Preview(fileName, message);
-    const QStringList files = WorkspaceFiles();
+    const QStringList files = WorkspaceFiles(*m_pFrame);
     QCOMPARE(files.size(), qsizetype{1});
     QVERIFY2(QRegularExpression(QStringLiteral("^Tmp[0-9A-F]{1,4}\\.mht$")).match(files[0]).hasMatch(),
              qPrintable(files[0]));
-    QCOMPARE(ReadAll(App().GetWorkspacePath() + files[0]), copy);
+    QCOMPARE(ReadAll(m_pFrame->GetState().GetWorkspacePath() + files[0]), copy);
 }
 
 void TestPreview::unreadableMessageLeavesThePanelReset_data()
@@ -259,7 +258,7 @@ void TestPreview::unreadableMessageLeavesThePanelReset()
     // A readable message one level up, which the climbing name would reach.
     WriteFile(m_MailFolder->filePath(QStringLiteral("../m.eml")), "Subject: outside\r\n\r\n");
     const auto removeOutside = qScopeGuard([&] { QFile::remove(m_MailFolder->filePath(QStringLiteral("../m.eml"))); });
-    const QString strBlank = WriteBlankPreviewPage(App().GetWorkspacePath());
+    const QString strBlank = WriteBlankPreviewPage(m_pFrame->GetState().GetWorkspacePath());
     m_pFrame->m_pFileViewer->ShowPreviewFile(strBlank);
 
     std::optional<CPreviewRequest> request;
@@ -274,22 +273,22 @@ void TestPreview::unreadableMessageLeavesThePanelReset()
     QVERIFY(viewer.GetSubject().isEmpty() && viewer.GetFrom().isEmpty() && viewer.GetTo().isEmpty()
             && viewer.GetDate().isEmpty());
     QCOMPARE(viewer.GetAttachmentList()->count(), 0);
-    QCOMPARE(WorkspaceFiles(), QStringList{});
+    QCOMPARE(WorkspaceFiles(*m_pFrame), QStringList{});
     QCOMPARE(viewer.GetBrowser()->GetLocation(), strBlank);
 }
 
 void TestPreview::onlyTheLastPreviewsCopyStays()
 {
     for (int i = 0; i < 3; ++i)
-        QVERIFY(!WriteBlankPreviewPage(App().GetWorkspacePath()).isEmpty());
-    QCOMPARE(WorkspaceFiles().size(), qsizetype{3});
+        QVERIFY(!WriteBlankPreviewPage(m_pFrame->GetState().GetWorkspacePath()).isEmpty());
+    QCOMPARE(WorkspaceFiles(*m_pFrame).size(), qsizetype{3});
     Preview("first.eml", "Subject: first\r\n\r\n1\r\n");
-    const QStringList first = WorkspaceFiles();
+    const QStringList first = WorkspaceFiles(*m_pFrame);
     QCOMPARE(first.size(), qsizetype{1});
     Preview("second.eml", "Subject: second\r\n\r\n22\r\n");
-    const QStringList second = WorkspaceFiles();
+    const QStringList second = WorkspaceFiles(*m_pFrame);
     QCOMPARE(second.size(), qsizetype{1});
-    QCOMPARE(ReadAll(App().GetWorkspacePath() + second[0]), QByteArray("Subject: second\r\n\r\n22\r\n") + '\0');
+    QCOMPARE(ReadAll(m_pFrame->GetState().GetWorkspacePath() + second[0]), QByteArray("Subject: second\r\n\r\n22\r\n") + '\0');
 }
 
 void TestPreview::blankPagesAreNewPrivateFiles()
@@ -300,10 +299,10 @@ void TestPreview::blankPagesAreNewPrivateFiles()
                                              54 * 2);
     QStringList paths;
     for (int i = 0; i < 3; ++i)
-        paths.push_back(WriteBlankPreviewPage(App().GetWorkspacePath()));
+        paths.push_back(WriteBlankPreviewPage(m_pFrame->GetState().GetWorkspacePath()));
     QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), qsizetype{3});
     for (const QString& strPath : paths) {
-        QVERIFY2(strPath.startsWith(App().GetWorkspacePath()), qPrintable(strPath));
+        QVERIFY2(strPath.startsWith(m_pFrame->GetState().GetWorkspacePath()), qPrintable(strPath));
         QVERIFY2(QRegularExpression(QStringLiteral("/Tmp[0-9A-F]{1,4}\\.html$")).match(strPath).hasMatch(),
                  qPrintable(strPath));
         const QByteArray bytes = ReadAll(strPath);
