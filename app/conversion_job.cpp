@@ -1,10 +1,10 @@
 #include "conversion_job.h"
 
 #include "app_texts.h"
-#include "orvane_tarnwick_app.h"
+#include "run_guard.h"
 
-CConversionJob::CConversionJob(CConversionParams params, std::stop_token stop)
-    : m_params(std::move(params)), m_stop(std::move(stop))
+CConversionJob::CConversionJob(CConversionParams params, CRunGuard& guard)
+    : m_params(std::move(params)), m_guardRun(guard), m_stop(guard.GetStopToken())
 {
 }
 
@@ -16,12 +16,12 @@ void CConversionJob::Run()
 
 bool CConversionJob::IsRunning() const
 {
-    return COrvaneTarnwickApp::Get()->GetProcessRunning() != 0;
+    return m_guardRun.GetProcessRunning() != 0;
 }
 
 void CConversionJob::SetRunning(bool bRunning)
 {
-    COrvaneTarnwickApp::Get()->SetProcessRunning(bRunning ? 1 : 0);
+    m_guardRun.SetProcessRunning(bRunning ? 1 : 0);
 }
 
 void CConversionJob::AppendLogEntry(const CConversionLogEntry& entry)

@@ -17,6 +17,7 @@
 #include <stop_token>
 
 class CFolderTree;
+class CRunGuard;
 class CMailConverter;
 
 // What one run needs, taken on the window's thread when Save starts.
@@ -32,8 +33,10 @@ struct CConversionParams {
 class CConversionJob : public QObject, public CConversionHost {
     Q_OBJECT
 public:
-    // stop: requested by a confirmed Stop; the closing box then says the run was stopped.
-    CConversionJob(CConversionParams params, std::stop_token stop);
+    // guard: the window's, which outlives the run; the run reads and clears its
+    // running flag and takes its stop token now. A confirmed Stop makes the closing
+    // box say the run was stopped.
+    CConversionJob(CConversionParams params, CRunGuard& guard);
 
     // The whole run, on the calling thread; ended is emitted last.
     void Run();
@@ -58,7 +61,8 @@ signals:
 
 private:
     const CConversionParams m_params;
-    std::stop_token m_stop;
+    CRunGuard& m_guardRun;
+    const std::stop_token m_stop;
     // The last counts the run logged; only the run's thread touches them.
     std::optional<CConversionLogEntry> m_RunCounts;
 };

@@ -5,7 +5,6 @@
 
 #include "html_report_grid.h"
 #include "orvane_grid_ctrl.h"
-#include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 
 #include <QUrl>
@@ -13,27 +12,26 @@
 void CMainFrame::OnExport()
 {
     // Refused while busy by the window (RunAction) before this runs.
-    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
     if (m_pMessageGrid->GetRowCount() == 0) {
         ShowMessageBox(kStrHtmlReportNoItems);
         return;
     }
     const QString strPath = m_pFileDialog->AskSaveFileName(this, kHtmlReportSaveRequest);
     if (strPath.isEmpty()) {
-        app.SetProcessRunning(0);
+        m_runGuard.SetProcessRunning(0);
         ShowMessageBox(kStrHtmlReportNoPath);
         return;
     }
-    app.SetProcessRunning(1);
+    m_runGuard.SetProcessRunning(1);
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
     const CHtmlReportStatus status = WriteHtmlReport(strPath, ReadHtmlReportTable(*m_pMessageGrid));
     if (!status.Written) {
-        app.SetProcessRunning(0);
+        m_runGuard.SetProcessRunning(0);
         SendLogLine(status.Reason);
         ShowMessageBox(kStrHtmlReportFailed);
         return;
     }
-    app.SetProcessRunning(0);
+    m_runGuard.SetProcessRunning(0);
     ShowMessageBox(kStrHtmlReportSaved);
     m_fnOpenUrl(QUrl::fromLocalFile(strPath));
 }

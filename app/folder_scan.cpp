@@ -10,7 +10,6 @@
 #include "folder_tree_model.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
-#include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 #include "preview_files.h"
 
@@ -20,11 +19,6 @@
 #include <climits>
 
 namespace {
-
-COrvaneTarnwickApp& App()
-{
-    return *COrvaneTarnwickApp::Get();
-}
 
 int ClampToInt(std::int64_t nValue)
 {
@@ -80,7 +74,7 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     // Refusal while busy is the window's (RunAction), with the selection put back.
     auto* pItem = reinterpret_cast<CFolderTreeItem*>(lParam);
     m_hScanItem = pItem;
-    App().SetProcessRunning(1);
+    m_runGuard.SetProcessRunning(1);
     m_pFileViewer->ResetPreview();
     SendPreviewLocation(WriteBlankPreviewPage(m_state.GetWorkspacePath()));
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
@@ -94,13 +88,14 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     const bool bFolder = tree.GetItemData(pItem) == 1;
     if (bFolder)
         m_strScanFolder = tree.GetItemFolderPath(pItem);
-    m_stopJob = std::stop_source();
+    m_runGuard.BeginJob();
+    const std::stop_token stop = m_runGuard.GetStopToken();
     auto pJob = std::make_unique<CFolderScanJob>(CFolderScanParams{
         bFolder ? m_strScanFolder : std::string(), strItemText, &m_pMessageGrid->GetModel().GetTextStore()});
-    ConnectScanJob(*pJob, m_stopJob.get_token());
+    ConnectScanJob(*pJob, stop);
     CFolderScanJob* pRun = pJob.get();
-    if (!m_workers.Start([pRun, stop = m_stopJob.get_token()] { pRun->Run(stop); })) {
-        App().SetProcessRunning(0);
+    if (!m_runGuard.GetWorkers().Start([pRun, stop] { pRun->Run(stop); })) {
+        m_runGuard.SetProcessRunning(0);
         return 0;
     }
     // The previous job has ended (the worker tracker let this one start), and every
@@ -118,11 +113,11 @@ void CMainFrame::ConnectScanJob(CFolderScanJob& job, std::stop_token stop)
         ProgressBar()->setRange(0, ClampToInt(nTotal));
         ProgressBar()->setValue(0);
     }, Qt::QueuedConnection);
-    connect(&job, &CFolderScanJob::rowsReady, this, [&model, stop](const std::vector<CMessageRow>& vRows) {
+    connect(&job, &CFolderScanJob::rowsReady, this, [this, &model, stop](const std::vector<CMessageRow>& vRows) {
         // Rows made before a confirmed Stop but not yet shown stay out: Stop takes
         // effect before the next row the user sees, even within a batch.
         for (const CMessageRow& row : vRows) {
-            if (stop.stop_requested() || App().GetProcessRunning() == 0)
+            if (stop.stop_requested() || m_runGuard.GetProcessRunning() == 0)
                 return;
             model.QueueRow(row);
         }
@@ -150,5 +145,5 @@ void CMainFrame::EndFolderScan()
     ShowProgress(false);
     SendLogEntry(total);
     ShowJobEndBox(FormatLogLine(total), EMessageIcon::None, EMessageButtons::Ok, kStrAppTitle);
-    App().SetProcessRunning(0);
+    m_runGuard.SetProcessRunning(0);
 }

@@ -77,7 +77,6 @@ CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox, QString 
       m_fnProcessEnd([](int nExitCode) { ::_exit(nExitCode); }),
       m_state(std::move(strTempFolder))
 {
-    App().SetProcessRunning(0);
     bool bIsNumber = false;
     const int nLook = QSettings().value(kStrApplicationLookKey, ID_VIEW_APPLOOK_DEFAULT).toInt(&bIsNumber);
     App().AppLook = bIsNumber ? nLook : ID_VIEW_APPLOOK_DEFAULT;
@@ -95,7 +94,7 @@ CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox, QString 
 
 CMainFrame::~CMainFrame()
 {
-    m_workers.WaitForWorker();
+    m_runGuard.GetWorkers().WaitForWorker();
     m_state.ClearWorkspace();
 }
 
@@ -305,7 +304,7 @@ LRESULT CMainFrame::RunAction(int nKey, WPARAM wParam, LPARAM lParam)
 
 bool CMainFrame::IsBusy() const
 {
-    return App().GetProcessRunning() != 0 || m_workers.IsWorkerAlive();
+    return m_runGuard.IsBusy();
 }
 
 bool CMainFrame::RefuseWhileBusy()
@@ -319,7 +318,7 @@ bool CMainFrame::RefuseWhileBusy()
 QString CMainFrame::BusyRefusalText(const QString& strWhileRunning) const
 {
     // Stop is greyed out by now: asking the user to press it would leave no way on.
-    return App().GetProcessRunning() == 0 ? kStrStoppedFinishing : strWhileRunning;
+    return m_runGuard.GetProcessRunning() == 0 ? kStrStoppedFinishing : strWhileRunning;
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -327,21 +326,21 @@ void CMainFrame::UpdateCommandUI()
     if (m_pRibbonBar == nullptr)
         return;
     if (QToolButton* pStop = m_pRibbonBar->FindButton(ID_RIBBON_STOP))
-        pStop->setEnabled(App().GetProcessRunning() != 0);
+        pStop->setEnabled(m_runGuard.GetProcessRunning() != 0);
     if (QToolButton* pSearch = m_pRibbonBar->FindButton(ID_RIBBON_SEARCH))
         pSearch->setEnabled(false);
 }
 
 void CMainFrame::OnStop()
 {
-    if (App().GetProcessRunning() != 1)
+    if (m_runGuard.GetProcessRunning() != 1)
         return;
     // The work can end while the question is up: the question then goes, unanswered,
     // rather than stay over the work's own closing box.
     QTimer watch;
     watch.setInterval(kActivityTimerPeriodMs);
     connect(&watch, &QTimer::timeout, this, [this] {
-        if (m_bStopAsking && App().GetProcessRunning() == 0)
+        if (m_bStopAsking && m_runGuard.GetProcessRunning() == 0)
             CloseStopQuestion();
     });
     watch.start();
@@ -350,11 +349,8 @@ void CMainFrame::OnStop()
                                                   EMessageIcon::Information, EMessageButtons::YesNo);
     m_bStopAsking = false;
     // A Yes that comes after the work has ended stops nothing.
-    if (eAnswer == EMessageResult::Yes && App().GetProcessRunning() == 1) {
-        m_bStopConfirmed = true;
-        m_stopJob.request_stop();
-        App().SetProcessRunning(0);
-    }
+    if (eAnswer == EMessageResult::Yes && m_runGuard.GetProcessRunning() == 1)
+        m_runGuard.Stop();
 }
 
 void CMainFrame::CloseStopQuestion()
@@ -374,24 +370,24 @@ void CMainFrame::OnLog()
         ShowMessageBox(kStrNoSourceFolder);
         return;
     }
-    App().SetProcessRunning(1);
+    m_runGuard.SetProcessRunning(1);
     const QString strPath =
         m_pFileDialog->AskSaveFileName(this, {QStringLiteral("Text Files (*.TXT)"), QStringLiteral("txt")});
     const std::vector<QString> lines = m_pLogList->GetLog().GetLines();
     const bool bAnyLine = !lines.empty();
     const CLogFileStatus status = WriteLogFile(strPath, lines);
     if (status.Result != CLogFileStatus::EResult::Saved) {
-        App().SetProcessRunning(0);
+        m_runGuard.SetProcessRunning(0);
         ShowMessageBox(status.Message);
         return;
     }
     if (bAnyLine) {
         // Added after the file is written, so it is in the next save, not this one.
         SendLogLine(kStrLogSaved);
-        App().SetProcessRunning(0);
+        m_runGuard.SetProcessRunning(0);
         ShowMessageBox(kStrLogSaved);
     }
-    App().SetProcessRunning(0);
+    m_runGuard.SetProcessRunning(0);
 }
 
 void CMainFrame::OnHelp()

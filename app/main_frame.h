@@ -12,9 +12,9 @@
 #include "orvane_static_viewer.h"
 #include "preview_worker.h"
 #include "product_config.h"
+#include "run_guard.h"
 #include "window_messages.h"
 #include "window_state.h"
-#include "worker_tracker.h"
 
 #include <QMainWindow>
 #include <QMetaObject>
@@ -65,7 +65,7 @@ public:
     // Ends the process with the exit code; never returns in the program.
     using ProcessEnd = std::function<void(int)>;
 
-    // Clears the running flag and reads the application look from the settings.
+    // Reads the application look from the settings; nothing runs yet.
     // pMessageBox null: boxes are QMessageBoxes. strTempFolder is where the temp
     // workspace is made; empty means the system temp folder.
     explicit CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox = nullptr, QString strTempFolder = {});
@@ -116,12 +116,10 @@ public:
     // A stopped worker that is still ending gets "The stopped process is finishing;
     // please wait." instead.
     bool RefuseWhileBusy();
-    // The workers of long actions start here, so that the window knows when they end.
-    [[nodiscard]] CWorkerTracker& GetWorkers() { return m_workers; }
+    // The running flag, the worker of the long action and its stop request.
+    [[nodiscard]] CRunGuard& GetRunGuard() { return m_runGuard; }
     // The folders, output options and workspace the commands share.
     [[nodiscard]] CWindowState& GetState() { return m_state; }
-    // True once the user has confirmed Stop for the action that runs or ran last.
-    [[nodiscard]] bool WasStopConfirmed() const { return m_bStopConfirmed.load(); }
     // Enables Stop exactly while the flag is set (done every 100 ms on its own).
     void UpdateCommandUI();
 
@@ -304,10 +302,6 @@ private:
     bool m_bPanesSized = false;
     // Declared before the workers: outlives every one of them.
     CWindowState m_state;
-    // Written by the window's thread (Stop, the start of a Save), read by the run.
-    std::atomic<bool> m_bStopConfirmed{false};
-    // Asked to stop by a confirmed Stop; a new one for each job that takes its token.
-    std::stop_source m_stopJob;
     // True while the Stop question is on screen (window's thread only).
     bool m_bStopAsking = false;
     // The listing that runs or ran last; replaced only once it has ended.
@@ -317,5 +311,5 @@ private:
     // The Save run that runs or ran last; replaced only once it has ended.
     std::unique_ptr<CConversionJob> m_pConversionJob;
     // Declared last: destroyed first, so no worker outlives what it uses.
-    CWorkerTracker m_workers;
+    CRunGuard m_runGuard;
 };

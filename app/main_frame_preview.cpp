@@ -3,7 +3,6 @@
 
 #include "main_frame.h"
 
-#include "orvane_tarnwick_app.h"
 #include "orvane_web_browser.h"
 #include "output_wnd.h"
 
@@ -20,9 +19,8 @@ void CMainFrame::InstallPreviewHandlers()
 
 LRESULT CMainFrame::OnMessageRowClicked(WPARAM wParam, LPARAM)
 {
-    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
     m_nPreviewRowId = static_cast<int>(wParam);
-    app.SetProcessRunning(1);
+    m_runGuard.SetProcessRunning(1);
     // Removes the pages of the previous preview and of the listed folder.
     m_state.ClearWorkspace();
     m_pFileViewer->ResetPreview();
@@ -34,8 +32,8 @@ LRESULT CMainFrame::OnMessageRowClicked(WPARAM wParam, LPARAM)
     auto pJob = std::make_unique<CPreviewJob>(CPreviewParams{std::move(request), m_state.GetWorkspacePath()});
     ConnectPreviewJob(*pJob);
     CPreviewJob* pRun = pJob.get();
-    if (!m_workers.Start([pRun] { pRun->Run(); })) {
-        app.SetProcessRunning(0);
+    if (!m_runGuard.GetWorkers().Start([pRun] { pRun->Run(); })) {
+        m_runGuard.SetProcessRunning(0);
         return 0;
     }
     // The previous preview has ended and its signals have been handled (the window
@@ -55,6 +53,6 @@ void CMainFrame::ConnectPreviewJob(CPreviewJob& job)
     }, Qt::QueuedConnection);
     connect(&job, &CPreviewJob::logEntry, this, [this](const CLogEntry& entry) { SendLogEntry(entry); },
             Qt::QueuedConnection);
-    connect(&job, &CPreviewJob::finished, this, [] { COrvaneTarnwickApp::Get()->SetProcessRunning(0); },
+    connect(&job, &CPreviewJob::finished, this, [this] { m_runGuard.SetProcessRunning(0); },
             Qt::QueuedConnection);
 }

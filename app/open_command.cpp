@@ -8,7 +8,6 @@
 #include "file_view.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
-#include "orvane_tarnwick_app.h"
 #include "orvane_web_browser.h"
 #include "output_wnd.h"
 
@@ -30,8 +29,7 @@ void CMainFrame::OnOpen()
 
 void CMainFrame::OpenSourceFolder(const QString& strFolder)
 {
-    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
-    app.SetProcessRunning(1);
+    m_runGuard.SetProcessRunning(1);
     m_pFileViewer->ResetPreview();
     // The last preview belongs to the folder being closed.
     m_pFileViewer->GetBrowser()->ShowBlankPage();
@@ -52,7 +50,7 @@ void CMainFrame::OpenSourceFolder(const QString& strFolder)
     m_pFileView->FillFolderTree(QFile::encodeName(strFolder).toStdString(), &vFoldersNotRead);
     KillActivityTimer();
     ShowProgress(false);
-    app.SetProcessRunning(0);
+    m_runGuard.SetProcessRunning(0);
     // a folder that could not be listed loses its messages: the user must know
     for (const std::string& strPath : vFoldersNotRead)
         SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderNotRead, QFile::decodeName(QByteArray::fromStdString(strPath))));

@@ -1,14 +1,13 @@
 #pragma once
-// The one application object: starts the program (InitInstance) and holds the
-// running flag. What the commands share (folders, options, workspace) is the
-// main window's.
+// The one application object: starts the program (InitInstance). What the
+// commands share (the running flag, folders, options, workspace) is the main
+// window's.
 
 #include "message_box_service.h"
 
 #include <QApplication>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 class CInstanceGuard;
@@ -24,11 +23,6 @@ public:
 
     // The application object; null before it is made.
     [[nodiscard]] static COrvaneTarnwickApp* Get();
-
-    // The running flag, 0 or 1: set while a long action runs. Read and written by
-    // the window's thread and by workers.
-    [[nodiscard]] int GetProcessRunning() const { return m_nProcessRunning.load(); }
-    void SetProcessRunning(int nRunning) { m_nProcessRunning.store(nRunning); }
 
     // Application look command id (210 to 218), read from the settings by the main
     // window.
@@ -49,7 +43,6 @@ public:
     [[nodiscard]] CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
 
 private:
-    std::atomic<int> m_nProcessRunning{0};
     std::unique_ptr<CMessageBoxService> m_pStartupMessageBox;
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };

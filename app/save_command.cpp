@@ -6,7 +6,6 @@
 
 #include "database_failure_text.h"
 #include "file_view.h"
-#include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 #include "save_rec_data_dlg.h"
 #include "conversion_job.h"
@@ -34,7 +33,6 @@ void CMainFrame::InstallConversionHandlers()
 void CMainFrame::OnSave()
 {
     // Refused while busy by the window (RunAction) before this runs.
-    COrvaneTarnwickApp& app = *COrvaneTarnwickApp::Get();
     const CFolderTree& tree = m_pFileView->GetFolderTree();
     if (tree.GetItemCount() == 0) {
         ShowMessageBox(kStrNoSourceFolder);
@@ -59,15 +57,14 @@ void CMainFrame::OnSave()
     m_pMailConverter->PrepareSession();
     // The run speaks through the log: it is the tab to see while it runs.
     SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
-    m_bStopConfirmed = false;
-    m_stopJob = std::stop_source();
+    m_runGuard.BeginJob();
     auto pJob = CreateConversionJob(std::move(settings));
     CConversionJob* pRun = pJob.get();
     // Set here, not by the worker: a second Save is refused from now on, and a Stop
     // pressed before the worker gets going is not undone by it.
-    app.SetProcessRunning(1);
-    if (!m_workers.Start([pRun] { pRun->Run(); })) {
-        app.SetProcessRunning(0);
+    m_runGuard.SetProcessRunning(1);
+    if (!m_runGuard.GetWorkers().Start([pRun] { pRun->Run(); })) {
+        m_runGuard.SetProcessRunning(0);
         return;
     }
     // The previous run has ended and its signals have been handled (the window was not busy).
@@ -78,7 +75,7 @@ std::unique_ptr<CConversionJob> CMainFrame::CreateConversionJob(CConversionSetti
 {
     auto pJob = std::make_unique<CConversionJob>(
         CConversionParams{std::move(settings), &m_pFileView->GetFolderTree(), m_pMailConverter.get()},
-        m_stopJob.get_token());
+        m_runGuard);
     // Queued from the run's worker, at once on the window's thread. A log entry, the
     // closing box and the end are handled before the run goes on, after everything
     // reported before them: a line in the log stands for work done, and a Stop takes

@@ -28,7 +28,7 @@ void WhenWorkersDone(CMainFrame& frame, std::function<void()> fn)
     pTimer->start();
     auto pPoll = std::make_shared<std::function<void()>>();
     *pPoll = [&frame, fn = std::move(fn), pTimer, pPoll] {
-        if (frame.GetWorkers().IsWorkerAlive() && pTimer->elapsed() < 20000) {
+        if (frame.GetRunGuard().GetWorkers().IsWorkerAlive() && pTimer->elapsed() < 20000) {
             QTimer::singleShot(50, &frame, *pPoll);
             return;
         }

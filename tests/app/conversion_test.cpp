@@ -9,7 +9,6 @@
 #include "log_list.h"
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"
-#include "orvane_tarnwick_app.h"
 #include "ribbon_bar.h"
 #include "ribbon_status_bar.h"
 #include "save_rec_data_dlg.h"
@@ -43,11 +42,6 @@
 #include <unistd.h>
 
 namespace {
-
-COrvaneTarnwickApp& App()
-{
-    return *COrvaneTarnwickApp::Get();
-}
 
 const QString kStrSaveCompleted = QStringLiteral("Saving process completed.");
 
@@ -166,7 +160,6 @@ void TestConversion::init()
     m_Boxes.m_fnHook = {};
     m_Dialogs = {};
     m_Opened.clear();
-    App().SetProcessRunning(0);
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
@@ -179,7 +172,7 @@ void TestConversion::init()
 
 void TestConversion::cleanup()
 {
-    App().SetProcessRunning(0);
+    m_pFrame->GetRunGuard().SetProcessRunning(0);
     m_pFrame.reset();
     m_Folder.reset();
 }
@@ -227,7 +220,7 @@ void TestConversion::Check(const QString& strRelative)
 
 void TestConversion::WaitForWorkers()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->GetWorkers().IsWorkerAlive(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->GetRunGuard().GetWorkers().IsWorkerAlive(), 60000);
 }
 
 void TestConversion::Save(const std::function<void(COrvaneSaveRecDataDlg&)>& fnAnswer)
@@ -277,8 +270,8 @@ void TestConversion::saveIsRefusedWithoutFoldersOrChecks()
     QCOMPARE(m_Boxes.m_Shown[0].request.Caption, kStrMessageCaption);
     QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::Information);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(!m_pFrame->GetWorkers().IsWorkerAlive());
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QVERIFY(!m_pFrame->GetRunGuard().GetWorkers().IsWorkerAlive());
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 }
 
 void TestConversion::cancelledDialogStartsNothing()
@@ -294,7 +287,7 @@ void TestConversion::cancelledDialogStartsNothing()
     });
     QVERIFY(bShown);
     QVERIFY(LogLines(nLines).isEmpty());
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
     QVERIFY(QDir(m_strOut).isEmpty());
 }
 
@@ -315,7 +308,7 @@ void TestConversion::saveIntoNewThenExistingDatabase()
     });
     QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 1);
     QVERIFY(m_pFrame->GetStatusBar()->GetProgressBar()->isHidden());
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 
     const QString strRunFolder = FindRunFolder(m_strOut);
     QVERIFY(!strRunFolder.isEmpty());
@@ -402,7 +395,7 @@ void TestConversion::databaseNotCreatedSaysWhy()
     QCOMPARE(lines[1], QStringLiteral("Database not created."));
     QVERIFY2(lines[2].startsWith(QStringLiteral("The database could not be created or opened: ")), qPrintable(lines[2]));
     QVERIFY(lines[2].size() > QStringLiteral("The database could not be created or opened: ").size() + 3);
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
     QFile file(strNotADatabase);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("not a database"));
@@ -560,14 +553,14 @@ void TestConversion::stopBeforeTheDatabaseIsOpenMakesNothing()
     m_Boxes.m_Shown.clear();
     const int nLines = static_cast<int>(LogLines().size());
     // The flag already cleared when the run starts: a Stop confirmed before it got going.
-    App().SetProcessRunning(0);
+    m_pFrame->GetRunGuard().SetProcessRunning(0);
     CConversionSettings settings;
     settings.DestinationPath = QFile::encodeName(m_strOut).toStdString();
     m_pFrame->ConversionWorker(settings);
     QCOMPARE(LogLines(nLines), QStringList{kStrSaveStoppedBeforeStart});
     QCOMPARE(m_Boxes.Count(kStrSaveStoppedBeforeStart), 1);
     QVERIFY(QDir(m_strOut).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 }
 
 void TestConversion::exportWritesTheShownRowsAndOpensTheReport()
@@ -591,7 +584,7 @@ void TestConversion::exportWritesTheShownRowsAndOpensTheReport()
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
     QCOMPARE(m_Boxes.m_Shown[0].request.Text, kStrHtmlReportSaved);
     QCOMPARE(m_Opened, QList<QUrl>{QUrl::fromLocalFile(strPath)});
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 
     QFile file(strPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -652,7 +645,7 @@ void TestConversion::exportRefusals()
     Click(ID_RIBBON_EXPORT);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
     QCOMPARE(m_Boxes.m_Shown[0].request.Text, strMessage);
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
     QVERIFY(m_Opened.isEmpty());
     // A file that could not be written says why in the log.
     QCOMPARE(LogLines(nLines).size(), strMessage == kStrHtmlReportFailed ? 1 : 0);

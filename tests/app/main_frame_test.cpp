@@ -91,6 +91,8 @@ private slots:
     void stopAsksBeforeClearingTheFlag();
     void stopQuestionGoesWhenTheWorkEndsFirst_data();
     void stopQuestionGoesWhenTheWorkEndsFirst();
+    void stopReachesOnlyTheJobThatRuns_data();
+    void stopReachesOnlyTheJobThatRuns();
     void closeIsRefusedWhileBusy();
     void closeAnsweredNoKeepsEverything();
     void closeAnsweredYesClearsLogsAndEnds();
@@ -134,7 +136,6 @@ void TestMainFrame::init()
     m_Dialogs = {};
     m_EndedWith.clear();
     m_nFolderItems = 0;
-    App().SetProcessRunning(0);
     MakeFrame();
 }
 
@@ -149,7 +150,7 @@ void TestMainFrame::MakeFrame()
 
 void TestMainFrame::cleanup()
 {
-    App().SetProcessRunning(0);
+    m_pFrame->GetRunGuard().SetProcessRunning(0);
     m_pFrame.reset();
     m_Folder.reset();
 }
@@ -197,9 +198,9 @@ void TestMainFrame::refusesLongActionsWhileBusy()
 
     std::optional<CHeldWorker> worker;
     if (flagSet)
-        App().SetProcessRunning(1);
+        m_pFrame->GetRunGuard().SetProcessRunning(1);
     else
-        worker.emplace(m_pFrame->GetWorkers());
+        worker.emplace(m_pFrame->GetRunGuard().GetWorkers());
 
     if (command != 0)
         m_pFrame->GetRibbonBar()->FindButton(command)->click();
@@ -215,7 +216,7 @@ void TestMainFrame::refusesLongActionsWhileBusy()
     QCOMPARE(box.Caption, QStringLiteral("Orvane EML to NSF Converter v2.0"));
     QCOMPARE(box.Icon, EMessageIcon::Information);
     QCOMPARE(box.Buttons, EMessageButtons::Ok);
-    QCOMPARE(App().GetProcessRunning(), flagSet ? 1 : 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), flagSet ? 1 : 0);
     QVERIFY(m_Dialogs.m_Asked.empty());
     if (command != ID_RIBBON_LOG)
         QCOMPARE(nBeforeRefusal, 1);
@@ -246,7 +247,7 @@ void TestMainFrame::helpAndAboutWorkWhileRunning()
     CProductConfig config;
     config.HelpPage = QStringLiteral("https://help.example/eml2nsf");
     m_pFrame->SetProductConfig(config);
-    App().SetProcessRunning(1);
+    m_pFrame->GetRunGuard().SetProcessRunning(1);
 
     m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_HELP)->click();
     QCOMPARE(urls.m_Opened, QList<QUrl>{QUrl(QStringLiteral("https://help.example/eml2nsf"))});
@@ -258,7 +259,7 @@ void TestMainFrame::helpAndAboutWorkWhileRunning()
     });
     m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_ABOUT)->click();
     QVERIFY(bShown);
-    QCOMPARE(App().GetProcessRunning(), 1);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 1);
     QVERIFY(m_Boxes.m_Shown.empty());
 }
 
@@ -268,11 +269,11 @@ void TestMainFrame::stopButtonFollowsTheFlag()
     QToolButton* pSearch = m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_SEARCH);
     QVERIFY(!pStop->isEnabled());
     QVERIFY(pSearch->isVisibleTo(m_pFrame.get()) && !pSearch->isEnabled());
-    App().SetProcessRunning(1);
+    m_pFrame->GetRunGuard().SetProcessRunning(1);
     m_pFrame->UpdateCommandUI();
     QVERIFY(pStop->isEnabled());
     QVERIFY(!pSearch->isEnabled());
-    App().SetProcessRunning(0);
+    m_pFrame->GetRunGuard().SetProcessRunning(0);
     m_pFrame->UpdateCommandUI();
     QVERIFY(!pStop->isEnabled());
 }
@@ -294,10 +295,10 @@ void TestMainFrame::stopAsksBeforeClearingTheFlag()
     QFETCH(int, answer);
     QFETCH(int, flagAfter);
     QFETCH(bool, asked);
-    App().SetProcessRunning(flag);
+    m_pFrame->GetRunGuard().SetProcessRunning(flag);
     m_Boxes.m_Answers.push_back(static_cast<EMessageResult>(answer));
     m_pFrame->OnCommand(ID_RIBBON_STOP);
-    QCOMPARE(App().GetProcessRunning(), flagAfter);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), flagAfter);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{asked ? 1u : 0u});
     if (asked) {
         const CMessageBoxRequest& box = m_Boxes.m_Shown[0].request;
@@ -318,7 +319,7 @@ void TestMainFrame::stopQuestionGoesWhenTheWorkEndsFirst_data()
 void TestMainFrame::stopQuestionGoesWhenTheWorkEndsFirst()
 {
     QFETCH(bool, workerBox);
-    App().SetProcessRunning(1);
+    m_pFrame->GetRunGuard().SetProcessRunning(1);
     m_Boxes.m_Answers = {EMessageResult::Yes};
     m_Boxes.m_strHookText = QStringLiteral("Are you sure to stop the running process?");
     std::thread worker;
@@ -327,11 +328,11 @@ void TestMainFrame::stopQuestionGoesWhenTheWorkEndsFirst()
         if (workerBox) {
             worker = std::thread([this] {
                 m_pFrame->ShowMessageBox(QStringLiteral("Total number of email items: 3"));
-                App().SetProcessRunning(0);
+                m_pFrame->GetRunGuard().SetProcessRunning(0);
             });
             QTRY_COMPARE(m_Boxes.Count(QStringLiteral("Total number of email items: 3")), 1);
         } else {
-            App().SetProcessRunning(0);
+            m_pFrame->GetRunGuard().SetProcessRunning(0);
         }
         QTRY_COMPARE(m_Boxes.m_nClosed, 1);
     };
@@ -339,17 +340,50 @@ void TestMainFrame::stopQuestionGoesWhenTheWorkEndsFirst()
     if (worker.joinable())
         worker.join();
     QCOMPARE(m_Boxes.m_nClosed, 1);
-    QVERIFY(!m_pFrame->WasStopConfirmed());
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QVERIFY(!m_pFrame->GetRunGuard().IsStopRequested());
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
+}
+
+void TestMainFrame::stopReachesOnlyTheJobThatRuns_data()
+{
+    QTest::addColumn<bool>("nextJob");
+    QTest::addColumn<bool>("workerStillEnding");
+    QTest::newRow("stopped job, worker ended") << false << false;
+    QTest::newRow("stopped job, worker still ending") << false << true;
+    QTest::newRow("a new job after the stop") << true << false;
+}
+
+// A confirmed Stop stops the job that runs and clears the flag; the next job starts
+// with a stop of its own, and nothing starts beside a worker still ending.
+void TestMainFrame::stopReachesOnlyTheJobThatRuns()
+{
+    QFETCH(bool, nextJob);
+    QFETCH(bool, workerStillEnding);
+    CRunGuard guard;
+    guard.BeginJob();
+    const std::stop_token stopped = guard.GetStopToken();
+    guard.SetProcessRunning(1);
+    std::optional<CHeldWorker> worker;
+    if (workerStillEnding)
+        worker.emplace(guard.GetWorkers());
+    guard.Stop();
+    if (nextJob)
+        guard.BeginJob();
+
+    QVERIFY(stopped.stop_requested());
+    QCOMPARE(guard.GetProcessRunning(), 0);
+    QCOMPARE(guard.IsStopRequested(), !nextJob);
+    QCOMPARE(guard.GetStopToken().stop_requested(), !nextJob);
+    QCOMPARE(guard.IsBusy(), workerStillEnding);
 }
 
 void TestMainFrame::closeIsRefusedWhileBusy()
 {
-    App().SetProcessRunning(1);
+    m_pFrame->GetRunGuard().SetProcessRunning(1);
     QVERIFY(!m_pFrame->close());
     {
-        App().SetProcessRunning(0);
-        const CHeldWorker worker(m_pFrame->GetWorkers());
+        m_pFrame->GetRunGuard().SetProcessRunning(0);
+        const CHeldWorker worker(m_pFrame->GetRunGuard().GetWorkers());
         m_pFrame->OnCloseRequest();
     }
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{2});
@@ -401,7 +435,7 @@ void TestMainFrame::workerSendsArriveInOrderOnTheWindowThread()
         shownPages.emplace_back(strPath, nWorkerAt.load());
         handlerThreads.push_back(QThread::currentThread());
     });
-    QVERIFY(m_pFrame->GetWorkers().Start([&] {
+    QVERIFY(m_pFrame->GetRunGuard().GetWorkers().Start([&] {
         CMainFrame& frame = *m_pFrame;
         for (int i = 0; i < nSends; ++i) {
             nWorkerAt = i;
@@ -412,7 +446,7 @@ void TestMainFrame::workerSendsArriveInOrderOnTheWindowThread()
         eWorkerAnswer = frame.ShowMessageBox(QStringLiteral("worker asks"), EMessageIcon::Question,
                                              EMessageButtons::YesNo);
     }));
-    m_pFrame->GetWorkers().WaitForWorker();
+    m_pFrame->GetRunGuard().GetWorkers().WaitForWorker();
 
     QStringList expected;
     std::vector<std::pair<QString, int>> expectedPages;
@@ -568,7 +602,7 @@ void TestMainFrame::logCommandWritesTheLogFile()
     QCOMPARE(LogLines().constLast(), strSaved);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     QCOMPARE(m_Boxes.m_Shown[0].request.Text, strSaved);
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 
     // Saved again, over the same name: the saved-line is in this one.
     m_pFrame->OnCommand(ID_RIBBON_LOG);
@@ -599,7 +633,7 @@ void TestMainFrame::logCommandReportsFailures()
     QVERIFY2(strText.contains(messagePart), qPrintable(strText));
     QVERIFY(!strText.contains(QLatin1String("has been saved")));
     QCOMPARE(LogLines(), QStringList{QStringLiteral("a line")});
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 }
 
 void TestMainFrame::logCommandNeedsAnOpenedFolder()
@@ -609,7 +643,7 @@ void TestMainFrame::logCommandNeedsAnOpenedFolder()
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
     QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Please select EML file to recover data."));
     QVERIFY(m_Dialogs.m_Asked.empty());
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 }
 
 void TestMainFrame::applicationLookIsWrittenBack_data()

@@ -10,7 +10,6 @@
 #include "orvane_static_viewer.h"
 #include "orvane_web_browser.h"
 #include "orvane_grid_ctrl.h"
-#include "orvane_tarnwick_app.h"
 #include "ribbon_bar.h"
 #include "test_support.h"
 
@@ -30,11 +29,6 @@
 #include <optional>
 
 namespace {
-
-COrvaneTarnwickApp& App()
-{
-    return *COrvaneTarnwickApp::Get();
-}
 
 // Runs fn on the dialog once the modal dialog is up.
 void WhenDialogShows(const std::function<void(COrvaneFileSettingDlg&)>& fn)
@@ -81,7 +75,6 @@ void TestOpenCommand::init()
     m_Folder.emplace();
     m_Boxes = {};
     m_Dialogs = {};
-    App().SetProcessRunning(0);
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
@@ -230,7 +223,7 @@ void TestOpenCommand::openStartsAfreshAndLogsThreeLines()
     QCOMPARE(lines[3], QStringLiteral("Select folder to see list of eml items."));
     QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), strMail);
     QCOMPARE(m_pFrame->GetState().GetSourceFolderPath(), strMail);
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
     QCOMPARE(m_pFrame->m_pMessageGrid->GetRowCount(), 0);
     QVERIFY(!QFileInfo::exists(strLeftOver));
     QVERIFY(QFileInfo(m_pFrame->GetState().GetWorkspacePath()).absolutePath().startsWith(m_Folder->path()));
@@ -271,7 +264,7 @@ void TestOpenCommand::cancelledOpenChangesNothing()
     m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_OPEN)->click();
     QCOMPARE(LogLines(), QStringList{QStringLiteral("earlier")});
     QCOMPARE(m_pFrame->GetFileView()->GetFolderTree().GetItemCount(), std::size_t{0});
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 }
 
 void TestOpenCommand::folderNotListedIsLoggedAsOneLine()

@@ -101,7 +101,7 @@ void TestStartUp::startUpClearsLeftOverWorkspaceAndShowsTheWindowMaximised()
     QVERIFY(pFrame->isVisible());
     QVERIFY(pFrame->windowState() & Qt::WindowMaximized);
     QCOMPARE(pFrame->windowTitle(), QStringLiteral("Orvane EML to NSF Converter"));
-    QCOMPARE(app.GetProcessRunning(), 0);
+    QCOMPARE(pFrame->GetRunGuard().GetProcessRunning(), 0);
 }
 
 ORVANE_APP_TEST_MAIN(TestStartUp)

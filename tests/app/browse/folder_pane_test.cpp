@@ -4,7 +4,6 @@
 #include "file_view.h"
 #include "folder_tree_model.h"
 #include "main_frame.h"
-#include "orvane_tarnwick_app.h"
 #include "../test_support.h"
 
 #include <QDir>
@@ -19,11 +18,6 @@
 #include <optional>
 
 namespace {
-
-COrvaneTarnwickApp& App()
-{
-    return *COrvaneTarnwickApp::Get();
-}
 
 // The shown tree as text: one line per item, "name data check", indented by depth.
 QStringList ShownTree(const QAbstractItemModel& model, const QModelIndex& parent = {}, int nDepth = 0)
@@ -74,7 +68,6 @@ void TestFolderPane::init()
     m_Folder.emplace();
     m_Boxes = {};
     m_Clicks.clear();
-    App().SetProcessRunning(0);
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetActionHandler(static_cast<int>(WM_FOLDER_SELECTED), [this](WPARAM wParam, LPARAM lParam) {

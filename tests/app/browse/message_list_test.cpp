@@ -10,7 +10,6 @@
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
-#include "orvane_tarnwick_app.h"
 
 #include "mail/eml_file.h"
 #include "mail/mail_date.h"
@@ -29,11 +28,6 @@
 #include <thread>
 
 namespace {
-
-COrvaneTarnwickApp& App()
-{
-    return *COrvaneTarnwickApp::Get();
-}
 
 // Counts the events of one type that a widget receives.
 class CEventCounter : public QObject {
@@ -111,7 +105,6 @@ void TestMessageList::init()
     m_Folder.emplace();
     m_strMail = m_Folder->path() + QStringLiteral("/Mail");
     m_Boxes = {};
-    App().SetProcessRunning(0);
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pGrid = m_pFrame->m_pMessageGrid;
@@ -124,8 +117,8 @@ void TestMessageList::init()
 
 void TestMessageList::cleanup()
 {
-    App().SetProcessRunning(0);
-    m_pFrame->GetWorkers().WaitForWorker();
+    m_pFrame->GetRunGuard().SetProcessRunning(0);
+    m_pFrame->GetRunGuard().GetWorkers().WaitForWorker();
     m_pLogTester.reset();
     m_pModelTester.reset();
     m_pFrame.reset();
@@ -197,7 +190,7 @@ void TestMessageList::scanListsTheFolder()
     QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Total number of email items: 3"));
     QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::None);
     QCOMPARE(m_Boxes.m_Shown[0].request.Caption, QStringLiteral("Orvane EML to NSF Converter"));
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
     // each row keeps the name of its own file (d.eml, unread, has none)
     QStringList fileNames;
     for (std::int64_t nRecord = 0; nRecord < model.GetRowCount(); ++nRecord)
@@ -220,12 +213,12 @@ void TestMessageList::scanStopsAfterTheCurrentFile()
     // Stop is answered while the second row is handed over.
     connect(&m_pGrid->GetModel(), &CMessageListModel::RowHeld, this, [this] {
         if (m_pGrid->GetRowCount() == 2)
-            App().SetProcessRunning(0);
+            m_pFrame->GetRunGuard().SetProcessRunning(0);
     });
     Scan(FillTree());
     QCOMPARE(m_pGrid->GetRowCount(), 2);
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Total number of email items: 2"));
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 }
 
 // What the job reports, in the order its signals come, run on a worker thread of its own.
@@ -311,7 +304,7 @@ void TestMessageList::folderClickIsRefusedWhileAScanRuns()
     CFolderTreeItem* pB = FillTree(QStringLiteral("B"));
     m_pFrame->m_hScanItem = pB;
     m_pFrame->m_pFolderTree->SelectItem(pB);
-    App().SetProcessRunning(1);
+    m_pFrame->GetRunGuard().SetProcessRunning(1);
     const std::size_t nBoxes = m_Boxes.m_Shown.size();
     CFolderTreeItem* pRoot = m_pFrame->GetFileView()->GetFolderTree().GetRootItem();
     m_pFrame->m_pFolderTree->SelectItem(pRoot);
@@ -343,7 +336,7 @@ void TestMessageList::folderGoneSinceOpenSaysSo()
     QCOMPARE(LogLines().mid(1), (QStringList{"Counting Mails in selected Folder",
                                              "Could not read folder: " + m_strMail + "/Gone",
                                              "Total number of email items: 0"}));
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 }
 
 void TestMessageList::sortOrders_data()
@@ -564,12 +557,12 @@ void TestMessageList::arrowKeysPreviewTheRowTheyRestOn()
     QTRY_VERIFY(!timer.isActive());
     QCOMPARE(previewed, (std::vector<WPARAM>{2}));
 
-    App().SetProcessRunning(1);
+    m_pFrame->GetRunGuard().SetProcessRunning(1);
     QTest::keyClick(m_pGrid, Qt::Key_Up);
     QTRY_VERIFY(!timer.isActive());
     QCOMPARE(previewed.size(), std::size_t{1});
     QVERIFY(m_Boxes.m_Shown.size() == 1);  // the listing's total only: no refusal box
-    App().SetProcessRunning(0);
+    m_pFrame->GetRunGuard().SetProcessRunning(0);
 
     // A click after a key move previews its row, and the key's wait is dropped.
     QTest::keyClick(m_pGrid, Qt::Key_Down);

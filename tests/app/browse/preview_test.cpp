@@ -7,7 +7,6 @@
 #include "file_icons.h"
 #include "main_frame.h"
 #include "orvane_static_viewer.h"
-#include "orvane_tarnwick_app.h"
 #include "orvane_web_browser.h"
 #include "output_wnd.h"
 #include "preview_document.h"
@@ -31,11 +30,6 @@
 #include <thread>
 
 namespace {
-
-COrvaneTarnwickApp& App()
-{
-    return *COrvaneTarnwickApp::Get();
-}
 
 QByteArray ReadAll(const QString& strPath)
 {
@@ -112,7 +106,6 @@ void TestPreview::init()
 {
     m_Folder.emplace();
     m_MailFolder.emplace();
-    App().SetProcessRunning(0);
     m_Boxes = {};
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
@@ -157,7 +150,7 @@ void TestPreview::PreviewRequest(std::optional<CPreviewRequest> request)
     QCOMPARE(m_pFrame->m_nPreviewRowId, 7);
     // The preview has ended once its view has reached the panel.
     QTRY_VERIFY(!m_pFrame->IsBusy());
-    QCOMPARE(App().GetProcessRunning(), 0);
+    QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
 }
 
 void TestPreview::rowClickShowsHeaderAndAttachments_data()
