@@ -136,6 +136,8 @@ std::u16string FormatLogLine(const CConversionLogEntry& entry)
             + u".";
     case EConversionLogKind::RunCompleted:
         return u"Saving process completed, destination folder path is: " + EscapeLogText(entry.Path);
+    case EConversionLogKind::RunStopped:
+        return u"Saving process stopped before its end, destination folder path is: " + EscapeLogText(entry.Path);
     case EConversionLogKind::DatabaseIncomplete: {
         const std::u16string strPath = EscapeLogText(entry.Path);
         return u"The database is incomplete: " + strPath + u"-wal holds its last documents and must stay beside "

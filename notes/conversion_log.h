@@ -22,6 +22,7 @@ enum class EConversionLogKind {
     FilesNotMessages,         // "Skipped N files that do not read as messages in: " + Path
     RunCounts,                // "Converted N messages, M failed, K could not be read." (see FormatLogLine)
     RunCompleted,             // "Saving process completed, destination folder path is: " + Path
+    RunStopped,               // "Saving process stopped before its end, destination folder path is: " + Path
     DatabaseIncomplete,       // "The database is incomplete: " + Path + "-wal holds its last documents
                               //  and must stay beside " + Path + "."
 };

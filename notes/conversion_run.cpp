@@ -120,7 +120,9 @@ CConversionResult CConversionRun::ConversionWorker()
     CConversionLogEntry counts = MakeEntry(EConversionLogKind::RunCounts);
     counts.Counts = m_counts;
     Log(counts);
-    CConversionLogEntry completed = MakeEntry(EConversionLogKind::RunCompleted);
+    // A stopped run's last line says so, as its closing box does.
+    CConversionLogEntry completed =
+        MakeEntry(result.Stopped ? EConversionLogKind::RunStopped : EConversionLogKind::RunCompleted);
     completed.Path = Utf8ToUtf16(m_settings.UseExistingDatabase ? m_settings.DestinationPath : result.RunFolder);
     Log(completed);
     if (result.DatabaseIncomplete) {

@@ -501,7 +501,7 @@ void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
     const int nSaved = savedLines();
     QVERIFY2(nSaved < kMessages, "the run ended before its end");
     QCOMPARE(lines[lines.size() - 2], QStringLiteral("Converted %1 messages, 0 failed, 0 could not be read.").arg(nSaved));
-    QVERIFY(lines.last().startsWith(QStringLiteral("Saving process completed, destination folder path is: ")));
+    QVERIFY(lines.last().startsWith(QStringLiteral("Saving process stopped before its end, destination folder path is: ")));
     // The box does not call a stopped run complete: it says it was stopped, with the counts.
     QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 0);
     QCOMPARE(m_Boxes.Count(strStoppedBox + lines[lines.size() - 2]), 1);

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConversionLogLine, ::testing::Values(
                 u"Converted 12 messages, 1 failed, 2 could not be read."},
     LogLineCase{"completed", EConversionLogKind::RunCompleted,
                 u"Saving process completed, destination folder path is: /m/a.eml"},
+    LogLineCase{"stopped", EConversionLogKind::RunStopped,
+                u"Saving process stopped before its end, destination folder path is: /m/a.eml"},
     LogLineCase{"incomplete", EConversionLogKind::DatabaseIncomplete,
                 u"The database is incomplete: /m/a.eml-wal holds its last documents and must stay beside /m/a.eml."}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -315,7 +315,7 @@ TEST_F(ConversionRun, StopEndsTheRunAfterTheCurrentMessage)
     EXPECT_EQ(m_host.m_vecLines,
               Concat(Concat({"Creating NSF Database."}, {vecTreeLog.begin(), vecTreeLog.begin() + 5}),
                      {"Converted 2 messages, 0 failed, 0 could not be read, 1 file skipped by name.",
-                      "Saving process completed, destination folder path is: " + result.RunFolder}));
+                      "Saving process stopped before its end, destination folder path is: " + result.RunFolder}));
     EXPECT_EQ(m_host.m_vecClosings, std::vector<EConversionClosing>{EConversionClosing::SavingCompleted});
     // progress tells the messages done of all those the checked folders hold
     EXPECT_EQ(m_host.m_lastProgress.MessagesDone, 2);

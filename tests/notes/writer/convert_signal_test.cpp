@@ -130,7 +130,7 @@ TEST_P(ConvertStopSignal, EndsTheRunAsStopDoes)
     ASSERT_TRUE(WIFEXITED(run.nStatus)) << "ended by signal " << WTERMSIG(run.nStatus);
     EXPECT_EQ(WEXITSTATUS(run.nStatus), 1) << "a stopped run did not convert everything";
     ASSERT_GE(run.vecLines.size(), 2u);
-    EXPECT_EQ(run.vecLines.back().rfind("Saving process completed, destination folder path is: ", 0), 0u);
+    EXPECT_EQ(run.vecLines.back().rfind("Saving process stopped before its end, destination folder path is: ", 0), 0u);
     const std::string strCounts = run.vecLines[run.vecLines.size() - 2];
     int64_t nSaved = 0;
     for (const std::string& strLine : run.vecLines)
