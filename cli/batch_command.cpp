@@ -624,9 +624,7 @@ private:
 
 int UsageError(std::ostream& err, std::string_view strReason)
 {
-    PrintCliError(err, "batch", strReason);
-    err << kBatchUsage << '\n';
-    return kCliExitUsage;
+    return ReportUsageError(err, "batch", strReason, kBatchUsage);
 }
 
 } // namespace

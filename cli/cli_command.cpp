@@ -49,6 +49,14 @@ void PrintCliError(std::ostream& err, std::string_view what, std::string_view re
     err << kCliProgramName << ": " << what << ": " << reason << '\n';
 }
 
+int ReportUsageError(std::ostream& err, std::string_view command, std::string_view reason,
+                     std::string_view usage)
+{
+    PrintCliError(err, command, reason);
+    err << usage << '\n';
+    return kCliExitUsage;
+}
+
 bool CheckOutputWritten(std::ostream& out, std::ostream& err)
 {
     errno = 0;

@@ -35,6 +35,11 @@ void PrintCliUsage(std::span<const CCliCommand> commands, std::ostream& out);
 // "orvane-eml2nsf-cli: <what>: <reason>" on err, one line.
 void PrintCliError(std::ostream& err, std::string_view what, std::string_view reason);
 
+// A command's wrong arguments: the error line for command, then its usage line;
+// gives kCliExitUsage for the command to return.
+int ReportUsageError(std::ostream& err, std::string_view command, std::string_view reason,
+                     std::string_view usage);
+
 // Flushes out; false, with a line on err naming the reason, when anything written to
 // it was lost (a full disk, a closed pipe): output that did not arrive is a failure.
 [[nodiscard]] bool CheckOutputWritten(std::ostream& out, std::ostream& err);

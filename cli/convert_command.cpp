@@ -120,9 +120,7 @@ struct CConvertArguments {
 
 int UsageError(std::ostream& err, std::string_view strReason)
 {
-    PrintCliError(err, "convert", strReason);
-    err << kConvertUsage << '\n';
-    return kCliExitUsage;
+    return ReportUsageError(err, "convert", strReason, kConvertUsage);
 }
 
 std::optional<int> ParseArguments(std::span<const std::string> args, CConvertArguments& parsed, std::ostream& err)

@@ -30,9 +30,7 @@ struct CSearchArguments {
 
 int UsageError(std::ostream& err, std::string_view strReason)
 {
-    PrintCliError(err, "search", strReason);
-    err << kSearchUsage << '\n';
-    return kCliExitUsage;
+    return ReportUsageError(err, "search", strReason, kSearchUsage);
 }
 
 std::optional<int> ParseArguments(std::span<const std::string> args, CSearchArguments& parsed, std::ostream& err)
