@@ -15,8 +15,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
+#include <optional>
+#include <system_error>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -122,16 +125,19 @@ bool OpenOutputFolder(const std::string& strOutDir, CFd* pDir, std::string* pstr
     return true;
 }
 
-// A written file, read again: see IsWellFormedXmlStream.
-bool IsWellFormedXmlFile(int nDirFd, const std::string& strName)
+// A written file, read again by isWellFormed (unset: IsWellFormedXmlStream).
+bool IsWellFormedXmlFile(int nDirFd, const std::string& strName, const std::function<bool(int)>& isWellFormed)
 {
     CFd file(::openat(nDirFd, strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    return file.IsOpen() && IsWellFormedXmlStream(file.Get());
+    if (!file.IsOpen())
+        return false;
+    return isWellFormed ? isWellFormed(file.Get()) : IsWellFormedXmlStream(file.Get());
 }
 
 // One output file inside the output folder: created exclusively under its partial
 // name, written in large pieces, every write checked; Finish checks it and gives it its
-// name, and a file that is not finished is removed when this goes.
+// name, and a file that is not finished is removed when this goes. Close and Publish
+// are Finish in two steps, for a file checked in between by someone else.
 class CDxlOutputFile {
 public:
     explicit CDxlOutputFile(int nDirFd) : m_nDirFd(nDirFd) {}
@@ -155,6 +161,7 @@ public:
     std::string& Buffer() { return m_strBuffer; }
     [[nodiscard]] int64_t GetSize() const { return m_nWritten + static_cast<int64_t>(m_strBuffer.size()); }
     [[nodiscard]] const std::string& GetName() const { return m_strName; }
+    [[nodiscard]] const std::string& GetPartialName() const { return m_strPartialName; }
 
     // For CDxlDrain: hands the text on once a chunk has gathered. A failure is kept and
     // reported by the next Flush.
@@ -189,8 +196,8 @@ public:
         return true;
     }
 
-    // bXml: the file must be well-formed XML to be given its name.
-    bool Finish(std::string* pstrError, bool bXml = true)
+    // Writes out the rest and closes the file, still under its partial name.
+    bool Close(std::string* pstrError)
     {
         if (!Flush(pstrError))
             return false;
@@ -199,10 +206,12 @@ public:
             *pstrError = SystemError(m_strPartialName, errno);
             return false;
         }
-        if (bXml && !IsWellFormedXmlFile(m_nDirFd, m_strPartialName)) {
-            *pstrError = m_strName + ": the written file is not well-formed XML";
-            return false;
-        }
+        return true;
+    }
+
+    // Gives the closed file its name.
+    bool Publish(std::string* pstrError)
+    {
         if (::renameat2(m_nDirFd, m_strPartialName.c_str(), m_nDirFd, m_strName.c_str(), RENAME_NOREPLACE) != 0) {
             *pstrError = SystemError(m_strName, errno);
             return false;
@@ -210,6 +219,9 @@ public:
         m_bFinished = true;
         return true;
     }
+
+    // For a file that is not XML: named without a check.
+    bool Finish(std::string* pstrError) { return Close(pstrError) && Publish(pstrError); }
 
 private:
     bool WriteOut(std::string& text)
@@ -272,13 +284,72 @@ public:
         return true;
     }
 
+    // Waits for the check of the last part written and names that part; after a
+    // failure, the part waiting is finished as it would have been before it. False,
+    // with the reason in *pstrError, when the check failed (the part is then removed)
+    // or the part cannot be named.
+    bool FinishCheckedPart(std::string* pstrError)
+    {
+        if (!m_pendingPart)
+            return true;
+        CPendingPart part = std::move(*m_pendingPart);
+        m_pendingPart.reset();
+        if (!part.WellFormed.get()) {
+            *pstrError = Describe(*part.File, part.File->GetName() + ": the written file is not well-formed XML");
+            return false;
+        }
+        if (!part.File->Publish(pstrError)) {
+            *pstrError = Describe(*part.File, *pstrError);
+            return false;
+        }
+        m_reportExport.Files.push_back(std::move(part.Entry));
+        m_reportExport.DocumentsWritten += m_reportExport.Files.back().DocumentCount;
+        return true;
+    }
+
+    // The reason the export ends with after strWhy: a part still being checked came
+    // before, so its failure is the one to report.
+    std::string SettleAfterFailure(std::string strWhy)
+    {
+        std::string strEarlier;
+        return FinishCheckedPart(&strEarlier) ? strWhy : strEarlier;
+    }
+
 private:
+    // A written part whose check runs on a second thread while the next part is written.
+    struct CPendingPart {
+        std::unique_ptr<CDxlOutputFile> File;
+        CDxlIndexEntry Entry;
+        // last: it goes first, so the check has ended before the file may be removed
+        std::future<bool> WellFormed;
+    };
+
     bool IsStopped() const { return m_options.IsStopRequested && m_options.IsStopRequested(); }
+
+    // Starts the check of a closed part once the part before it has passed its own.
+    bool CheckAside(std::unique_ptr<CDxlOutputFile> pFile, CDxlIndexEntry entry)
+    {
+        std::string strEarlier;
+        if (!FinishCheckedPart(&strEarlier))
+            return Fail(*pFile, strEarlier);
+        auto check = [nDirFd = m_nDirFd, strName = pFile->GetPartialName(), isWellFormed = m_options.IsWellFormed] {
+            return IsWellFormedXmlFile(nDirFd, strName, isWellFormed);
+        };
+        std::future<bool> wellFormed;
+        try {
+            wellFormed = std::async(std::launch::async, check);
+        } catch (const std::system_error&) {
+            wellFormed = std::async(std::launch::deferred, check);  // no thread to be had: checked when waited for
+        }
+        m_pendingPart = CPendingPart{std::move(pFile), std::move(entry), std::move(wellFormed)};
+        return true;
+    }
 
     bool WritePart(const std::string& strFileName, const std::string& strFolderName,
                    const std::vector<std::string>& vecUnids, size_t* pnNext)
     {
-        CDxlOutputFile file(m_nDirFd);
+        auto pFile = std::make_unique<CDxlOutputFile>(m_nDirFd);
+        CDxlOutputFile& file = *pFile;
         if (!file.Create(strFileName, &m_strError))
             return false;
         file.Buffer() += kFileStart;
@@ -313,16 +384,19 @@ private:
         }
         file.Buffer() += kFileEnd;
         m_docCurrent = CStoredDocument();  // its attachments need not wait for the check
-        if (!file.Finish(&m_strError))
+        if (!file.Close(&m_strError))
             return Fail(file, m_strError);
-        m_reportExport.Files.push_back({strFileName, strFolderName, nWritten});
-        m_reportExport.DocumentsWritten += nWritten;
-        return true;
+        return CheckAside(std::move(pFile), {strFileName, strFolderName, nWritten});
+    }
+
+    static std::string Describe(const CDxlOutputFile& file, std::string strWhy)
+    {
+        return std::move(strWhy) + " (the unfinished " + file.GetName() + " was removed)";
     }
 
     bool Fail(const CDxlOutputFile& file, std::string strWhy)
     {
-        m_strError = std::move(strWhy) + " (the unfinished " + file.GetName() + " was removed)";
+        m_strError = Describe(file, std::move(strWhy));
         return false;
     }
 
@@ -332,6 +406,7 @@ private:
     CDxlExportReport& m_reportExport;
     std::string& m_strError;
     CStoredDocument m_docCurrent;  // reused, so its buffers are too
+    std::optional<CPendingPart> m_pendingPart;  // last: its check ends before the rest goes
 };
 
 // A document's universal ID held in 32 bytes instead of a string of its own, so the ids
@@ -352,7 +427,7 @@ bool WriteIndex(int nDirFd, const CDxlExportReport& report, std::string* pstrErr
     if (!file.Create(std::string(kDxlIndexFileName), pstrError))
         return false;
     file.Buffer() = FormatDxlIndex(report.Files);
-    return file.Finish(pstrError, false);
+    return file.Finish(pstrError);
 }
 
 } // namespace
@@ -387,18 +462,20 @@ bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExpo
     if (!OpenOutputFolder(strOutDir, &dir, &strError))
         return fail(strError);
 
+    PrepareXmlChecks();
     CDxlExportRun run(reader, dir.Get(), options, report, strError);
+    const auto failRun = [&](std::string strWhy) { return fail(run.SettleAfterFailure(std::move(strWhy))); };
     CDxlFileNamer namer;
     std::vector<CUnidKey> vecFiled;
     for (const CStoredFolder& folder : vecFolders) {
         const std::string& strFolderName = folder.Name.GetBytes();
         std::vector<std::string> vecUnids;
         if (reader.ListFolderDocuments(strFolderName, &vecUnids) != LNNOERROR)
-            return fail(reader.GetLastErrorText());
+            return failRun(reader.GetLastErrorText());
         // a document whose id is of an unknown form was named above, once
         std::erase_if(vecUnids, [](const std::string& strUnid) { return strUnid.size() != CUnidKey().size(); });
         if (!run.WriteFolder(namer, strFolderName, vecUnids))
-            return fail(strError);
+            return failRun(strError);
         for (const std::string& strUnid : vecUnids) {
             CUnidKey key{};
             if (MakeUnidKey(strUnid, &key))
@@ -415,6 +492,8 @@ bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExpo
     for (const CUnidKey& key : vecUnfiled)
         vecUnfiledUnids.emplace_back(key.begin(), key.end());
     if (!run.WriteFolder(namer, "", vecUnfiledUnids))
+        return failRun(strError);
+    if (!run.FinishCheckedPart(&strError))
         return fail(strError);
     if (!WriteIndex(dir.Get(), report, &strError))
         return fail(strError);

@@ -36,13 +36,19 @@ struct CDxlExportOptions {
     int64_t MaxPartBytes = kMaxDxlPartBytes;
     // How stored HTML bytes that are not UTF-8 are read.
     CMailReadOptions Read;
+    // Whether a written file, open as nFd at its start, is well-formed; called on a
+    // second thread. Unset: IsWellFormedXmlStream.
+    std::function<bool(int nFd)> IsWellFormed;
 };
 
 // Exports the open database into strOutDir, which must not exist yet or be an empty
 // folder of the user's own that no one else may write to. The folder is opened once
 // and every file is created inside it without following links, first under a name
 // ending in kDxlPartialSuffix, then checked to be well-formed XML and renamed; the
-// index is written last, so a folder with an index holds only finished files.
+// index is written last, so a folder with an index holds only finished files. A file
+// is checked on a second thread while the next one is written (at most one waits);
+// a file that fails its check is removed and named, and the export fails as it would
+// had the check run at once: the file written meanwhile is removed too.
 // Returns false, with the reason in *pstrError, when the database cannot be read, a
 // file cannot be written or the export is stopped; the unfinished file is then
 // removed and named in the reason. A document that cannot be written as valid DXL

@@ -85,6 +85,11 @@ private:
 
 } // namespace
 
+void PrepareXmlChecks()
+{
+    xmlInitParser();
+}
+
 bool IsWellFormedXmlStream(int nFd)
 {
     xmlSAXHandler handler {};

@@ -7,4 +7,9 @@
 // file of any size is checked in little memory; long runs of the base64 alphabet
 // (attachments) are passed over after their start, as they cannot make XML ill-formed
 // where the export writes them. The caller keeps nFd and closes it.
+// Safe on any thread once PrepareXmlChecks has run.
 [[nodiscard]] bool IsWellFormedXmlStream(int nFd);
+
+// Sets up the parser's shared state; called on the main thread before a check may run
+// on another one (the parser's own setup is not safe to race).
+void PrepareXmlChecks();

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -231,5 +234,58 @@ TEST_F(DxlExportRun, ADocumentTooLargeForTheMemoryLeftFailsAlone)
     EXPECT_EQ(ReadExported("Inbox.dxl"), (std::vector<std::string>{"before @Inbox", "after @Inbox"}));
     EXPECT_EQ(report.DocumentsWritten, 2);
 }
+
+// A written file that fails its check (made to fail here: the writer's files pass) is
+// removed and named; the files before it are kept, the one written while it was being
+// checked is removed too, and no index is written.
+struct CFailedCheckCase {
+    const char* Name;
+    int FailingCheck;  // 1 for the first file checked
+    const char* NamedFile;
+    std::vector<std::string> KeptFiles;
+};
+
+void PrintTo(const CFailedCheckCase& failedCase, std::ostream* pOut)
+{
+    *pOut << failedCase.Name;
+}
+
+class DxlExportFailedCheck : public DxlExportRun, public ::testing::WithParamInterface<CFailedCheckCase> {};
+
+TEST_P(DxlExportFailedCheck, RemovesAndNamesTheFileAndKeepsTheOnesBefore)
+{
+    LNViewFolder inbox;
+    ASSERT_EQ(m_database.CreateFolder("Inbox", &inbox), LNNOERROR);
+    for (const char* pszSubject : {"1", "2", "3", "4", "5"})
+        AddDocument(pszSubject, {&inbox});
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    CDxlExportReport report;
+    std::string strError;
+    CDxlExportOptions options;
+    options.MaxPartDocuments = 2;
+    std::atomic<int> nChecked = 0;
+    options.IsWellFormed = [&nChecked](int) { return ++nChecked != GetParam().FailingCheck; };
+
+    EXPECT_FALSE(ExportDxl(reader, m_dir.Join("out"), &report, &strError, options));
+    const std::string strNamed = GetParam().NamedFile;
+    EXPECT_NE(strError.find(strNamed + ": the written file is not well-formed XML"), std::string::npos) << strError;
+    EXPECT_NE(strError.find("the unfinished " + strNamed + " was removed"), std::string::npos) << strError;
+    std::vector<std::string> vecFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Join("out")))
+        vecFiles.push_back(entry.path().filename().string());
+    std::sort(vecFiles.begin(), vecFiles.end());
+    EXPECT_EQ(vecFiles, GetParam().KeptFiles);
+    EXPECT_EQ(report.Files.size(), GetParam().KeptFiles.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DxlExportFailedCheck,
+    ::testing::Values(CFailedCheckCase{"First", 1, "Inbox.dxl", {}},
+                      CFailedCheckCase{"Middle", 2, "Inbox-part2.dxl", {"Inbox.dxl"}},
+                      CFailedCheckCase{"LastBeforeTheIndex", 4, "no-folder.dxl",
+                                       {"Inbox-part2.dxl", "Inbox-part3.dxl", "Inbox.dxl"}}),
+    [](const ::testing::TestParamInfo<CFailedCheckCase>& info) { return std::string(info.param.Name); });
 
 } // namespace
