@@ -1,6 +1,7 @@
 #include "notes/dxl/dxl_export.h"
 
 #include "notes/dxl/dxl_document.h"
+#include "notes/dxl/dxl_read_ahead.h"
 #include "notes/dxl/dxl_xml_check.h"
 
 #include "notes/lnapi/notes_store_reader.h"
@@ -272,13 +273,14 @@ public:
     {
         size_t nNext = 0;
         int nPart = 1;
+        CDxlReadAhead readAhead(m_readerStore, vecUnids);
         do {
             const std::string strFileName = strFolderName.empty()
                 ? (nPart == 1 ? std::string(kDxlNoFolderFileName)
                               : namer.MakeFileName("no-folder\\part" + std::to_string(nPart)))
                 : namer.MakePartFileName(strFolderName, nPart);
             ++nPart;
-            if (!WritePart(strFileName, strFolderName, vecUnids, &nNext))
+            if (!WritePart(strFileName, strFolderName, vecUnids, readAhead, &nNext))
                 return false;
         } while (nNext < vecUnids.size());
         return true;
@@ -346,7 +348,7 @@ private:
     }
 
     bool WritePart(const std::string& strFileName, const std::string& strFolderName,
-                   const std::vector<std::string>& vecUnids, size_t* pnNext)
+                   const std::vector<std::string>& vecUnids, CDxlReadAhead& readAhead, size_t* pnNext)
     {
         auto pFile = std::make_unique<CDxlOutputFile>(m_nDirFd);
         CDxlOutputFile& file = *pFile;
@@ -363,17 +365,20 @@ private:
             const int64_t nMark = file.GetSize();
             std::string strRefusal;
             bool bWritten = false;
+            CDxlReadAhead::CResult read = readAhead.Next();
+            if (!read.Read && !read.OutOfMemory)
+                return Fail(file, read.Error);
             try {
-                if (m_readerStore.ReadDocument(strUnid, true, &m_docCurrent) != LNNOERROR)
-                    return Fail(file, m_readerStore.GetLastErrorText());
-                bWritten = AppendDxlDocument(m_docCurrent, strFolderName, m_options.Read, file.Buffer(), &strRefusal, drain);
+                bWritten = !read.OutOfMemory
+                    && AppendDxlDocument(read.Document, strFolderName, m_options.Read, file.Buffer(), &strRefusal, drain);
             } catch (const std::bad_alloc&) {
-                // one document too large for the memory left fails alone
-                m_docCurrent = CStoredDocument();
-                strRefusal = "document " + DescribeDocumentId(strUnid) + ": not enough memory to export it";
+                read.Document = CStoredDocument();
+                read.OutOfMemory = true;
                 if (!file.RollBack(nMark, &m_strError))
                     return Fail(file, m_strError);
             }
+            if (read.OutOfMemory)  // one document too large for the memory left fails alone
+                strRefusal = "document " + DescribeDocumentId(strUnid) + ": not enough memory to export it";
             if (!bWritten) {
                 m_reportExport.Refused.push_back(strRefusal);
                 continue;
@@ -383,7 +388,6 @@ private:
                 return Fail(file, m_strError);
         }
         file.Buffer() += kFileEnd;
-        m_docCurrent = CStoredDocument();  // its attachments need not wait for the check
         if (!file.Close(&m_strError))
             return Fail(file, m_strError);
         return CheckAside(std::move(pFile), {strFileName, strFolderName, nWritten});
@@ -405,7 +409,6 @@ private:
     const CDxlExportOptions& m_options;
     CDxlExportReport& m_reportExport;
     std::string& m_strError;
-    CStoredDocument m_docCurrent;  // reused, so its buffers are too
     std::optional<CPendingPart> m_pendingPart;  // last: its check ends before the rest goes
 };
 
@@ -442,6 +445,11 @@ bool ExportDxl(CNotesStoreReader& reader, const std::string& strOutDir, CDxlExpo
         *pReport = std::move(report);
         return false;
     };
+    // one state of the database for the whole export, read under one lock
+    if (reader.BeginSnapshot() != LNNOERROR)
+        return fail(reader.GetLastErrorText());
+    const std::unique_ptr<CNotesStoreReader, void (*)(CNotesStoreReader*)> endSnapshot(
+        &reader, [](CNotesStoreReader* pReader) { pReader->EndSnapshot(); });
     std::vector<CStoredFolder> vecFolders;
     std::vector<CUnidKey> vecUnfiled;
     {

@@ -1,8 +1,10 @@
 #pragma once
 // The export of a whole database as DXL: one file per Notes folder with that folder's
 // documents in order (a large folder in parts), one for the documents in no folder,
-// and the index. Documents are read and written one at a time, a large attachment in
-// pieces, so memory does not grow with their number or size.
+// and the index. The export reads one state of the database (a snapshot). Documents are
+// read a few ahead on a thread of their own (CDxlReadAhead, within a fixed budget) and
+// written one at a time, a large attachment in pieces, so memory does not grow with
+// their number or size.
 
 #include "mail/mail_read_options.h"
 #include "notes/dxl/dxl_file_names.h"

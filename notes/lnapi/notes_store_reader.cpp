@@ -4,7 +4,7 @@
 
 CNotesStoreReader::CNotesStoreReader() = default;
 
-CNotesStoreReader::~CNotesStoreReader() = default;
+CNotesStoreReader::~CNotesStoreReader() { EndSnapshot(); }
 
 LNSTATUS CNotesStoreReader::Open(const std::string& strPath)
 {
@@ -24,6 +24,7 @@ LNSTATUS CNotesStoreReader::Attach(const LNDatabase& database)
 
 void CNotesStoreReader::Close()
 {
+    EndSnapshot();
     // a store shared with an LNDatabase stays open for it
     if (m_pStore && m_pStore.use_count() == 1) (void)m_pStore->Close();
     m_pStore.reset();
@@ -65,6 +66,21 @@ LNSTATUS CNotesStoreReader::ReadDocument(const std::string& strUnid, bool bWithC
 {
     if (!m_pStore) return LNERR_DATABASE_NOT_OPEN;
     return Store()->ReadNote(strUnid, bWithContent, pDocument);
+}
+
+LNSTATUS CNotesStoreReader::BeginSnapshot()
+{
+    if (!m_pStore) return LNERR_DATABASE_NOT_OPEN;
+    if (m_bSnapshot) return LNNOERROR;
+    const LNSTATUS nStatus = Store()->BeginRead();
+    m_bSnapshot = nStatus == LNNOERROR;
+    return nStatus;
+}
+
+void CNotesStoreReader::EndSnapshot()
+{
+    if (m_pStore && m_bSnapshot) Store()->EndRead();
+    m_bSnapshot = false;
 }
 
 LNSTATUS CNotesStoreReader::CheckIntegrity(std::string* pstrResult)

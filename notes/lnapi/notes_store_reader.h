@@ -2,7 +2,7 @@
 // CNotesStoreReader: reads a database for the tests, the dump command and the export.
 // Opens the file for reading only, after the same checks as LNDatabase::Open, so it
 // never writes to the database; while another program writes to it, the reader sees
-// the documents saved before each of its calls. Nothing here throws.
+// the documents saved before each of its calls (or before BeginSnapshot). Nothing here throws.
 
 #include "notes/lnapi/ln_database.h"
 #include "notes/lnapi/ln_status.h"
@@ -39,6 +39,12 @@ public:
     // bWithContent (else HasContent() is false and GetSize() still tells the size).
     [[nodiscard]] LNSTATUS ReadDocument(const std::string& strUnid, bool bWithContent,
                                         CStoredDocument* pDocument);
+    // From BeginSnapshot to EndSnapshot (or Close) every call sees the database as it was
+    // at BeginSnapshot, whatever another program saves meanwhile, and the calls take the
+    // file's locks once instead of each on its own: a reader of many documents (the
+    // export) holds one. A write through an attached database must wait for its end.
+    [[nodiscard]] LNSTATUS BeginSnapshot();
+    void EndSnapshot();
     // Runs SQLite's full integrity check; 0 when *pstrResult is "ok", else
     // LNERR_DAMAGED_DATABASE with SQLite's findings in *pstrResult.
     [[nodiscard]] LNSTATUS CheckIntegrity(std::string* pstrResult);
@@ -49,4 +55,5 @@ private:
     [[nodiscard]] CNotesStore* Store() const { return m_pStore.get(); }
 
     std::shared_ptr<CNotesStore> m_pStore;
+    bool m_bSnapshot = false;  // BeginSnapshot's read is held for this reader
 };

@@ -413,6 +413,7 @@ void CNotesStore::CloseConnection()
     for (CSqliteStatement& statement : m_arrStatements) statement.Finalize();
     m_pDb.reset();
     m_bReadOnly = false;
+    m_bReadHeld = false;
 }
 
 LNSTATUS CNotesStore::VerifyConnection()
@@ -753,6 +754,7 @@ LNSTATUS CNotesStore::CreateExclusive(CNotesStore* pTemplate, bool bDesignOnly,
 LNSTATUS CNotesStore::Close()
 {
     if (!m_pDb) return LNNOERROR;
+    EndRead();
     LNSTATUS nStatus = SettlePendingSave();
     for (CSqliteStatement& statement : m_arrStatements) statement.Finalize();
     if (!m_bReadOnly) {
@@ -1213,6 +1215,29 @@ LNSTATUS CNotesStore::ReadNote(std::string_view strUnid, bool bWithContent,
     if (nResult != SQLITE_DONE) return FailSqlite(nResult, kWhat);
     *pDocument = std::move(document);
     return LNNOERROR;
+}
+
+LNSTATUS CNotesStore::BeginRead()
+{
+    constexpr std::string_view kWhat = "Cannot read the database";
+    if (const LNSTATUS nStatus = RequireOpen(kWhat)) return nStatus;
+    if (m_bReadHeld || sqlite3_get_autocommit(m_pDb.get()) == 0) return LNNOERROR;
+    // a deferred transaction reads nothing until its first statement: one read takes the snapshot
+    const int nResult = ExecSqlText(m_pDb.get(), "BEGIN; SELECT count(*) FROM database_info");
+    if (nResult != SQLITE_OK) {
+        RollBackIfOpen();
+        return FailSqlite(nResult, kWhat);
+    }
+    m_bReadHeld = true;
+    return LNNOERROR;
+}
+
+void CNotesStore::EndRead()
+{
+    if (!m_bReadHeld) return;
+    m_bReadHeld = false;
+    // nothing was written in it: the end of a read cannot lose anything
+    if (ExecSqlText(m_pDb.get(), "COMMIT") != SQLITE_OK) RollBackIfOpen();
 }
 
 LNSTATUS CNotesStore::CheckIntegrity(std::string* pstrResult)

@@ -96,6 +96,12 @@ public:
                                          std::vector<std::string>* pvUnids);
     [[nodiscard]] LNSTATUS ReadNote(std::string_view strUnid, bool bWithContent,
                                     CStoredDocument* pDocument);
+    // One read transaction held until EndRead: the reads in between see one state of the
+    // database and take SQLite's locks once rather than at every statement. Does nothing
+    // (and EndRead neither) while a transaction of this connection is open: a save waits.
+    // No save may start while it is held.
+    [[nodiscard]] LNSTATUS BeginRead();
+    void EndRead();
     // PRAGMA integrity_check; *pstrResult gets its text ("ok" when sound).
     [[nodiscard]] LNSTATUS CheckIntegrity(std::string* pstrResult);
 
@@ -159,6 +165,7 @@ private:
     std::string m_strPath;
     CSqliteConnectionPtr m_pDb;
     bool m_bReadOnly = false;
+    bool m_bReadHeld = false;  // BeginRead's transaction is open
     // The version of the open database's schema (an older one is read as it was).
     int64_t m_nSchemaVersion = kNotesStoreSchemaVersion;
     std::string m_strLastError;

@@ -20,6 +20,7 @@
 #include "dxl_parsed.h"
 #include "lnapi_test_support.h"
 #include "notes/dxl/dxl_export.h"
+#include "notes/dxl/dxl_read_ahead.h"
 #include "notes/lnapi/notes_store_reader.h"
 
 namespace {
@@ -233,6 +234,39 @@ TEST_F(DxlExportRun, ADocumentTooLargeForTheMemoryLeftFailsAlone)
     EXPECT_NE(report.Refused[0].find("not enough memory"), std::string::npos) << report.Refused[0];
     EXPECT_EQ(ReadExported("Inbox.dxl"), (std::vector<std::string>{"before @Inbox", "after @Inbox"}));
     EXPECT_EQ(report.DocumentsWritten, 2);
+}
+
+// Documents read ahead come in the list's order, however small the budget, and a
+// document the database does not hold ends the reading at its place with the reason.
+TEST_F(DxlExportRun, ReadAheadKeepsTheOrderAndStopsAtADocumentItCannotRead)
+{
+    for (const char* pszSubject : {"one", "two", "three", "four"})
+        AddDocument(pszSubject, {});
+    ASSERT_EQ(m_database.Close(), LNNOERROR);
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    std::vector<std::string> vecUnids;
+    ASSERT_EQ(reader.ListDocuments(&vecUnids), LNNOERROR);
+    vecUnids.insert(vecUnids.begin() + 3, std::string(32, '0'));
+    for (const size_t nBudgetDocuments : {size_t{1}, size_t{64}}) {
+        std::vector<std::string> vecSubjects;
+        CDxlReadAhead readAhead(reader, vecUnids, 1, nBudgetDocuments);
+        for (size_t n = 0; n < 4; ++n) {
+            const CDxlReadAhead::CResult result = readAhead.Next();
+            if (!result.Read) {
+                EXPECT_NE(result.Error.find(std::string(32, '0')), std::string::npos) << result.Error;
+                vecSubjects.push_back("(unread)");
+                continue;
+            }
+            const LNItem* pSubject = nullptr;
+            for (const LNItem& item : result.Document.Items)
+                if (item.GetName().GetBytes() == "Subject")
+                    pSubject = &item;
+            ASSERT_NE(pSubject, nullptr);
+            vecSubjects.push_back(pSubject->GetText().GetValues().at(0).GetBytes());
+        }
+        EXPECT_EQ(vecSubjects, (std::vector<std::string>{"one", "two", "three", "(unread)"})) << nBudgetDocuments;
+    }
 }
 
 // A written file that fails its check (made to fail here: the writer's files pass) is

@@ -206,6 +206,35 @@ TEST_F(NotesStoreRoundTrip, SavingAgainRewritesItemsAndKeepsAttachmentsOnce)
     EXPECT_EQ(stored.Attachments[0].GetContent(), "attached");
 }
 
+// A snapshot shows the database as it was when it began, while another connection saves
+// a document; without one, or after it, each call sees what is saved.
+TEST_F(NotesStoreRoundTrip, ASnapshotKeepsOneStateWhileAnotherConnectionSaves)
+{
+    const auto saveDocument = [this] {
+        LNDocument document;
+        ASSERT_EQ(m_database.CreateDocument(&document), LNNOERROR);
+        document.CreateItem("Subject", Text({"x"}), 4, 0x20000);
+        ASSERT_EQ(document.Save(0), LNNOERROR);
+    };
+    saveDocument();
+    CNotesStoreReader reader;
+    ASSERT_EQ(reader.Open(m_strPath), LNNOERROR) << reader.GetLastErrorText();
+    const auto countDocuments = [&reader] {
+        std::vector<std::string> vUnids;
+        EXPECT_EQ(reader.ListDocuments(&vUnids), LNNOERROR) << reader.GetLastErrorText();
+        return vUnids.size();
+    };
+    ASSERT_EQ(reader.BeginSnapshot(), LNNOERROR) << reader.GetLastErrorText();
+    saveDocument();
+    EXPECT_EQ(countDocuments(), 1U);
+    reader.EndSnapshot();
+    EXPECT_EQ(countDocuments(), 2U);
+    saveDocument();
+    EXPECT_EQ(countDocuments(), 3U);
+    // the database's own connection can still close, the reader's snapshot over
+    EXPECT_EQ(m_database.Close(), LNNOERROR);
+}
+
 TEST_F(NotesStoreRoundTrip, CallsOnAClosedDatabaseFailOrThrow)
 {
     LNDocument document;
