@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <immintrin.h>
+
 #include "mime_char.h"
 
 void CMimeCodeBase::SetInput(const char* pInput, int64_t nLength, bool bEncode)
@@ -183,6 +185,55 @@ constexpr std::array<std::array<char, 2>, 4096> kBase64Pairs = [] {
     for (size_t n = 0; n < pairs.size(); ++n) pairs[n] = {kBase64Alphabet[n >> 6], kBase64Alphabet[n & 63]};
     return pairs;
 }();
+
+// Twelve bytes at pBytes (sixteen are read) as sixteen base64 characters, with the
+// processor's byte shuffle: attachments of many megabytes are encoded for the export.
+__attribute__((target("ssse3"))) void EncodeTwelveBytesSsse3(const unsigned char* pBytes, char* pOut)
+{
+    __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBytes));
+    // each group of three bytes b0 b1 b2 into one 32-bit lane as b1 b0 b2 b1
+    in = _mm_shuffle_epi8(in, _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+    // the four 6-bit values of each lane, each into a byte of its own
+    const __m128i high = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+    const __m128i low = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+    const __m128i values = _mm_or_si128(high, low);
+    // the value's range picks what is added: 0..25 'A', 26..51 'a' - 26, 52..61 '0' - 52, 62 '+' - 62, 63 '/' - 63
+    __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
+    range = _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+    const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                          '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    const __m128i chars = _mm_add_epi8(values, _mm_shuffle_epi8(offsets, range));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), chars);
+}
+
+// A whole line: 57 bytes as 76 characters (without its CR LF).
+void EncodeLineScalar(const unsigned char* pBytes, char* pOut)
+{
+    for (int j = 0; j < 57; j += 3) {
+        const unsigned v = (unsigned{pBytes[j]} << 16) | (unsigned{pBytes[j + 1]} << 8) | pBytes[j + 2];
+        std::memcpy(pOut, kBase64Pairs[v >> 12].data(), 2);
+        std::memcpy(pOut + 2, kBase64Pairs[v & 0xFFF].data(), 2);
+        pOut += 4;
+    }
+}
+
+// Reads 61 bytes: the fifth block (bytes 45..56) overlaps the fourth, whose last group
+// it encodes again alike, and its load passes the line's end by four bytes.
+__attribute__((target("ssse3"))) void EncodeLineSsse3(const unsigned char* pBytes, char* pOut)
+{
+    for (int j = 0; j < 48; j += 12)
+        EncodeTwelveBytesSsse3(pBytes + j, pOut + j / 3 * 4);
+    EncodeTwelveBytesSsse3(pBytes + 45, pOut + 60);
+}
+
+// A whole line from pBytes, of which kLineReadBytes can be read.
+using LineEncoder = void (*)(const unsigned char*, char*);
+constexpr int64_t kLineReadBytes = 61;
+const LineEncoder kEncodeLine = [] {
+    __builtin_cpu_init();  // may run before the library's own set-up
+    return __builtin_cpu_supports("ssse3") ? EncodeLineSsse3 : EncodeLineScalar;
+}();
+
 constexpr std::uint8_t kSkip = 0x80;   // passed over
 constexpr std::uint8_t kStop = 0x40;   // ends decoding
 
@@ -323,15 +374,13 @@ int64_t CMimeCodeBase64::Encode(char* pOutput, int64_t nCapacity)
         constexpr int64_t kLineInput = 57;
         constexpr int64_t kLineOutput = 78;  // 76 characters and CR LF
         for (; n - i >= kLineInput && outEnd - out >= kLineOutput; i += kLineInput) {
-            for (int64_t j = i; j < i + kLineInput; j += 3) {
-                const unsigned v = (unsigned{in[j]} << 16) | (unsigned{in[j + 1]} << 8) | in[j + 2];
-                std::memcpy(out, kBase64Pairs[v >> 12].data(), 2);
-                std::memcpy(out + 2, kBase64Pairs[v & 0xFFF].data(), 2);
-                out += 4;
-            }
-            out[0] = '\r';
-            out[1] = '\n';
-            out += 2;
+            if (n - i >= kLineReadBytes)
+                kEncodeLine(in + i, out);
+            else
+                EncodeLineScalar(in + i, out);
+            out[76] = '\r';
+            out[77] = '\n';
+            out += kLineOutput;
         }
     }
     for (; i < n && out < outEnd; i += 3) {

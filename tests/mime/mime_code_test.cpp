@@ -215,6 +215,43 @@ TEST(Base64Encode, WritesLinesOfSeventySixCharacters)
     EXPECT_EQ(two.substr(78), "eQ==\r\n");
 }
 
+// Every byte value at every place of a line, against the plain definition: six bits a
+// character, lines of 76 characters ended by CR LF, the last group padded with '='.
+TEST(Base64Encode, MatchesThePlainDefinitionForAnyBytesAndLength)
+{
+    const auto plainBase64 = [](std::string_view bytes) {
+        static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string strOut;
+        size_t nLine = 0;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            const size_t nHave = std::min<size_t>(3, bytes.size() - i);
+            unsigned v = 0;
+            for (size_t k = 0; k < 3; ++k)
+                v = (v << 8) | (k < nHave ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+            for (size_t k = 0; k < 4; ++k)
+                strOut += k <= nHave ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
+            if ((nLine += 4) == 76) {
+                strOut += "\r\n";
+                nLine = 0;
+            }
+        }
+        return nLine ? strOut + "\r\n" : strOut;
+    };
+    std::string bytes;
+    unsigned nState = 12345;
+    for (int i = 0; i < 1200; ++i) {
+        nState = nState * 1103515245u + 12345u;
+        bytes += static_cast<char>(i < 256 ? i : static_cast<int>(nState >> 16));
+    }
+    for (const size_t nLength : {size_t{1}, size_t{2}, size_t{3}, size_t{56}, size_t{57}, size_t{58}, size_t{114},
+                                 size_t{171}, size_t{256}, size_t{1199}, size_t{1200}}) {
+        for (const size_t nStart : {size_t{0}, size_t{1}}) {
+            const std::string_view piece = std::string_view(bytes).substr(nStart, nLength - nStart);
+            EXPECT_EQ(Encode(CMimeCodeBase64(), piece), plainBase64(piece)) << nLength << " from " << nStart;
+        }
+    }
+}
+
 TEST(QuotedPrintableEncode, EscapesWhatIsNotPrintable)
 {
     EXPECT_EQ(Encode(CMimeCodeQP(), "a=b caf\xe9"), "a=3Db caf=E9");
