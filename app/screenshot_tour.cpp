@@ -61,7 +61,7 @@ void ConvertAndSavePicture(CMainFrame& frame, const QString& strPicture, std::fu
     });
     frame.OnCommand(ID_RIBBON_SAVE);
     WhenWorkersDone(frame, [&frame, strPicture, fnDone] {
-        frame.SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+        frame.ShowOutputTab(EOutputTab::Log);
         // The last lines, with the run's summary, in view.
         frame.m_pLogList->scrollToBottom();
         QTimer::singleShot(500, &frame, [&frame, strPicture, fnDone] { fnDone(SavePicture(frame, strPicture) ? 0 : 1); });
@@ -95,7 +95,7 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
             return;
         }
         frame.m_pFolderTree->SelectItem(pChosen);
-        frame.SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pChosen));
+        emit frame.m_pFolderTree->folderActivated(pChosen, EFolderTreeHit::OnLabel);
         WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
             CMessageListModel& model = frame.m_pMessageGrid->GetModel();
             std::int64_t nRow = 0;
@@ -105,9 +105,9 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
                     break;
                 }
             frame.m_pMessageGrid->SelectRowById(nRow);
-            frame.SendMessage(WM_MESSAGE_ROW_CLICKED, static_cast<WPARAM>(nRow), 0);
+            emit frame.m_pMessageGrid->rowActivated(static_cast<int>(nRow));
             WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
-                frame.SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kViewerTab);
+                frame.ShowOutputTab(EOutputTab::Viewer);
                 // The browser engine paints on its own time.
                 QTimer::singleShot(2500, &frame, [&frame, strPicture, strConversionPicture, fnDone] {
                     if (!SavePicture(frame, strPicture)) {

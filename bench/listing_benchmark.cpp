@@ -73,7 +73,7 @@ CWindowRun RunWindowList(CMainFrame& frame, CFolderTreeItem* pItem)
     QElapsedTimer timer;
     timer.start();
     probe.Start();
-    frame.SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem));
+    frame.OnFolderActivated(pItem);
     // Busy until the listing's last row and its box have reached the window.
     while (frame.IsBusy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

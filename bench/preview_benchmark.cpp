@@ -158,7 +158,7 @@ int main(int argc, char** argv)
         return 1;
     CMainFrame& frame = window.GetFrame();
     // The user looks at the preview: its tab is the one shown.
-    frame.SendMessage(WM_SHOW_OUTPUT_TAB, 1);
+    frame.ShowOutputTab(EOutputTab::Viewer);
     frame.SetPreviewRequestSource([&](int) {
         return std::optional<CPreviewRequest>(CPreviewRequest{QFile::encodeName(strFolder).toStdString(), "large.eml",
                                                               QStringLiteral("r@example.org"),
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
             QObject::connect(pPage, &QWebEnginePage::loadFinished, [&] { bLoaded = true; });
         QElapsedTimer timer;
         timer.start();
-        frame.SendMessage(WM_MESSAGE_ROW_CLICKED, 0, 0);
+        frame.OnRowActivated(0);
         if (!WaitUntil([&] { return !frame.GetWorkers().IsWorkerAlive(); }, 60000))
             return 1;
         const double nWorkerMs = timer.nsecsElapsed() / 1e6;

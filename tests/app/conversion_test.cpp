@@ -234,7 +234,7 @@ void TestConversion::ListFolder(const QString& strRelative)
 {
     CFolderTreeItem* pItem = FindItem(strRelative);
     QVERIFY(pItem != nullptr);
-    m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem));
+    emit m_pFrame->m_pFolderTree->folderActivated(pItem, EFolderTreeHit::OnLabel);
     WaitForWorkers();
     m_pFrame->DrainMessages();
 }

@@ -12,6 +12,7 @@
 #include "output_wnd.h"
 #include "ribbon_bar.h"
 #include "ribbon_status_bar.h"
+#include "test_files.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -102,7 +103,7 @@ private slots:
     void logEntriesKeepTheirDataAndFormatTheirLines();
     void queuedLogEntriesKeepTheirOrder();
     void logFollowsItsNewestLineUntilScrolledUp();
-    void showOutputTabSelectsOnlyKnownTabs();
+    void showOutputTabBringsItsTabForward();
     void logCommandWritesTheLogFile();
     void logCommandReportsFailures_data();
     void logCommandReportsFailures();
@@ -119,6 +120,10 @@ private slots:
 
 private:
     void MakeFrame();
+    // A source folder holding one message, filled into the tree; its root item.
+    [[nodiscard]] CFolderTreeItem* FillOneFolder();
+    // What a click does in the pane of eAction (FolderClick or RowClick, row nRowId).
+    void ActivateInPane(EWindowAction eAction, int nRowId);
     [[nodiscard]] QStringList LogLines() const;
 
     std::optional<QTemporaryDir> m_Folder;
@@ -163,38 +168,59 @@ QStringList TestMainFrame::LogLines() const
     return lines;
 }
 
+CFolderTreeItem* TestMainFrame::FillOneFolder()
+{
+    const QString strRoot = m_Folder->path() + QStringLiteral("/Mail");
+    if (!WriteTestFile(strRoot + QStringLiteral("/a.eml"), MakeTestMessage("s", "f@x.org", "")))
+        return nullptr;
+    return m_pFrame->GetFileView()->FillFolderTree(QFile::encodeName(strRoot).toStdString());
+}
+
+void TestMainFrame::ActivateInPane(EWindowAction eAction, int nRowId)
+{
+    if (eAction == EWindowAction::FolderClick) {
+        CFolderTreeItem* pItem = FillOneFolder();
+        QVERIFY(pItem != nullptr);
+        emit m_pFrame->m_pFolderTree->folderActivated(pItem, EFolderTreeHit::OnLabel);
+    } else {
+        emit m_pFrame->m_pMessageGrid->rowActivated(nRowId);
+    }
+}
+
 void TestMainFrame::refusesLongActionsWhileBusy_data()
 {
-    QTest::addColumn<int>("command");  // a ribbon command, or 0 for a message
-    QTest::addColumn<unsigned>("message");
+    QTest::addColumn<int>("command");  // a ribbon command, or 0 for an activation in a pane
+    QTest::addColumn<int>("action");   // an EWindowAction, or -1 for Log (refused by its own handler)
     QTest::addColumn<bool>("flagSet");  // else: flag clear, a stopped worker alive
     struct CRow {
         const char* pName;
         int nCommand;
-        unsigned nMessage;
+        int nAction;
     };
     const CRow rows[] = {
-        {"Open", ID_RIBBON_OPEN, 0},       {"Save", ID_RIBBON_SAVE, 0},
-        {"Export", ID_RIBBON_EXPORT, 0},   {"Log", ID_RIBBON_LOG, 0},
-        {"folder click", 0, WM_FOLDER_SELECTED}, {"row click", 0, WM_MESSAGE_ROW_CLICKED},
+        {"Open", ID_RIBBON_OPEN, int(EWindowAction::Open)},
+        {"Save", ID_RIBBON_SAVE, int(EWindowAction::Save)},
+        {"Export", ID_RIBBON_EXPORT, int(EWindowAction::Export)},
+        {"Log", ID_RIBBON_LOG, -1},
+        {"folder click", 0, int(EWindowAction::FolderClick)},
+        {"row click", 0, int(EWindowAction::RowClick)},
     };
     for (const CRow& row : rows) {
-        QTest::addRow("%s, flag set", row.pName) << row.nCommand << row.nMessage << true;
-        QTest::addRow("%s, stopped worker not ended", row.pName) << row.nCommand << row.nMessage << false;
+        QTest::addRow("%s, flag set", row.pName) << row.nCommand << row.nAction << true;
+        QTest::addRow("%s, stopped worker not ended", row.pName) << row.nCommand << row.nAction << false;
     }
 }
 
 void TestMainFrame::refusesLongActionsWhileBusy()
 {
     QFETCH(int, command);
-    QFETCH(unsigned, message);
+    QFETCH(int, action);
     QFETCH(bool, flagSet);
     m_nFolderItems = 3;
     int nRuns = 0;
     int nBeforeRefusal = 0;
-    const int nKey = command != 0 ? command : static_cast<int>(message);
-    m_pFrame->SetActionHandler(
-        nKey, [&](WPARAM, LPARAM) { ++nRuns; return LRESULT{1}; }, [&] { ++nBeforeRefusal; });
+    if (action >= 0)
+        m_pFrame->SetActionHandler(static_cast<EWindowAction>(action), [&] { ++nRuns; }, [&] { ++nBeforeRefusal; });
 
     std::optional<CHeldWorker> worker;
     if (flagSet)
@@ -205,7 +231,7 @@ void TestMainFrame::refusesLongActionsWhileBusy()
     if (command != 0)
         m_pFrame->GetRibbonBar()->FindButton(command)->click();
     else
-        QCOMPARE(m_pFrame->SendMessage(message, 0, 0), LRESULT{0});
+        ActivateInPane(static_cast<EWindowAction>(action), 0);
 
     QCOMPARE(nRuns, 0);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
@@ -224,20 +250,16 @@ void TestMainFrame::refusesLongActionsWhileBusy()
 
 void TestMainFrame::runsLongActionsWhenIdle()
 {
-    std::vector<int> ran;
-    for (const int nKey : {ID_RIBBON_OPEN, ID_RIBBON_SAVE, ID_RIBBON_EXPORT, static_cast<int>(WM_FOLDER_SELECTED),
-                           static_cast<int>(WM_MESSAGE_ROW_CLICKED)})
-        m_pFrame->SetActionHandler(nKey, [&ran, nKey](WPARAM wParam, LPARAM) {
-            ran.push_back(nKey + static_cast<int>(wParam));
-            return LRESULT{1};
-        });
+    const EWindowAction actions[] = {EWindowAction::Open, EWindowAction::Save, EWindowAction::Export,
+                                     EWindowAction::FolderClick, EWindowAction::RowClick};
+    std::vector<EWindowAction> ran;
+    for (const EWindowAction eAction : actions)
+        m_pFrame->SetActionHandler(eAction, [&ran, eAction] { ran.push_back(eAction); });
     for (const int nId : {ID_RIBBON_OPEN, ID_RIBBON_SAVE, ID_RIBBON_EXPORT})
         m_pFrame->GetRibbonBar()->FindButton(nId)->click();
-    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, 0, 0), LRESULT{1});
-    QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 7, 0), LRESULT{1});
-    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_SAVE, ID_RIBBON_EXPORT,
-                                    static_cast<int>(WM_FOLDER_SELECTED),
-                                    static_cast<int>(WM_MESSAGE_ROW_CLICKED) + 7}));
+    ActivateInPane(EWindowAction::FolderClick, 0);
+    ActivateInPane(EWindowAction::RowClick, 7);
+    QCOMPARE(ran, std::vector<EWindowAction>(std::begin(actions), std::end(actions)));
     QVERIFY(m_Boxes.m_Shown.empty());
 }
 
@@ -473,7 +495,7 @@ void TestMainFrame::windowThreadSendsAreHandledAtOnce()
     QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), QStringLiteral("/mail/Inbox"));
     QString strShown;
     m_pFrame->SetPreviewPageHandler([&](const QString& strPath) { strShown = strPath; });
-    QCOMPARE(m_pFrame->SendPreviewLocation(QStringLiteral("/ws/Tmp1.html")), LRESULT{1});
+    m_pFrame->SendPreviewLocation(QStringLiteral("/ws/Tmp1.html"));
     QCOMPARE(strShown, QStringLiteral("/ws/Tmp1.html"));
 }
 
@@ -565,18 +587,16 @@ void TestMainFrame::logFollowsItsNewestLineUntilScrolledUp()
     QVERIFY(list.IsFollowingNewLines());
 }
 
-void TestMainFrame::showOutputTabSelectsOnlyKnownTabs()
+void TestMainFrame::showOutputTabBringsItsTabForward()
 {
     QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 0);
     QCOMPARE(m_pFrame->m_pOutputTabs->tabText(0), QStringLiteral("Log Window"));
     QCOMPARE(m_pFrame->m_pOutputTabs->tabText(1), QStringLiteral("File Viewer"));
     QCOMPARE(m_pFrame->m_pFileViewer->objectName(), QStringLiteral("Preview"));
-    QCOMPARE(m_pFrame->SendMessage(WM_SHOW_OUTPUT_TAB, 1), LRESULT{1});
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 1);
-    m_pFrame->SendMessage(WM_SHOW_OUTPUT_TAB, 2);
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 1);
-    m_pFrame->SendMessage(WM_SHOW_OUTPUT_TAB, 0);
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 0);
+    m_pFrame->ShowOutputTab(EOutputTab::Viewer);
+    QCOMPARE(m_pFrame->m_pOutputTabs->currentWidget(), m_pFrame->m_pFileViewer);
+    m_pFrame->ShowOutputTab(EOutputTab::Log);
+    QCOMPARE(m_pFrame->m_pOutputTabs->currentWidget(), m_pFrame->m_pLogList);
 }
 
 void TestMainFrame::logCommandWritesTheLogFile()
@@ -771,11 +791,8 @@ ORVANE_APP_TEST_MAIN(TestMainFrame)
 void TestMainFrame::keysReachTheCommands()
 {
     std::vector<int> ran;
-    for (const int nKey : {ID_RIBBON_OPEN, ID_RIBBON_EXPORT})
-        m_pFrame->SetActionHandler(nKey, [&ran, nKey](WPARAM, LPARAM) {
-            ran.push_back(nKey);
-            return LRESULT{1};
-        });
+    m_pFrame->SetActionHandler(EWindowAction::Open, [&ran] { ran.push_back(ID_RIBBON_OPEN); });
+    m_pFrame->SetActionHandler(EWindowAction::Export, [&ran] { ran.push_back(ID_RIBBON_EXPORT); });
     m_pFrame->show();
     m_pFrame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_pFrame.get()));

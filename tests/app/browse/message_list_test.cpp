@@ -147,7 +147,9 @@ CFolderTreeItem* TestMessageList::FillTree(const QString& strName)
 void TestMessageList::Scan(CFolderTreeItem* pItem)
 {
     QVERIFY(pItem != nullptr);
-    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem)), LRESULT{1});
+    emit m_pFrame->m_pFolderTree->folderActivated(pItem, EFolderTreeHit::OnLabel);
+    // The listing has started: its end is handled on the window's thread, later.
+    QVERIFY(m_pFrame->IsBusy());
     // The listing has ended once its rows and its closing box have reached the window.
     QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->IsBusy(), 60000);
 }
@@ -309,7 +311,7 @@ void TestMessageList::folderClickIsRefusedWhileAScanRuns()
     CFolderTreeItem* pRoot = m_pFrame->GetFileView()->GetFolderTree().GetRootItem();
     m_pFrame->m_pFolderTree->SelectItem(pRoot);
 
-    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pRoot)), LRESULT{0});
+    emit m_pFrame->m_pFolderTree->folderActivated(pRoot, EFolderTreeHit::OnLabel);
     QCOMPARE(m_Boxes.m_Shown.size(), nBoxes + 1);
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Please stop the running process to continue the process."));
     QCOMPARE(m_pFrame->m_pFolderTree->GetSelectedItem(), pB);
@@ -540,10 +542,11 @@ void TestMessageList::arrowKeysPreviewTheRowTheyRestOn()
     for (int i = 0; i < 4; ++i)
         QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/%1.eml").arg(i), MakeTestMessage("s", "f@x.org", "")));
     Scan(FillTree());
-    std::vector<WPARAM> previewed;
-    m_pFrame->SetActionHandler(static_cast<int>(WM_MESSAGE_ROW_CLICKED), [&previewed](WPARAM wParam, LPARAM) {
-        previewed.push_back(wParam);
-        return LRESULT{1};
+    // The rows the window previews, each asked for once its preview starts.
+    std::vector<int> previewed;
+    m_pFrame->SetPreviewRequestSource([&previewed](int nRowId) -> std::optional<CPreviewRequest> {
+        previewed.push_back(nRowId);
+        return std::nullopt;
     });
     m_pFrame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
@@ -555,7 +558,8 @@ void TestMessageList::arrowKeysPreviewTheRowTheyRestOn()
     QVERIFY(timer.isActive());
     QVERIFY(previewed.empty());
     QTRY_VERIFY(!timer.isActive());
-    QCOMPARE(previewed, (std::vector<WPARAM>{2}));
+    QCOMPARE(previewed, (std::vector<int>{2}));
+    QTRY_VERIFY(!m_pFrame->IsBusy());
 
     m_pFrame->GetRunGuard().SetProcessRunning(1);
     QTest::keyClick(m_pGrid, Qt::Key_Up);
@@ -569,7 +573,8 @@ void TestMessageList::arrowKeysPreviewTheRowTheyRestOn()
     const QRect cell = m_pGrid->visualRect(m_pGrid->GetModel().index(3, CMessageListModel::kSubject));
     QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, {}, cell.center());
     QVERIFY(!timer.isActive());
-    QCOMPARE(previewed, (std::vector<WPARAM>{2, 3}));
+    QCOMPARE(previewed, (std::vector<int>{2, 3}));
+    QTRY_VERIFY(!m_pFrame->IsBusy());
 }
 
 // Rows a scan adds below the last row shown change the scroll bar only; scrolled

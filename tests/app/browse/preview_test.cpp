@@ -6,6 +6,7 @@
 #include "../test_support.h"
 #include "file_icons.h"
 #include "main_frame.h"
+#include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
 #include "orvane_web_browser.h"
 #include "output_wnd.h"
@@ -145,7 +146,7 @@ void TestPreview::PreviewRequest(std::optional<CPreviewRequest> request)
         nAskedRow = nRowId;
         return request;
     });
-    QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 7, 0), LRESULT{1});
+    emit m_pFrame->m_pMessageGrid->rowActivated(7);
     QCOMPARE(nAskedRow, 7);
     QCOMPARE(m_pFrame->m_nPreviewRowId, 7);
     // The preview has ended once its view has reached the panel.
@@ -205,7 +206,7 @@ void TestPreview::rowClickShowsHeaderAndAttachments()
     QCOMPARE(WorkspaceFiles(*m_pFrame).size(), qsizetype{1});
     QCOMPARE(viewer.GetBrowser()->GetLocation(), m_pFrame->GetState().GetWorkspacePath() + WorkspaceFiles(*m_pFrame).at(0));
     // The preview is brought forward, not left in a hidden tab.
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), int(COutputWnd::kViewerTab));
+    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), int(EOutputTab::Viewer));
 }
 
 void TestPreview::copyIsTheMessageAsReadAndOneZeroByte_data()
