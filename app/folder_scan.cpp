@@ -29,7 +29,7 @@ int ClampToInt(std::int64_t nValue)
 
 void CMainFrame::ConnectBrowsing()
 {
-    connect(m_pFolderTree, &CFolderTreeCtrl::folderActivated, this,
+    connect(m_pFileView, &CFileView::folderActivated, this,
             [this](CFolderTreeItem* pItem, EFolderTreeHit) { OnFolderActivated(pItem); });
     connect(m_pMessageGrid, &COrvaneGridCtrl::rowActivated, this, &CMainFrame::OnRowActivated);
     connect(m_pMessageGrid, &COrvaneGridCtrl::rowCurrent, this, &CMainFrame::OnRowCurrent);

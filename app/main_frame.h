@@ -210,20 +210,8 @@ public:
     [[nodiscard]] QDockWidget* GetFolderDock() const { return m_pFolderDock; }
     [[nodiscard]] COrvaneAboutDlg* GetAboutDlg() const { return m_pAboutDlg; }
 
-    // From the bottom pane, cached by Create.
-    COrvaneStaticViewer* m_pFileViewer = nullptr;
-    COrvaneListCtrl* m_pLogList = nullptr;
-    CTabWnd* m_pOutputTabs = nullptr;
-    // The folder pane's tree control and the view's grid, cached by Create.
-    CFolderTreeCtrl* m_pFolderTree = nullptr;
-    COrvaneGridCtrl* m_pMessageGrid = nullptr;
-
-    // The folder last accepted by OnFolderSelected (null after Open clears the tree).
-    CFolderTreeItem* m_hScanItem = nullptr;
-    // The listed folder (native bytes). Its messages' records are the grid's rows,
-    // in scan order (a row's id is the index of its record): the scan hands each
-    // record over as its row, and only the window's thread changes them.
-    std::string m_strScanFolder;
+    // The folder last accepted for listing (null after Open clears the tree).
+    [[nodiscard]] CFolderTreeItem* GetScanItem() const { return m_hScanItem; }
 
     // --- Message preview (main_frame_preview.cpp) -------------------------------------
     // What a preview of grid row nRowId needs; empty when there is no such row or
@@ -233,7 +221,7 @@ public:
     // Previews row nRowId on a worker; false when the worker could not start.
     bool OnMessageRowClicked(int nRowId);
     // The row being previewed.
-    int m_nPreviewRowId = 0;
+    [[nodiscard]] int GetPreviewRowId() const { return m_nPreviewRowId; }
 
 private:
     void InstallPreviewHandlers();
@@ -302,6 +290,22 @@ private:
     COrvaneAboutDlg* m_pAboutDlg = nullptr;
     CFileView* m_pFileView = nullptr;
     COrvaneTarnwickView* m_pView = nullptr;
+
+    // From the bottom pane, the folder pane and the view, cached by Create.
+    COrvaneStaticViewer* m_pFileViewer = nullptr;
+    COrvaneListCtrl* m_pLogList = nullptr;
+    CTabWnd* m_pOutputTabs = nullptr;
+    CFolderTreeCtrl* m_pFolderTree = nullptr;
+    COrvaneGridCtrl* m_pMessageGrid = nullptr;
+
+    // The folder last accepted by OnFolderSelected (null after Open clears the tree).
+    CFolderTreeItem* m_hScanItem = nullptr;
+    // The listed folder (native bytes). Its messages' records are the grid's rows,
+    // in scan order (a row's id is the index of its record): the scan hands each
+    // record over as its row, and only the window's thread changes them.
+    std::string m_strScanFolder;
+    // The row being previewed.
+    int m_nPreviewRowId = 0;
 
     std::map<EWindowAction, CAction> m_mapActions;
     std::function<std::int64_t()> m_fnFolderItemCount;

@@ -3,6 +3,7 @@
 #include "file_view.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "orvane_tarnwick_view.h"
 #include "orvane_grid_ctrl.h"
 #include "output_wnd.h"
 #include "save_rec_data_dlg.h"
@@ -63,7 +64,7 @@ void ConvertAndSavePicture(CMainFrame& frame, const QString& strPicture, std::fu
     WhenWorkersDone(frame, [&frame, strPicture, fnDone] {
         frame.ShowOutputTab(EOutputTab::Log);
         // The last lines, with the run's summary, in view.
-        frame.m_pLogList->scrollToBottom();
+        frame.GetOutputWnd()->GetLogList()->scrollToBottom();
         QTimer::singleShot(500, &frame, [&frame, strPicture, fnDone] { fnDone(SavePicture(frame, strPicture) ? 0 : 1); });
     });
 }
@@ -94,18 +95,18 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
             fnDone(1);
             return;
         }
-        frame.m_pFolderTree->SelectItem(pChosen);
-        emit frame.m_pFolderTree->folderActivated(pChosen, EFolderTreeHit::OnLabel);
+        frame.GetFileView()->GetTreeCtrl()->SelectItem(pChosen);
+        emit frame.GetFileView()->GetTreeCtrl()->folderActivated(pChosen, EFolderTreeHit::OnLabel);
         WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
-            CMessageListModel& model = frame.m_pMessageGrid->GetModel();
+            CMessageListModel& model = frame.GetView()->GetGrid()->GetModel();
             std::int64_t nRow = 0;
             for (std::int64_t i = 0; i < model.GetRowCount(); ++i)
                 if (model.FindRow(i)->HasAttachment) {
                     nRow = i;
                     break;
                 }
-            frame.m_pMessageGrid->SelectRowById(nRow);
-            emit frame.m_pMessageGrid->rowActivated(static_cast<int>(nRow));
+            frame.GetView()->GetGrid()->SelectRowById(nRow);
+            emit frame.GetView()->GetGrid()->rowActivated(static_cast<int>(nRow));
             WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
                 frame.ShowOutputTab(EOutputTab::Viewer);
                 // The browser engine paints on its own time.

@@ -165,7 +165,7 @@ int main(int argc, char** argv)
                                                               QStringLiteral("Sender <s@example.org>"),
                                                               QStringLiteral("Large"), QString()});
     });
-    QWebEnginePage* pPage = frame.m_pFileViewer->GetBrowser()->page();
+    QWebEnginePage* pPage = frame.GetOutputWnd()->GetFileViewer()->GetBrowser()->page();
     // Images are in when every one has decoded to its size.
     const QString strImagesIn = QStringLiteral("Array.from(document.images).every(i => i.naturalWidth == %1)")
                                     .arg(kImageWidth);

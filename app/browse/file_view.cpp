@@ -243,6 +243,7 @@ CFileView::CFileView(QWidget* pParent)
     pLayout->setContentsMargins(1, 1, 1, 1);
     pLayout->addWidget(m_pTreeCtrl);
     setFocusProxy(m_pTreeCtrl);
+    connect(m_pTreeCtrl, &CFolderTreeCtrl::folderActivated, this, &CFileView::folderActivated);
 }
 
 CFileView::~CFileView()

@@ -92,6 +92,7 @@ private:
     bool m_bLastPressValid = false;
 };
 
+// The pane: the tree control and the tree it shows, which it owns.
 class CFileView : public QFrame {
     Q_OBJECT
 public:
@@ -108,6 +109,10 @@ public:
     void ClearTree();
     CFolderTreeItem* FillFolderTree(const std::string& strRootPath,
                                     std::vector<std::string>* pvFoldersNotRead = nullptr);
+
+signals:
+    // The tree control's folderActivated, passed on.
+    void folderActivated(CFolderTreeItem* pItem, EFolderTreeHit eHit);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

@@ -6,6 +6,7 @@
 #include "caption_bar.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "orvane_tarnwick_view.h"
 #include "file_view.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_tarnwick_app.h"
@@ -163,7 +164,7 @@ void TestMainFrame::cleanup()
 QStringList TestMainFrame::LogLines() const
 {
     QStringList lines;
-    for (const QString& strLine : m_pFrame->m_pLogList->GetLog().GetLines())
+    for (const QString& strLine : m_pFrame->GetOutputWnd()->GetLogList()->GetLog().GetLines())
         lines.push_back(strLine);
     return lines;
 }
@@ -181,9 +182,9 @@ void TestMainFrame::ActivateInPane(EWindowAction eAction, int nRowId)
     if (eAction == EWindowAction::FolderClick) {
         CFolderTreeItem* pItem = FillOneFolder();
         QVERIFY(pItem != nullptr);
-        emit m_pFrame->m_pFolderTree->folderActivated(pItem, EFolderTreeHit::OnLabel);
+        emit m_pFrame->GetFileView()->GetTreeCtrl()->folderActivated(pItem, EFolderTreeHit::OnLabel);
     } else {
-        emit m_pFrame->m_pMessageGrid->rowActivated(nRowId);
+        emit m_pFrame->GetView()->GetGrid()->rowActivated(nRowId);
     }
 }
 
@@ -528,7 +529,7 @@ void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
     QFETCH(QString, line);
     const QDateTime time(QDate(2016, 7, 6), QTime(15, 4, 5));
     m_pFrame->SendLogEntry({static_cast<ELogEntryKind>(kind), time, text, count, {}});
-    const CLogModel& log = m_pFrame->m_pLogList->GetLog();
+    const CLogModel& log = m_pFrame->GetOutputWnd()->GetLogList()->GetLog();
     QCOMPARE(log.GetEntries().size(), std::size_t{1});
     QCOMPARE(int(log.GetEntries()[0].Kind), kind);
     QCOMPARE(log.GetEntries()[0].Time, time);
@@ -540,7 +541,7 @@ void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
 // any entry appended after them.
 void TestMainFrame::queuedLogEntriesKeepTheirOrder()
 {
-    CLogModel& log = m_pFrame->m_pLogList->GetLog();
+    CLogModel& log = m_pFrame->GetOutputWnd()->GetLogList()->GetLog();
     QSignalSpy inserted(&log, &QAbstractItemModel::rowsInserted);
     log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("one")));
     log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("two")));
@@ -589,14 +590,14 @@ void TestMainFrame::logFollowsItsNewestLineUntilScrolledUp()
 
 void TestMainFrame::showOutputTabBringsItsTabForward()
 {
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 0);
-    QCOMPARE(m_pFrame->m_pOutputTabs->tabText(0), QStringLiteral("Log Window"));
-    QCOMPARE(m_pFrame->m_pOutputTabs->tabText(1), QStringLiteral("File Viewer"));
-    QCOMPARE(m_pFrame->m_pFileViewer->objectName(), QStringLiteral("Preview"));
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->currentIndex(), 0);
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->tabText(0), QStringLiteral("Log Window"));
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->tabText(1), QStringLiteral("File Viewer"));
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetFileViewer()->objectName(), QStringLiteral("Preview"));
     m_pFrame->ShowOutputTab(EOutputTab::Viewer);
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentWidget(), m_pFrame->m_pFileViewer);
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->currentWidget(), m_pFrame->GetOutputWnd()->GetFileViewer());
     m_pFrame->ShowOutputTab(EOutputTab::Log);
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentWidget(), m_pFrame->m_pLogList);
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->currentWidget(), m_pFrame->GetOutputWnd()->GetLogList());
 }
 
 void TestMainFrame::logCommandWritesTheLogFile()
@@ -771,7 +772,7 @@ void TestMainFrame::narrowWindowKeepsItsPanesAndWidthGoesToSubject()
     QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
     QVERIFY(m_pFrame->width() >= 700);
     QVERIFY(m_pFrame->GetFileView()->width() >= 150);
-    COrvaneGridCtrl& grid = *m_pFrame->m_pMessageGrid;
+    COrvaneGridCtrl& grid = *m_pFrame->GetView()->GetGrid();
     const int nDate = grid.GetHeader()->sectionSize(CMessageListModel::kDateTime);
     m_pFrame->resize(m_pFrame->width() + 400, 700);
     QTRY_COMPARE(grid.GetHeader()->length(), grid.viewport()->width());  // the columns fill the grid
@@ -808,7 +809,7 @@ void TestMainFrame::keysReachTheCommands()
     QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP)->toolTip(),
              QStringLiteral("Stop the process. (Esc, Ctrl+.)"));
 
-    m_pFrame->m_pMessageGrid->setFocus();
+    m_pFrame->GetView()->GetGrid()->setFocus();
     QWidget* pFocus = nullptr;
     for (int i = 0; i < 30 && !(pFocus != nullptr && pFocus->property("ribbonButton").toBool()); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -82,7 +82,7 @@ void TestFolderPane::init()
     m_pModelTester = std::make_unique<QAbstractItemModelTester>(&m_pFrame->GetFileView()->GetModel(),
                                                                 QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_pFrame->GetFileView()->FillFolderTree(QFile::encodeName(strRoot).toStdString());
-    m_pTree = m_pFrame->m_pFolderTree;
+    m_pTree = m_pFrame->GetFileView()->GetTreeCtrl();
     connect(m_pTree, &CFolderTreeCtrl::folderActivated, this,
             [this](CFolderTreeItem* pItem, EFolderTreeHit eHit) { m_Clicks.emplace_back(eHit, pItem); });
     m_pFrame->resize(900, 700);
