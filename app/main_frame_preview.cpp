@@ -3,7 +3,6 @@
 
 #include "main_frame.h"
 
-#include "orvane_web_browser.h"
 #include "output_wnd.h"
 
 #include "preview_job.h"
@@ -54,13 +53,8 @@ bool CMainFrame::OnMessageRowClicked(int nRowId)
 
 void CMainFrame::ConnectPreviewJob(CPreviewJob& job)
 {
-    connect(&job, &CPreviewJob::prepared, this, [this](const CPreviewRequest& request, const CPreparedPreview& prepared) {
-        m_pFileViewer->GetBrowser()->ShowPreparedPage(prepared.PagePath, prepared.Document);
-        m_pFileViewer->update();
-        m_pFileViewer->SetHeaderTexts(request.SubjectText, request.FromText, request.ToText, request.DateText);
-        for (const QString& strName : prepared.AttachmentNames)
-            m_pFileViewer->AddAttachment(strName);
-    }, Qt::QueuedConnection);
+    connect(&job, &CPreviewJob::prepared, m_pFileViewer, &COrvaneStaticViewer::ShowPreparedPreview,
+            Qt::QueuedConnection);
     connect(&job, &CPreviewJob::logEntry, this, [this](const CLogEntry& entry) { SendLogEntry(entry); },
             Qt::QueuedConnection);
     connect(&job, &CPreviewJob::finished, this, [this] { m_runGuard.SetProcessRunning(0); },
