@@ -79,7 +79,7 @@ CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox, QString 
 {
     bool bIsNumber = false;
     const int nLook = QSettings().value(kStrApplicationLookKey, ID_VIEW_APPLOOK_DEFAULT).toInt(&bIsNumber);
-    App().AppLook = bIsNumber ? nLook : ID_VIEW_APPLOOK_DEFAULT;
+    m_nAppLook = bIsNumber ? nLook : ID_VIEW_APPLOOK_DEFAULT;
 
     setObjectName(QStringLiteral("MainFrame"));
     // The caption is the application title alone, never a document name.
@@ -100,7 +100,7 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create()
 {
-    OnApplicationLook(App().AppLook);
+    OnApplicationLook(m_nAppLook);
 
     m_pRibbonBar = new CRibbonBarCls;
     m_pCaptionBar = new CCaptionBar;
@@ -384,12 +384,12 @@ void CMainFrame::OnAbout()
 void CMainFrame::OnApplicationLook(int nId)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    App().AppLook = nId;
+    m_nAppLook = nId;
     // Every look id gives the same style.
     ApplyVisualManagerStyle(App());
     update();
     QSettings settings;
-    settings.setValue(kStrApplicationLookKey, App().AppLook);
+    settings.setValue(kStrApplicationLookKey, m_nAppLook);
     settings.sync();
     QGuiApplication::restoreOverrideCursor();
 }

@@ -145,6 +145,8 @@ public:
     void OnHelp();
     void OnAbout();
     void OnApplicationLook(int nId);
+    // The application look's command id (210 to 218), read from the settings.
+    [[nodiscard]] int GetAppLook() const { return m_nAppLook; }
     void OnViewCaptionBar();
     // The close request (close box, Alt+F4, the window manager's menu).
     void OnCloseRequest();
@@ -313,6 +315,7 @@ private:
     QTimer m_timerActivity;
     QTimer m_timerCommandUi;
     bool m_bPanesSized = false;
+    int m_nAppLook = ID_VIEW_APPLOOK_DEFAULT;
     // Declared before the workers: outlives every one of them.
     CWindowState m_state;
     // True while the Stop question is on screen (window's thread only).

@@ -35,11 +35,6 @@
 
 namespace {
 
-COrvaneTarnwickApp& App()
-{
-    return *COrvaneTarnwickApp::Get();
-}
-
 // Holds a worker alive until released: a stopped action that has not ended yet.
 class CHeldWorker {
 public:
@@ -689,7 +684,7 @@ void TestMainFrame::applicationLookIsWrittenBack()
             settings.setValue(QStringLiteral("ApplicationLook"), stored);
     }
     MakeFrame();
-    QCOMPARE(App().AppLook, written);
+    QCOMPARE(m_pFrame->GetAppLook(), written);
     QSettings settings;
     QCOMPARE(settings.organizationName(), QStringLiteral("OrvaneEMLtoNSFconvFullv2.0"));
     QCOMPARE(settings.applicationName(), QStringLiteral("Orvane EML to NSF Converter"));
