@@ -1,6 +1,7 @@
 #include "screenshot_tour.h"
 
 #include "file_view.h"
+#include "folder_tree_model.h"
 #include "log_list.h"
 #include "main_frame.h"
 #include "orvane_tarnwick_view.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -36,6 +38,25 @@ void WhenWorkersDone(CMainFrame& frame, std::function<void()> fn)
         fn();
     };
     QTimer::singleShot(50, &frame, *pPoll);
+}
+
+// What the window system delivers for a double click at pos of pViewport: press,
+// release, press, double click, release.
+void DoubleClickAt(QWidget* pViewport, const QPoint& pos)
+{
+    static quint64 nTime = 1'000'000;
+    nTime += 10'000;
+    const auto send = [&](QEvent::Type eType, quint64 nAt) {
+        const Qt::MouseButtons buttons = eType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(eType, pos, pViewport->mapToGlobal(pos), Qt::LeftButton, buttons, {});
+        event.setTimestamp(nAt);
+        QApplication::sendEvent(pViewport, &event);
+    };
+    send(QEvent::MouseButtonPress, nTime);
+    send(QEvent::MouseButtonRelease, nTime + 40);
+    send(QEvent::MouseButtonPress, nTime + 120);
+    send(QEvent::MouseButtonDblClick, nTime + 120);
+    send(QEvent::MouseButtonRelease, nTime + 160);
 }
 
 bool SavePicture(CMainFrame& frame, const QString& strPicture)
@@ -95,8 +116,12 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
             fnDone(1);
             return;
         }
-        frame.GetFileView()->GetTreeCtrl()->SelectItem(pChosen);
-        emit frame.GetFileView()->GetTreeCtrl()->folderActivated(pChosen, EFolderTreeHit::OnLabel);
+        // The folder as a user meets it first: a double click on its name.
+        CFolderTreeCtrl* pTree = frame.GetFileView()->GetTreeCtrl();
+        const QModelIndex folder = frame.GetFileView()->GetModel().IndexOf(pChosen);
+        pTree->scrollTo(folder);
+        const auto& delegate = static_cast<const CFolderTreeDelegate&>(*pTree->itemDelegate());
+        DoubleClickAt(pTree->viewport(), delegate.TextRect(pTree->ItemOption(folder), folder).center());
         WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
             CMessageListModel& model = frame.GetView()->GetGrid()->GetModel();
             std::int64_t nRow = 0;
@@ -105,8 +130,9 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
                     nRow = i;
                     break;
                 }
-            frame.GetView()->GetGrid()->SelectRowById(nRow);
-            emit frame.GetView()->GetGrid()->rowActivated(static_cast<int>(nRow));
+            COrvaneGridCtrl* pGrid = frame.GetView()->GetGrid();
+            pGrid->SelectRowById(nRow);
+            emit pGrid->rowActivated(static_cast<int>(nRow));
             WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
                 frame.ShowOutputTab(EOutputTab::Viewer);
                 // The browser engine paints on its own time.
