@@ -195,9 +195,6 @@ public:
     // The row the keys rest on previews as a click does, but while work runs it is
     // dropped without a word: the keys only walked past it.
     void OnRowCurrent(int nRowId);
-    // Lists the folder pItem (never null) on a worker; false when the worker could
-    // not start.
-    bool OnFolderSelected(CFolderTreeItem* pItem);
     // The message file of record nRecord, the grid row of that id (native bytes);
     // empty when there is no such record.
     [[nodiscard]] std::string GetMessageFilePath(std::int64_t nRecord) const;
@@ -220,12 +217,15 @@ public:
     // record. Asked on the window's thread when the row is clicked.
     using PreviewRequestSource = std::function<std::optional<CPreviewRequest>(int nRowId)>;
     void SetPreviewRequestSource(PreviewRequestSource fnSource) { m_fnPreviewRequest = std::move(fnSource); }
-    // Previews row nRowId on a worker; false when the worker could not start.
-    bool OnMessageRowClicked(int nRowId);
     // The row being previewed.
     [[nodiscard]] int GetPreviewRowId() const { return m_nPreviewRowId; }
 
 private:
+    // Lists the folder pItem (never null) on a worker; false when the worker could
+    // not start.
+    bool OnFolderSelected(CFolderTreeItem* pItem);
+    // Previews row nRowId on a worker; false when the worker could not start.
+    bool OnMessageRowClicked(int nRowId);
     void InstallPreviewHandlers();
     // The preview job's signals, queued to the window's thread.
     void ConnectPreviewJob(CPreviewJob& job);
