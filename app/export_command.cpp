@@ -23,7 +23,7 @@ void CMainFrame::OnExport()
         return;
     }
     m_runGuard.SetProcessRunning(1);
-    SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+    ShowOutputTab(EOutputTab::Log);
     const CHtmlReportStatus status = WriteHtmlReport(strPath, ReadHtmlReportTable(*m_pMessageGrid));
     if (!status.Written) {
         m_runGuard.SetProcessRunning(0);

@@ -29,21 +29,12 @@ int ClampToInt(std::int64_t nValue)
 
 void CMainFrame::ConnectBrowsing()
 {
-    m_pFolderTree->SetSender([this](unsigned nMessage, unsigned nFlags, CFolderTreeItem* pItem) {
-        SendMessage(nMessage, nFlags, reinterpret_cast<LPARAM>(pItem));
-    });
-    m_pMessageGrid->SetSender([this](unsigned nMessage, std::int64_t nRowId) {
-        SendMessage(nMessage, static_cast<WPARAM>(nRowId), 0);
-    });
-    SetActionHandler(
-        static_cast<int>(WM_FOLDER_SELECTED),
-        [this](WPARAM wParam, LPARAM lParam) { return OnFolderSelected(wParam, lParam); },
-        // A refused click puts the selection back on the folder being listed.
-        [this] { m_pFolderTree->SelectItem(m_hScanItem); });
-    SetActionHandler(ID_RIBBON_OPEN, [this](WPARAM, LPARAM) {
-        OnOpen();
-        return LRESULT{1};
-    });
+    connect(m_pFileView, &CFileView::folderActivated, this,
+            [this](CFolderTreeItem* pItem, EFolderTreeHit) { OnFolderActivated(pItem); });
+    connect(m_pMessageGrid, &COrvaneGridCtrl::rowActivated, this, &CMainFrame::OnRowActivated);
+    connect(m_pMessageGrid, &COrvaneGridCtrl::rowCurrent, this, &CMainFrame::OnRowCurrent);
+    // A refused click puts the selection back on the folder being listed.
+    SetActionHandler(EWindowAction::FolderClick, {}, [this] { m_pFolderTree->SelectItem(m_hScanItem); });
     // A clicked row names its record by its id, whatever the sort and filter show.
     SetPreviewRequestSource([this](int nRowId) -> std::optional<CPreviewRequest> {
         const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRowId);
@@ -69,15 +60,19 @@ std::string CMainFrame::GetMessageFilePath(std::int64_t nRecord) const
     return pRow != nullptr ? JoinFolderPath(m_strScanFolder, pRow->FileName) : std::string();
 }
 
-LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
+void CMainFrame::OnFolderActivated(CFolderTreeItem* pItem)
+{
+    RunAction(EWindowAction::FolderClick, [this, pItem] { OnFolderSelected(pItem); });
+}
+
+bool CMainFrame::OnFolderSelected(CFolderTreeItem* pItem)
 {
     // Refusal while busy is the window's (RunAction), with the selection put back.
-    auto* pItem = reinterpret_cast<CFolderTreeItem*>(lParam);
     m_hScanItem = pItem;
     m_runGuard.SetProcessRunning(1);
     m_pFileViewer->ResetPreview();
     SendPreviewLocation(WriteBlankPreviewPage(m_state.GetWorkspacePath()));
-    SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+    ShowOutputTab(EOutputTab::Log);
     DrainMessages();
 
     const CFolderTree& tree = m_pFileView->GetFolderTree();
@@ -96,12 +91,12 @@ LRESULT CMainFrame::OnFolderSelected(WPARAM, LPARAM lParam)
     CFolderScanJob* pRun = pJob.get();
     if (!m_runGuard.GetWorkers().Start([pRun, stop] { pRun->Run(stop); })) {
         m_runGuard.SetProcessRunning(0);
-        return 0;
+        return false;
     }
     // The previous job has ended (the worker tracker let this one start), and every
     // signal it emitted has been handled (the window was not busy).
     m_pScanJob = std::move(pJob);
-    return 1;
+    return true;
 }
 
 void CMainFrame::ConnectScanJob(CFolderScanJob& job, std::stop_token stop)

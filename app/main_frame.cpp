@@ -79,7 +79,7 @@ CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox, QString 
 {
     bool bIsNumber = false;
     const int nLook = QSettings().value(kStrApplicationLookKey, ID_VIEW_APPLOOK_DEFAULT).toInt(&bIsNumber);
-    App().AppLook = bIsNumber ? nLook : ID_VIEW_APPLOOK_DEFAULT;
+    m_nAppLook = bIsNumber ? nLook : ID_VIEW_APPLOOK_DEFAULT;
 
     setObjectName(QStringLiteral("MainFrame"));
     // The caption is the application title alone, never a document name.
@@ -100,7 +100,7 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create()
 {
-    OnApplicationLook(App().AppLook);
+    OnApplicationLook(m_nAppLook);
 
     m_pRibbonBar = new CRibbonBarCls;
     m_pCaptionBar = new CCaptionBar;
@@ -137,7 +137,6 @@ bool CMainFrame::Create()
     ConnectBrowsing();
     m_pAboutDlg = new COrvaneAboutDlg(this);
     InstallPreviewHandlers();
-    InstallConversionHandlers();
 
     // Below these the ribbon, the panes and the grid no longer fit side by side.
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
@@ -204,53 +203,30 @@ void CMainFrame::OnViewCaptionBar()
     m_pCaptionBar->show();
 }
 
-// --- Custom messages ------------------------------------------------------------
+// --- What the window shows -------------------------------------------------------
 
-LRESULT CMainFrame::SendMessage(unsigned nMessage, WPARAM wParam, LPARAM lParam)
-{
-    LRESULT nResult = 0;
-    RunOnWindowThread([&] { nResult = HandleMessage(nMessage, wParam, lParam); });
-    return nResult;
-}
-
-LRESULT CMainFrame::HandleMessage(unsigned nMessage, WPARAM wParam, LPARAM lParam)
-{
-    switch (nMessage) {
-    case WM_FOLDER_SELECTED:
-    case WM_MESSAGE_ROW_CLICKED:
-        return RunAction(static_cast<int>(nMessage), wParam, lParam);
-    case WM_MESSAGE_ROW_CURRENT:
-        // The keys only walked past the row: no box asks the user to stop the work.
-        return IsBusy() ? 0 : RunAction(static_cast<int>(WM_MESSAGE_ROW_CLICKED), wParam, lParam);
-    case WM_SHOW_OUTPUT_TAB:
-        if (wParam == COutputWnd::kLogTab || wParam == COutputWnd::kViewerTab)
-            m_pOutputTabs->setCurrentIndex(static_cast<int>(wParam));
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-LRESULT CMainFrame::SendCaptionText(const QString& strText)
+void CMainFrame::SendCaptionText(const QString& strText)
 {
     RunOnWindowThread([&] { m_pCaptionBar->SetText(strText); });
-    return 1;
 }
 
-LRESULT CMainFrame::SendPreviewLocation(const QString& strPath)
+void CMainFrame::SendPreviewLocation(const QString& strPath)
 {
     RunOnWindowThread([&] {
         if (m_fnShowPreviewFile)
             m_fnShowPreviewFile(strPath);
         m_pOutputWnd->GetFileViewer()->update();
     });
-    return 1;
 }
 
-LRESULT CMainFrame::SendLogEntry(CLogEntry entry)
+void CMainFrame::SendLogEntry(CLogEntry entry)
 {
     RunOnWindowThread([&] { m_pLogList->GetLog().AppendEntry(std::move(entry)); });
-    return 1;
+}
+
+void CMainFrame::ShowOutputTab(EOutputTab eTab)
+{
+    RunOnWindowThread([&] { m_pOutputWnd->ShowTab(eTab); });
 }
 
 void CMainFrame::DrainMessages()
@@ -264,11 +240,9 @@ void CMainFrame::DrainMessages()
 void CMainFrame::OnCommand(int nId)
 {
     switch (nId) {
-    case ID_RIBBON_OPEN:
-    case ID_RIBBON_SAVE:
-    case ID_RIBBON_EXPORT:
-        RunAction(nId, 0, 0);
-        break;
+    case ID_RIBBON_OPEN: RunAction(EWindowAction::Open, [this] { OnOpen(); }); break;
+    case ID_RIBBON_SAVE: RunAction(EWindowAction::Save, [this] { OnSave(); }); break;
+    case ID_RIBBON_EXPORT: RunAction(EWindowAction::Export, [this] { OnExport(); }); break;
     case ID_RIBBON_STOP: OnStop(); break;
     case ID_RIBBON_LOG: OnLog(); break;
     case ID_RIBBON_HELP: OnHelp(); break;
@@ -282,24 +256,26 @@ void CMainFrame::OnCommand(int nId)
     UpdateCommandUI();
 }
 
-void CMainFrame::SetActionHandler(int nCommandOrMessage, ActionHandler fnHandler,
+void CMainFrame::SetActionHandler(EWindowAction eAction, ActionHandler fnHandler,
                                   std::function<void()> fnBeforeRefusal)
 {
-    m_mapActions[nCommandOrMessage] = {std::move(fnHandler), std::move(fnBeforeRefusal)};
+    m_mapActions[eAction] = {std::move(fnHandler), std::move(fnBeforeRefusal)};
 }
 
-LRESULT CMainFrame::RunAction(int nKey, WPARAM wParam, LPARAM lParam)
+bool CMainFrame::RunAction(EWindowAction eAction, const std::function<void()>& fnOwnWork)
 {
-    const auto it = m_mapActions.find(nKey);
+    const auto it = m_mapActions.find(eAction);
     if (IsBusy()) {
         if (it != m_mapActions.end() && it->second.BeforeRefusal)
             it->second.BeforeRefusal();
         RefuseWhileBusy();
-        return 0;
+        return false;
     }
-    if (it == m_mapActions.end() || !it->second.Run)
-        return 0;
-    return it->second.Run(wParam, lParam);
+    if (it != m_mapActions.end() && it->second.Run)
+        it->second.Run();
+    else
+        fnOwnWork();
+    return true;
 }
 
 bool CMainFrame::IsBusy() const
@@ -408,12 +384,12 @@ void CMainFrame::OnAbout()
 void CMainFrame::OnApplicationLook(int nId)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    App().AppLook = nId;
+    m_nAppLook = nId;
     // Every look id gives the same style.
     ApplyVisualManagerStyle(App());
     update();
     QSettings settings;
-    settings.setValue(kStrApplicationLookKey, App().AppLook);
+    settings.setValue(kStrApplicationLookKey, m_nAppLook);
     settings.sync();
     QGuiApplication::restoreOverrideCursor();
 }

@@ -1,19 +1,20 @@
 #pragma once
 // The program's only top-level window: ribbon, caption bar, "Folder List" pane,
 // the view, the bottom pane with the log and the viewer, and the status bar with
-// its progress bar. It routes the ribbon's commands, enforces the running flag,
-// carries the custom messages between workers and the window, and handles the
-// close request.
+// its progress bar. It routes the ribbon's commands and the panes' signals,
+// enforces the running flag, shows what the jobs report, and handles the close
+// request.
 
 #include "app_texts.h"
 #include "file_dialog_service.h"
 #include "log_entry.h"
 #include "message_box_service.h"
 #include "orvane_static_viewer.h"
+#include "output_wnd.h"
 #include "preview_worker.h"
 #include "product_config.h"
 #include "run_guard.h"
-#include "window_messages.h"
+#include "command_ids.h"
 #include "window_state.h"
 
 #include <QMainWindow>
@@ -56,12 +57,14 @@ class QDockWidget;
 class QProgressBar;
 class QUrl;
 
+// The actions the running flag refuses while work runs (Log refuses on its own).
+enum class EWindowAction { Open, Save, Export, Search, FolderClick, RowClick };
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    // What a command or message of a long action does once the window has let it
-    // through (nothing runs). Its result is the message's result.
-    using ActionHandler = std::function<LRESULT(WPARAM, LPARAM)>;
+    // What an action does once the window has let it through (nothing runs).
+    using ActionHandler = std::function<void()>;
     // Ends the process with the exit code; never returns in the program.
     using ProcessEnd = std::function<void(int)>;
 
@@ -75,24 +78,23 @@ public:
     // Builds the window's parts; false when one could not be made.
     [[nodiscard]] bool Create();
 
-    // --- Custom messages --------------------------------------------------
-    // Every message carries its own payload. Called on the window's thread, the
-    // handler runs at once; from any other thread the sender waits until the
-    // window's thread has handled it (so a worker's messages arrive in the order
-    // sent). The window's thread never waits for a worker, so a worker must not
-    // hold anything the window's thread needs while it sends.
+    // --- What the window shows ---------------------------------------------
+    // Called on the window's thread, each takes effect at once; from any other
+    // thread the caller waits until the window's thread has done it (so a worker's
+    // calls take effect in the order made). The window's thread never waits for a
+    // worker, so a worker must not hold anything the window's thread needs meanwhile.
 
-    // 1174, 1189 and 1203: the parameters are the whole message.
-    LRESULT SendMessage(unsigned nMessage, WPARAM wParam = 0, LPARAM lParam = 0);
-    // 1205: the caption bar shows strText, aligned left.
-    LRESULT SendCaptionText(const QString& strText);
-    // 1206: the viewer shows the page at strPath, then is repainted.
-    LRESULT SendPreviewLocation(const QString& strPath);
-    // 1207: the entry becomes the log's new last line.
-    LRESULT SendLogEntry(CLogEntry entry);
-    LRESULT SendLogLine(const QString& strLine) { return SendLogEntry(CLogEntry::Make(ELogEntryKind::Text, strLine)); }
-    // The row and preview updates of the browsing panes: fnApply, holding its
-    // payload, runs on the window's thread, the sender waiting as for a message.
+    // The caption bar shows strText, aligned left.
+    void SendCaptionText(const QString& strText);
+    // The viewer shows the page at strPath, then is repainted.
+    void SendPreviewLocation(const QString& strPath);
+    // The entry becomes the log's new last line.
+    void SendLogEntry(CLogEntry entry);
+    void SendLogLine(const QString& strLine) { SendLogEntry(CLogEntry::Make(ELogEntryKind::Text, strLine)); }
+    // Brings a tab of the bottom pane forward.
+    void ShowOutputTab(EOutputTab eTab);
+    // An update of the window's state: fnApply, holding its payload, runs on the
+    // window's thread, the caller waiting as above.
     template <typename Fn>
     void SendUpdate(Fn&& fnApply)
     {
@@ -104,10 +106,10 @@ public:
     // --- Commands and the running flag ----------------------------------------
     // Runs a ribbon command by its id.
     void OnCommand(int nId);
-    // Installs the handler of a long action: the commands Open, Save and Export
-    // and the messages 1174 (folder click) and 1189 (row click). While an action
-    // runs they are refused instead (fnBeforeRefusal runs first, when given).
-    void SetActionHandler(int nCommandOrMessage, ActionHandler fnHandler,
+    // Replaces what an action does once let through; an empty fnHandler keeps the
+    // window's own work (Open, Save, Export, listing the folder, previewing the row).
+    // While work runs the action is refused instead, fnBeforeRefusal running first.
+    void SetActionHandler(EWindowAction eAction, ActionHandler fnHandler,
                           std::function<void()> fnBeforeRefusal = {});
     // True while the running flag is set or a stopped worker has not ended yet.
     [[nodiscard]] bool IsBusy() const;
@@ -143,6 +145,8 @@ public:
     void OnHelp();
     void OnAbout();
     void OnApplicationLook(int nId);
+    // The application look's command id (210 to 218), read from the settings.
+    [[nodiscard]] int GetAppLook() const { return m_nAppLook; }
     void OnViewCaptionBar();
     // The close request (close box, Alt+F4, the window manager's menu).
     void OnCloseRequest();
@@ -179,13 +183,18 @@ public:
     // What the Log command asks for the number of folder tree items (0: no
     // folder opened); by default the tree's own count.
     void SetFolderItemCounter(std::function<std::int64_t()> fnItemCount);
-    // Message 1206 hands its path to this, then repaints the viewer.
+    // SendPreviewLocation hands its path to this, then repaints the viewer.
     void SetPreviewPageHandler(std::function<void(const QString&)> fnShowPreviewFile);
 
     // --- Browsing ---------------------------------------------------------------
-    // 1174: lists the clicked folder (lParam, a CFolderTreeItem*) on a worker.
-    // 1 when the scan started.
-    LRESULT OnFolderSelected(WPARAM wParam, LPARAM lParam);
+    // The folder pane's activation (a click or Enter on pItem): lists the folder,
+    // unless work runs.
+    void OnFolderActivated(CFolderTreeItem* pItem);
+    // The grid's activation (a click on row nRowId): previews the row, unless work runs.
+    void OnRowActivated(int nRowId);
+    // The row the keys rest on previews as a click does, but while work runs it is
+    // dropped without a word: the keys only walked past it.
+    void OnRowCurrent(int nRowId);
     // The message file of record nRecord, the grid row of that id (native bytes);
     // empty when there is no such record.
     [[nodiscard]] std::string GetMessageFilePath(std::int64_t nRecord) const;
@@ -200,35 +209,24 @@ public:
     [[nodiscard]] QDockWidget* GetFolderDock() const { return m_pFolderDock; }
     [[nodiscard]] COrvaneAboutDlg* GetAboutDlg() const { return m_pAboutDlg; }
 
-    // From the bottom pane, cached by Create.
-    COrvaneStaticViewer* m_pFileViewer = nullptr;
-    COrvaneListCtrl* m_pLogList = nullptr;
-    CTabWnd* m_pOutputTabs = nullptr;
-    // The folder pane's tree control and the view's grid, cached by Create.
-    CFolderTreeCtrl* m_pFolderTree = nullptr;
-    COrvaneGridCtrl* m_pMessageGrid = nullptr;
-
-    // The folder last accepted by OnFolderSelected (null after Open clears the tree).
-    CFolderTreeItem* m_hScanItem = nullptr;
-    // The listed folder (native bytes). Its messages' records are the grid's rows,
-    // in scan order (a row's id is the index of its record): the scan hands each
-    // record over as its row, and only the window's thread changes them.
-    std::string m_strScanFolder;
+    // The folder last accepted for listing (null after Open clears the tree).
+    [[nodiscard]] CFolderTreeItem* GetScanItem() const { return m_hScanItem; }
 
     // --- Message preview (main_frame_preview.cpp) -------------------------------------
     // What a preview of grid row nRowId needs; empty when there is no such row or
     // record. Asked on the window's thread when the row is clicked.
     using PreviewRequestSource = std::function<std::optional<CPreviewRequest>(int nRowId)>;
     void SetPreviewRequestSource(PreviewRequestSource fnSource) { m_fnPreviewRequest = std::move(fnSource); }
-    // Message 1189 once the window has let it through: previews row wParam on a
-    // worker; 1 when started, 0 when the worker could not start.
-    LRESULT OnMessageRowClicked(WPARAM wParam, LPARAM lParam);
     // The row being previewed.
-    int m_nPreviewRowId = 0;
+    [[nodiscard]] int GetPreviewRowId() const { return m_nPreviewRowId; }
 
 private:
+    // Lists the folder pItem (never null) on a worker; false when the worker could
+    // not start.
+    bool OnFolderSelected(CFolderTreeItem* pItem);
+    // Previews row nRowId on a worker; false when the worker could not start.
+    bool OnMessageRowClicked(int nRowId);
     void InstallPreviewHandlers();
-    void InstallConversionHandlers();
     // The preview job's signals, queued to the window's thread.
     void ConnectPreviewJob(CPreviewJob& job);
     PreviewRequestSource m_fnPreviewRequest;
@@ -243,10 +241,11 @@ private:
         std::function<void()> BeforeRefusal;
     };
 
-    LRESULT HandleMessage(unsigned nMessage, WPARAM wParam, LPARAM lParam);
     // What a busy refusal says: strWhileRunning, or that a stopped action is ending.
     [[nodiscard]] QString BusyRefusalText(const QString& strWhileRunning) const;
-    LRESULT RunAction(int nKey, WPARAM wParam, LPARAM lParam);
+    // Runs fnOwnWork, or the handler installed for eAction, unless work runs: then
+    // the action is refused. False when refused.
+    bool RunAction(EWindowAction eAction, const std::function<void()>& fnOwnWork);
     void FillRibbon();
     void CreateDockingWindows();
     void CreateCaptionBar();
@@ -294,12 +293,29 @@ private:
     CFileView* m_pFileView = nullptr;
     COrvaneTarnwickView* m_pView = nullptr;
 
-    std::map<int, CAction> m_mapActions;
+    // From the bottom pane, the folder pane and the view, cached by Create.
+    COrvaneStaticViewer* m_pFileViewer = nullptr;
+    COrvaneListCtrl* m_pLogList = nullptr;
+    CTabWnd* m_pOutputTabs = nullptr;
+    CFolderTreeCtrl* m_pFolderTree = nullptr;
+    COrvaneGridCtrl* m_pMessageGrid = nullptr;
+
+    // The folder last accepted by OnFolderSelected (null after Open clears the tree).
+    CFolderTreeItem* m_hScanItem = nullptr;
+    // The listed folder (native bytes). Its messages' records are the grid's rows,
+    // in scan order (a row's id is the index of its record): the scan hands each
+    // record over as its row, and only the window's thread changes them.
+    std::string m_strScanFolder;
+    // The row being previewed.
+    int m_nPreviewRowId = 0;
+
+    std::map<EWindowAction, CAction> m_mapActions;
     std::function<std::int64_t()> m_fnFolderItemCount;
     std::function<void(const QString&)> m_fnShowPreviewFile;
     QTimer m_timerActivity;
     QTimer m_timerCommandUi;
     bool m_bPanesSized = false;
+    int m_nAppLook = ID_VIEW_APPLOOK_DEFAULT;
     // Declared before the workers: outlives every one of them.
     CWindowState m_state;
     // True while the Stop question is on screen (window's thread only).

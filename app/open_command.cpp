@@ -38,7 +38,7 @@ void CMainFrame::OpenSourceFolder(const QString& strFolder)
     ClearMessageList();
     m_pMessageGrid->viewport()->update();
     m_state.ClearWorkspace();
-    SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+    ShowOutputTab(EOutputTab::Log);
     SendCaptionText(strFolder);
     SendLogEntry(CLogEntry::Make(ELogEntryKind::SourceFolderSelected, strFolder));
     SendLogEntry(CLogEntry::Make(ELogEntryKind::ConversionStarts));

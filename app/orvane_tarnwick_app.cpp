@@ -62,7 +62,7 @@ bool COrvaneTarnwickApp::InitInstance(const CInstanceGuard& guard, const QString
     // Once the window is on screen: the preview engine's start-up wait falls here,
     // not into the first listing.
     QTimer::singleShot(0, m_pMainFrame.get(), [pFrame = m_pMainFrame.get()] {
-        pFrame->m_pFileViewer->GetBrowser()->ShowBlankPage();
+        pFrame->GetOutputWnd()->GetFileViewer()->GetBrowser()->ShowBlankPage();
     });
     return true;
 }

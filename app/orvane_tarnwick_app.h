@@ -24,11 +24,6 @@ public:
     // The application object; null before it is made.
     [[nodiscard]] static COrvaneTarnwickApp* Get();
 
-    // Application look command id (210 to 218), read from the settings by the main
-    // window.
-    int AppLook = 0;
-    int HiColorIcons = 1;
-
     // The message box service until the main window exists; the window then owns
     // it. Call before InitInstance; by default boxes are QMessageBoxes.
     void SetMessageBoxService(std::unique_ptr<CMessageBoxService> pService);

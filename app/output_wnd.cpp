@@ -33,6 +33,16 @@ COutputWnd::COutputWnd(QWidget* pParent) : QDockWidget(QStringLiteral(" "), pPar
 
     m_pTabWnd->addTab(m_pLogList, QStringLiteral("Log Window"));
     m_pTabWnd->addTab(m_pFileViewer, QStringLiteral("File Viewer"));
-    m_pTabWnd->setCurrentIndex(kLogTab);
+    ShowTab(EOutputTab::Log);
     setWidget(m_pTabWnd);
+}
+
+void COutputWnd::ShowTab(EOutputTab eTab)
+{
+    m_pTabWnd->setCurrentIndex(static_cast<int>(eTab));
+}
+
+EOutputTab COutputWnd::GetShownTab() const
+{
+    return static_cast<EOutputTab>(m_pTabWnd->currentIndex());
 }

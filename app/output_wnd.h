@@ -15,13 +15,17 @@ public:
     explicit CTabWnd(QWidget* pParent = nullptr);
 };
 
+// The pane's tabs, by their index.
+enum class EOutputTab : int { Log = 0, Viewer = 1 };
+
 class COutputWnd : public QDockWidget {
     Q_OBJECT
 public:
-    static constexpr int kLogTab = 0;
-    static constexpr int kViewerTab = 1;
-
     explicit COutputWnd(QWidget* pParent = nullptr);
+
+    // Brings the tab forward, as a click on it would.
+    void ShowTab(EOutputTab eTab);
+    [[nodiscard]] EOutputTab GetShownTab() const;
 
     [[nodiscard]] CTabWnd* GetTabWnd() const { return m_pTabWnd; }
     [[nodiscard]] COrvaneListCtrl* GetLogList() const { return m_pLogList; }

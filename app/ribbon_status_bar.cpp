@@ -1,7 +1,7 @@
 #include "ribbon_status_bar.h"
 
 #include "app_texts.h"
-#include "window_messages.h"
+#include "command_ids.h"
 
 #include <QLabel>
 #include <QProgressBar>

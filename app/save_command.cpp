@@ -18,18 +18,6 @@
 
 #include <QFile>
 
-void CMainFrame::InstallConversionHandlers()
-{
-    SetActionHandler(ID_RIBBON_SAVE, [this](WPARAM, LPARAM) {
-        OnSave();
-        return LRESULT{1};
-    });
-    SetActionHandler(ID_RIBBON_EXPORT, [this](WPARAM, LPARAM) {
-        OnExport();
-        return LRESULT{1};
-    });
-}
-
 void CMainFrame::OnSave()
 {
     // Refused while busy by the window (RunAction) before this runs.
@@ -56,7 +44,7 @@ void CMainFrame::OnSave()
     settings.Read = MakeMailReadOptionsFromEnvironment();
     m_pMailConverter->PrepareSession();
     // The run speaks through the log: it is the tab to see while it runs.
-    SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+    ShowOutputTab(EOutputTab::Log);
     m_runGuard.BeginJob();
     auto pJob = CreateConversionJob(std::move(settings));
     CConversionJob* pRun = pJob.get();

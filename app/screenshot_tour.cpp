@@ -1,8 +1,10 @@
 #include "screenshot_tour.h"
 
 #include "file_view.h"
+#include "folder_tree_model.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "orvane_tarnwick_view.h"
 #include "orvane_grid_ctrl.h"
 #include "output_wnd.h"
 #include "save_rec_data_dlg.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -35,6 +38,25 @@ void WhenWorkersDone(CMainFrame& frame, std::function<void()> fn)
         fn();
     };
     QTimer::singleShot(50, &frame, *pPoll);
+}
+
+// What the window system delivers for a double click at pos of pViewport: press,
+// release, press, double click, release.
+void DoubleClickAt(QWidget* pViewport, const QPoint& pos)
+{
+    static quint64 nTime = 1'000'000;
+    nTime += 10'000;
+    const auto send = [&](QEvent::Type eType, quint64 nAt) {
+        const Qt::MouseButtons buttons = eType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(eType, pos, pViewport->mapToGlobal(pos), Qt::LeftButton, buttons, {});
+        event.setTimestamp(nAt);
+        QApplication::sendEvent(pViewport, &event);
+    };
+    send(QEvent::MouseButtonPress, nTime);
+    send(QEvent::MouseButtonRelease, nTime + 40);
+    send(QEvent::MouseButtonPress, nTime + 120);
+    send(QEvent::MouseButtonDblClick, nTime + 120);
+    send(QEvent::MouseButtonRelease, nTime + 160);
 }
 
 bool SavePicture(CMainFrame& frame, const QString& strPicture)
@@ -61,9 +83,9 @@ void ConvertAndSavePicture(CMainFrame& frame, const QString& strPicture, std::fu
     });
     frame.OnCommand(ID_RIBBON_SAVE);
     WhenWorkersDone(frame, [&frame, strPicture, fnDone] {
-        frame.SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+        frame.ShowOutputTab(EOutputTab::Log);
         // The last lines, with the run's summary, in view.
-        frame.m_pLogList->scrollToBottom();
+        frame.GetOutputWnd()->GetLogList()->scrollToBottom();
         QTimer::singleShot(500, &frame, [&frame, strPicture, fnDone] { fnDone(SavePicture(frame, strPicture) ? 0 : 1); });
     });
 }
@@ -94,20 +116,25 @@ void StartScreenshotTour(CMainFrame& frame, const QString& strMailFolder, const 
             fnDone(1);
             return;
         }
-        frame.m_pFolderTree->SelectItem(pChosen);
-        frame.SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pChosen));
+        // The folder as a user meets it first: a double click on its name.
+        CFolderTreeCtrl* pTree = frame.GetFileView()->GetTreeCtrl();
+        const QModelIndex folder = frame.GetFileView()->GetModel().IndexOf(pChosen);
+        pTree->scrollTo(folder);
+        const auto& delegate = static_cast<const CFolderTreeDelegate&>(*pTree->itemDelegate());
+        DoubleClickAt(pTree->viewport(), delegate.TextRect(pTree->ItemOption(folder), folder).center());
         WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
-            CMessageListModel& model = frame.m_pMessageGrid->GetModel();
+            CMessageListModel& model = frame.GetView()->GetGrid()->GetModel();
             std::int64_t nRow = 0;
             for (std::int64_t i = 0; i < model.GetRowCount(); ++i)
                 if (model.FindRow(i)->HasAttachment) {
                     nRow = i;
                     break;
                 }
-            frame.m_pMessageGrid->SelectRowById(nRow);
-            frame.SendMessage(WM_MESSAGE_ROW_CLICKED, static_cast<WPARAM>(nRow), 0);
+            COrvaneGridCtrl* pGrid = frame.GetView()->GetGrid();
+            pGrid->SelectRowById(nRow);
+            emit pGrid->rowActivated(static_cast<int>(nRow));
             WhenWorkersDone(frame, [&frame, strPicture, strConversionPicture, fnDone] {
-                frame.SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kViewerTab);
+                frame.ShowOutputTab(EOutputTab::Viewer);
                 // The browser engine paints on its own time.
                 QTimer::singleShot(2500, &frame, [&frame, strPicture, strConversionPicture, fnDone] {
                     if (!SavePicture(frame, strPicture)) {

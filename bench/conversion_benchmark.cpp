@@ -43,7 +43,7 @@ struct CWindowRun {
 CWindowRun RunWindowConvert(CMainFrame& frame, const QString& strOut)
 {
     CWindowRun run;
-    const std::size_t nLinesBefore = frame.m_pLogList->GetLog().GetEntries().size();
+    const std::size_t nLinesBefore = frame.GetOutputWnd()->GetLogList()->GetLog().GetEntries().size();
     CEventLoopProbe probe;
     // The output options dialog, answered as a user does once it is up.
     QTimer::singleShot(0, [strOut] {
@@ -65,7 +65,7 @@ CWindowRun RunWindowConvert(CMainFrame& frame, const QString& strOut)
     run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     probe.Stop();
     run.Block = probe.GetLongestBlock();
-    run.LogLines = frame.m_pLogList->GetLog().GetEntries().size() - nLinesBefore;
+    run.LogLines = frame.GetOutputWnd()->GetLogList()->GetLog().GetEntries().size() - nLinesBefore;
     return run;
 }
 

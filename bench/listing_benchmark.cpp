@@ -14,6 +14,7 @@
 
 #include "file_view.h"
 #include "main_frame.h"
+#include "orvane_tarnwick_view.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
 #include "orvane_tarnwick_app.h"
@@ -73,14 +74,14 @@ CWindowRun RunWindowList(CMainFrame& frame, CFolderTreeItem* pItem)
     QElapsedTimer timer;
     timer.start();
     probe.Start();
-    frame.SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem));
+    frame.OnFolderActivated(pItem);
     // Busy until the listing's last row and its box have reached the window.
     while (frame.IsBusy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     probe.Stop();
     run.Block = probe.GetLongestBlock();
-    run.Rows = frame.m_pMessageGrid->GetRowCount();
+    run.Rows = frame.GetView()->GetGrid()->GetRowCount();
     return run;
 }
 
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
     CMainFrame& frame = window.GetFrame();
     CFolderTreeItem* pItem = frame.GetFileView()->FillFolderTree(strFolder);
     // As the program does at start: the preview engine starts before any listing.
-    COrvaneWebBrowser* pBrowser = frame.m_pFileViewer->GetBrowser();
+    COrvaneWebBrowser* pBrowser = frame.GetOutputWnd()->GetFileViewer()->GetBrowser();
     QEventLoop started;
     QObject::connect(pBrowser, &QWebEngineView::loadFinished, &started, &QEventLoop::quit);
     QTimer::singleShot(30000, &started, &QEventLoop::quit);

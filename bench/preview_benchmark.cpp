@@ -158,14 +158,14 @@ int main(int argc, char** argv)
         return 1;
     CMainFrame& frame = window.GetFrame();
     // The user looks at the preview: its tab is the one shown.
-    frame.SendMessage(WM_SHOW_OUTPUT_TAB, 1);
+    frame.ShowOutputTab(EOutputTab::Viewer);
     frame.SetPreviewRequestSource([&](int) {
         return std::optional<CPreviewRequest>(CPreviewRequest{QFile::encodeName(strFolder).toStdString(), "large.eml",
                                                               QStringLiteral("r@example.org"),
                                                               QStringLiteral("Sender <s@example.org>"),
                                                               QStringLiteral("Large"), QString()});
     });
-    QWebEnginePage* pPage = frame.m_pFileViewer->GetBrowser()->page();
+    QWebEnginePage* pPage = frame.GetOutputWnd()->GetFileViewer()->GetBrowser()->page();
     // Images are in when every one has decoded to its size.
     const QString strImagesIn = QStringLiteral("Array.from(document.images).every(i => i.naturalWidth == %1)")
                                     .arg(kImageWidth);
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
             QObject::connect(pPage, &QWebEnginePage::loadFinished, [&] { bLoaded = true; });
         QElapsedTimer timer;
         timer.start();
-        frame.SendMessage(WM_MESSAGE_ROW_CLICKED, 0, 0);
+        frame.OnRowActivated(0);
         if (!WaitUntil([&] { return !frame.GetWorkers().IsWorkerAlive(); }, 60000))
             return 1;
         const double nWorkerMs = timer.nsecsElapsed() / 1e6;

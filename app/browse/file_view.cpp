@@ -2,7 +2,6 @@
 
 #include "folder_tree_accessible.h"
 #include "folder_tree_model.h"
-#include "window_messages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -164,16 +163,14 @@ void CFolderTreeCtrl::mousePressEvent(QMouseEvent* pEvent)
         if (pItem == nullptr)
             return;
         SelectItem(pItem);
-        if (m_fnSend)
-            m_fnSend(WM_FOLDER_SELECTED, HitParam(nHit), pItem);
+        emit folderActivated(pItem, nHit);
         return;
     }
     if (pEvent->button() == Qt::RightButton) {
         if (m_modelTree.rowCount() == 0)
             return;
+        // No menu: the right button only selects.
         SelectItem(pItem);
-        if (m_fnSend)
-            m_fnSend(WM_FOLDER_CONTEXT, HitParam(nHit), pItem);
         return;
     }
     QTreeView::mousePressEvent(pEvent);
@@ -214,8 +211,8 @@ void CFolderTreeCtrl::keyPressEvent(QKeyEvent* pEvent)
     // Enter lists the folder, as a click on its name does.
     const bool bEnter = pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter;
     if (bEnter && (pEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (CFolderTreeItem* pItem = GetSelectedItem(); pItem != nullptr && m_fnSend)
-            m_fnSend(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), pItem);
+        if (CFolderTreeItem* pItem = GetSelectedItem(); pItem != nullptr)
+            emit folderActivated(pItem, EFolderTreeHit::OnLabel);
         return;
     }
     const bool bKeypad = (pEvent->modifiers() & Qt::KeypadModifier) != 0;
@@ -246,6 +243,7 @@ CFileView::CFileView(QWidget* pParent)
     pLayout->setContentsMargins(1, 1, 1, 1);
     pLayout->addWidget(m_pTreeCtrl);
     setFocusProxy(m_pTreeCtrl);
+    connect(m_pTreeCtrl, &CFolderTreeCtrl::folderActivated, this, &CFileView::folderActivated);
 }
 
 CFileView::~CFileView()

@@ -1,10 +1,9 @@
 #pragma once
 // The "Folder List" pane: the folders of the source folder that hold messages, as
 // a tree with check boxes (CFolderTreeCtrl over a CFolderTreeModel), framed by one
-// pixel. A left click on a row outside its check box asks the main window to list
-// that folder (message 1174) and waits until it has; check boxes never do.
+// pixel. A left click on a row outside its check box, or Enter on the selected
+// row, activates that folder (folderActivated); check boxes never do.
 
-#include "window_messages.h"
 #include "foldertree/folder_tree.h"
 
 #include <QFrame>
@@ -18,7 +17,11 @@
 
 class CFolderTreeModel;
 
-// Where a click hit a row, as message 1174 and 1176 carry it in wParam.
+// Items are the tree's own records, handed on by address only.
+Q_DECLARE_OPAQUE_POINTER(CFolderTreeItem*)
+Q_DECLARE_METATYPE(CFolderTreeItem*)
+
+// Where a click hit a row.
 enum class EFolderTreeHit : unsigned {
     Nowhere = 0x0001,
     OnIcon = 0x0002,
@@ -28,8 +31,6 @@ enum class EFolderTreeHit : unsigned {
     OnRight = 0x0020,
     OnCheckBox = 0x0040,
 };
-
-constexpr WPARAM HitParam(EFolderTreeHit nHit) { return static_cast<WPARAM>(nHit); }
 
 // Draws the rows; it never toggles a check box itself (the tree control does,
 // through the model) and tells where a row's check box and icon are.
@@ -53,11 +54,7 @@ protected:
 class CFolderTreeCtrl : public QTreeView {
     Q_OBJECT
 public:
-    // fnSend delivers 1174 and 1176 (message, hit flags, item) to the main window.
-    using Sender = std::function<void(unsigned, unsigned, CFolderTreeItem*)>;
-
     explicit CFolderTreeCtrl(CFolderTreeModel& model, QWidget* pParent = nullptr);
-    void SetSender(Sender fnSend) { m_fnSend = std::move(fnSend); }
 
     // The drawing options of a row, as the delegate gets them.
     [[nodiscard]] QStyleOptionViewItem ItemOption(const QModelIndex& index) const;
@@ -67,6 +64,12 @@ public:
     void SelectItem(CFolderTreeItem* pItem);
     [[nodiscard]] CFolderTreeItem* GetSelectedItem() const;
     void ToggleCheck(CFolderTreeItem* pItem);
+
+signals:
+    // The user asked for pItem's messages (never null): a click on its row outside
+    // the check box (eHit tells where), or Enter (eHit OnLabel). Emitted once the
+    // item is selected; whoever lists it may put the selection elsewhere.
+    void folderActivated(CFolderTreeItem* pItem, EFolderTreeHit eHit);
 
 protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
@@ -82,7 +85,6 @@ private:
 
     CFolderTreeModel& m_modelTree;
     CFolderTreeDelegate* m_pDelegate = nullptr;
-    Sender m_fnSend;
     bool m_bSwallowRelease = false;
     // The last left press, to tell a double click's second press from a new click.
     CFolderTreeItem* m_pLastPressItem = nullptr;
@@ -90,6 +92,7 @@ private:
     bool m_bLastPressValid = false;
 };
 
+// The pane: the tree control and the tree it shows, which it owns.
 class CFileView : public QFrame {
     Q_OBJECT
 public:
@@ -106,6 +109,10 @@ public:
     void ClearTree();
     CFolderTreeItem* FillFolderTree(const std::string& strRootPath,
                                     std::vector<std::string>* pvFoldersNotRead = nullptr);
+
+signals:
+    // The tree control's folderActivated, passed on.
+    void folderActivated(CFolderTreeItem* pItem, EFolderTreeHit eHit);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

@@ -1,6 +1,5 @@
 #include "orvane_grid_ctrl.h"
 
-#include "window_messages.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -233,16 +232,13 @@ void COrvaneGridCtrl::mousePressEvent(QMouseEvent* pEvent)
     const QModelIndex index = indexAt(pEvent->position().toPoint());
     if (!index.isValid())
         return;
-    const std::int64_t nRowId = m_modelMessages.RowIdAt(index.row());
+    const auto nRowId = static_cast<int>(m_modelMessages.RowIdAt(index.row()));
     selectRow(index.row());
     // The click previews at once; a key's preview still waiting would repeat it.
     m_timerKeyPreview.stop();
-    if (!m_fnSend)
-        return;
+    // No menu: the right button only selects.
     if (pEvent->button() == Qt::LeftButton)
-        m_fnSend(WM_MESSAGE_ROW_CLICKED, nRowId);
-    else if (pEvent->button() == Qt::RightButton)
-        m_fnSend(WM_MESSAGE_ROW_CONTEXT, nRowId);
+        emit rowActivated(nRowId);
 }
 
 void COrvaneGridCtrl::keyPressEvent(QKeyEvent* pEvent)
@@ -257,6 +253,6 @@ void COrvaneGridCtrl::keyPressEvent(QKeyEvent* pEvent)
 void COrvaneGridCtrl::OnKeyPreviewTimer()
 {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && m_fnSend)
-        m_fnSend(WM_MESSAGE_ROW_CURRENT, m_modelMessages.RowIdAt(current.row()));
+    if (current.isValid())
+        emit rowCurrent(static_cast<int>(m_modelMessages.RowIdAt(current.row())));
 }

@@ -2,8 +2,7 @@
 // The message list: six columns over a CMessageListModel, a 30-pixel row header,
 // a filter row under the column header ("<Filter>" under To, From, Subject and
 // Date/Time) and sorting by a click on a column header. A left click on a row
-// sends message 1189 with the row's id to the main window and waits until it is
-// handled; a right click sends 1194.
+// activates it (rowActivated); the row the keys rest on becomes current (rowCurrent).
 
 #include "message_list_model.h"
 
@@ -12,7 +11,6 @@
 #include <QTimer>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -49,14 +47,10 @@ public:
     // How long the current row must stay before the keyboard previews it: holding
     // an arrow key walks the rows without starting a preview for each.
     static constexpr int kKeyPreviewDelayMs = 300;
-    // Delivers 1189, 1194 and 1195 (message, row id) to the main window.
-    using Sender = std::function<void(unsigned, std::int64_t)>;
-
     explicit COrvaneGridCtrl(QWidget* pParent = nullptr);
 
     [[nodiscard]] CMessageListModel& GetModel() { return m_modelMessages; }
     [[nodiscard]] CGridHeader* GetHeader() const { return m_pHeader; }
-    void SetSender(Sender fnSend) { m_fnSend = std::move(fnSend); }
 
     void AppendRow(CMessageRow row) { m_modelMessages.AppendRow(row); }
     // Empties the list for a new listing: its rows and its filters go, its sort stays.
@@ -72,6 +66,12 @@ public:
 
     // Runs before kKeyPreviewDelayMs once the keys moved the current row.
     [[nodiscard]] QTimer& GetKeyPreviewTimer() { return m_timerKeyPreview; }
+
+signals:
+    // A left click on the row whose id is nRowId (the row selected first).
+    void rowActivated(int nRowId);
+    // The keys moved the current row to nRowId and it rested there kKeyPreviewDelayMs.
+    void rowCurrent(int nRowId);
 
 protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
@@ -94,7 +94,6 @@ private:
 
     CMessageListModel m_modelMessages;
     CGridHeader* m_pHeader = nullptr;
-    Sender m_fnSend;
     // Since the last layout: whether the model changed, and whether every change
     // added rows below the last row shown.
     bool m_bChangedSinceLayout = false;

@@ -2,6 +2,7 @@
 
 #include "file_icons.h"
 #include "orvane_web_browser.h"
+#include "preview_worker.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -193,4 +194,13 @@ void COrvaneStaticViewer::paintEvent(QPaintEvent*)
     }
     painter.setPen(Qt::black);
     painter.drawRect(rect().adjusted(kBorderDepth - 1, kBorderDepth - 1, -kBorderDepth, -kBorderDepth));
+}
+
+void COrvaneStaticViewer::ShowPreparedPreview(const CPreviewRequest& request, const CPreparedPreview& prepared)
+{
+    m_pBrowser->ShowPreparedPage(prepared.PagePath, prepared.Document);
+    update();
+    SetHeaderTexts(request.SubjectText, request.FromText, request.ToText, request.DateText);
+    for (const QString& strName : prepared.AttachmentNames)
+        AddAttachment(strName);
 }

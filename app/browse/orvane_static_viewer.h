@@ -10,6 +10,8 @@
 #include <QWidget>
 
 class COrvaneWebBrowser;
+struct CPreparedPreview;
+struct CPreviewRequest;
 
 // The attachment names, small icons in columns; no context menu, and double-
 // clicking a name does nothing.
@@ -51,6 +53,9 @@ public:
                         const QString& strDate);
     // Appends an item with strName and the desktop's icon for it.
     void AddAttachment(const QString& strName);
+    // A finished preview of the message of request: its page in the browser, the
+    // row's header texts and the attachments' names, served from memory.
+    void ShowPreparedPreview(const CPreviewRequest& request, const CPreparedPreview& prepared);
 
     [[nodiscard]] bool IsBrowserOnly() const { return m_bBrowserOnly; }
     [[nodiscard]] const QString& GetSubject() const { return m_strSubject; }

@@ -8,6 +8,7 @@
 #include "html_report_grid.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "orvane_tarnwick_view.h"
 #include "orvane_grid_ctrl.h"
 #include "ribbon_bar.h"
 #include "ribbon_status_bar.h"
@@ -214,7 +215,7 @@ void TestConversion::Check(const QString& strRelative)
 {
     CFolderTreeItem* pItem = FindItem(strRelative);
     QVERIFY2(pItem != nullptr, qPrintable(strRelative));
-    m_pFrame->m_pFolderTree->ToggleCheck(pItem);
+    m_pFrame->GetFileView()->GetTreeCtrl()->ToggleCheck(pItem);
     QVERIFY(m_pFrame->GetFileView()->GetFolderTree().IsItemChecked(pItem));
 }
 
@@ -234,7 +235,7 @@ void TestConversion::ListFolder(const QString& strRelative)
 {
     CFolderTreeItem* pItem = FindItem(strRelative);
     QVERIFY(pItem != nullptr);
-    m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem));
+    emit m_pFrame->GetFileView()->GetTreeCtrl()->folderActivated(pItem, EFolderTreeHit::OnLabel);
     WaitForWorkers();
     m_pFrame->DrainMessages();
 }
@@ -242,7 +243,7 @@ void TestConversion::ListFolder(const QString& strRelative)
 QStringList TestConversion::LogLines(int nFrom) const
 {
     QStringList lines;
-    const std::vector<QString> all = m_pFrame->m_pLogList->GetLog().GetLines();
+    const std::vector<QString> all = m_pFrame->GetOutputWnd()->GetLogList()->GetLog().GetLines();
     for (std::size_t n = static_cast<std::size_t>(nFrom); n < all.size(); ++n)
         lines.push_back(all[n]);
     return lines;
@@ -568,7 +569,7 @@ void TestConversion::exportWritesTheShownRowsAndOpensTheReport()
     MakeTree();
     Open(m_strSource);
     ListFolder(QStringLiteral("Inbox"));
-    COrvaneGridCtrl& grid = *m_pFrame->m_pMessageGrid;
+    COrvaneGridCtrl& grid = *m_pFrame->GetView()->GetGrid();
     QCOMPARE(grid.GetRowCount(), std::int64_t(2));
 
     // Sorted by subject, descending; the filter hides nothing yet.

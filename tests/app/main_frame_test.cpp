@@ -6,12 +6,14 @@
 #include "caption_bar.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "orvane_tarnwick_view.h"
 #include "file_view.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_tarnwick_app.h"
 #include "output_wnd.h"
 #include "ribbon_bar.h"
 #include "ribbon_status_bar.h"
+#include "test_files.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -32,11 +34,6 @@
 #include <future>
 
 namespace {
-
-COrvaneTarnwickApp& App()
-{
-    return *COrvaneTarnwickApp::Get();
-}
 
 // Holds a worker alive until released: a stopped action that has not ended yet.
 class CHeldWorker {
@@ -102,7 +99,7 @@ private slots:
     void logEntriesKeepTheirDataAndFormatTheirLines();
     void queuedLogEntriesKeepTheirOrder();
     void logFollowsItsNewestLineUntilScrolledUp();
-    void showOutputTabSelectsOnlyKnownTabs();
+    void showOutputTabBringsItsTabForward();
     void logCommandWritesTheLogFile();
     void logCommandReportsFailures_data();
     void logCommandReportsFailures();
@@ -119,6 +116,10 @@ private slots:
 
 private:
     void MakeFrame();
+    // A source folder holding one message, filled into the tree; its root item.
+    [[nodiscard]] CFolderTreeItem* FillOneFolder();
+    // What a click does in the pane of eAction (FolderClick or RowClick, row nRowId).
+    void ActivateInPane(EWindowAction eAction, int nRowId);
     [[nodiscard]] QStringList LogLines() const;
 
     std::optional<QTemporaryDir> m_Folder;
@@ -158,43 +159,64 @@ void TestMainFrame::cleanup()
 QStringList TestMainFrame::LogLines() const
 {
     QStringList lines;
-    for (const QString& strLine : m_pFrame->m_pLogList->GetLog().GetLines())
+    for (const QString& strLine : m_pFrame->GetOutputWnd()->GetLogList()->GetLog().GetLines())
         lines.push_back(strLine);
     return lines;
 }
 
+CFolderTreeItem* TestMainFrame::FillOneFolder()
+{
+    const QString strRoot = m_Folder->path() + QStringLiteral("/Mail");
+    if (!WriteTestFile(strRoot + QStringLiteral("/a.eml"), MakeTestMessage("s", "f@x.org", "")))
+        return nullptr;
+    return m_pFrame->GetFileView()->FillFolderTree(QFile::encodeName(strRoot).toStdString());
+}
+
+void TestMainFrame::ActivateInPane(EWindowAction eAction, int nRowId)
+{
+    if (eAction == EWindowAction::FolderClick) {
+        CFolderTreeItem* pItem = FillOneFolder();
+        QVERIFY(pItem != nullptr);
+        emit m_pFrame->GetFileView()->GetTreeCtrl()->folderActivated(pItem, EFolderTreeHit::OnLabel);
+    } else {
+        emit m_pFrame->GetView()->GetGrid()->rowActivated(nRowId);
+    }
+}
+
 void TestMainFrame::refusesLongActionsWhileBusy_data()
 {
-    QTest::addColumn<int>("command");  // a ribbon command, or 0 for a message
-    QTest::addColumn<unsigned>("message");
+    QTest::addColumn<int>("command");  // a ribbon command, or 0 for an activation in a pane
+    QTest::addColumn<int>("action");   // an EWindowAction, or -1 for Log (refused by its own handler)
     QTest::addColumn<bool>("flagSet");  // else: flag clear, a stopped worker alive
     struct CRow {
         const char* pName;
         int nCommand;
-        unsigned nMessage;
+        int nAction;
     };
     const CRow rows[] = {
-        {"Open", ID_RIBBON_OPEN, 0},       {"Save", ID_RIBBON_SAVE, 0},
-        {"Export", ID_RIBBON_EXPORT, 0},   {"Log", ID_RIBBON_LOG, 0},
-        {"folder click", 0, WM_FOLDER_SELECTED}, {"row click", 0, WM_MESSAGE_ROW_CLICKED},
+        {"Open", ID_RIBBON_OPEN, int(EWindowAction::Open)},
+        {"Save", ID_RIBBON_SAVE, int(EWindowAction::Save)},
+        {"Export", ID_RIBBON_EXPORT, int(EWindowAction::Export)},
+        {"Log", ID_RIBBON_LOG, -1},
+        {"folder click", 0, int(EWindowAction::FolderClick)},
+        {"row click", 0, int(EWindowAction::RowClick)},
     };
     for (const CRow& row : rows) {
-        QTest::addRow("%s, flag set", row.pName) << row.nCommand << row.nMessage << true;
-        QTest::addRow("%s, stopped worker not ended", row.pName) << row.nCommand << row.nMessage << false;
+        QTest::addRow("%s, flag set", row.pName) << row.nCommand << row.nAction << true;
+        QTest::addRow("%s, stopped worker not ended", row.pName) << row.nCommand << row.nAction << false;
     }
 }
 
 void TestMainFrame::refusesLongActionsWhileBusy()
 {
     QFETCH(int, command);
-    QFETCH(unsigned, message);
+    QFETCH(int, action);
     QFETCH(bool, flagSet);
     m_nFolderItems = 3;
     int nRuns = 0;
     int nBeforeRefusal = 0;
-    const int nKey = command != 0 ? command : static_cast<int>(message);
-    m_pFrame->SetActionHandler(
-        nKey, [&](WPARAM, LPARAM) { ++nRuns; return LRESULT{1}; }, [&] { ++nBeforeRefusal; });
+    if (action >= 0)
+        m_pFrame->SetActionHandler(static_cast<EWindowAction>(action), [&] { ++nRuns; }, [&] { ++nBeforeRefusal; });
 
     std::optional<CHeldWorker> worker;
     if (flagSet)
@@ -205,7 +227,7 @@ void TestMainFrame::refusesLongActionsWhileBusy()
     if (command != 0)
         m_pFrame->GetRibbonBar()->FindButton(command)->click();
     else
-        QCOMPARE(m_pFrame->SendMessage(message, 0, 0), LRESULT{0});
+        ActivateInPane(static_cast<EWindowAction>(action), 0);
 
     QCOMPARE(nRuns, 0);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
@@ -224,20 +246,16 @@ void TestMainFrame::refusesLongActionsWhileBusy()
 
 void TestMainFrame::runsLongActionsWhenIdle()
 {
-    std::vector<int> ran;
-    for (const int nKey : {ID_RIBBON_OPEN, ID_RIBBON_SAVE, ID_RIBBON_EXPORT, static_cast<int>(WM_FOLDER_SELECTED),
-                           static_cast<int>(WM_MESSAGE_ROW_CLICKED)})
-        m_pFrame->SetActionHandler(nKey, [&ran, nKey](WPARAM wParam, LPARAM) {
-            ran.push_back(nKey + static_cast<int>(wParam));
-            return LRESULT{1};
-        });
+    const EWindowAction actions[] = {EWindowAction::Open, EWindowAction::Save, EWindowAction::Export,
+                                     EWindowAction::FolderClick, EWindowAction::RowClick};
+    std::vector<EWindowAction> ran;
+    for (const EWindowAction eAction : actions)
+        m_pFrame->SetActionHandler(eAction, [&ran, eAction] { ran.push_back(eAction); });
     for (const int nId : {ID_RIBBON_OPEN, ID_RIBBON_SAVE, ID_RIBBON_EXPORT})
         m_pFrame->GetRibbonBar()->FindButton(nId)->click();
-    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, 0, 0), LRESULT{1});
-    QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 7, 0), LRESULT{1});
-    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_SAVE, ID_RIBBON_EXPORT,
-                                    static_cast<int>(WM_FOLDER_SELECTED),
-                                    static_cast<int>(WM_MESSAGE_ROW_CLICKED) + 7}));
+    ActivateInPane(EWindowAction::FolderClick, 0);
+    ActivateInPane(EWindowAction::RowClick, 7);
+    QCOMPARE(ran, std::vector<EWindowAction>(std::begin(actions), std::end(actions)));
     QVERIFY(m_Boxes.m_Shown.empty());
 }
 
@@ -473,7 +491,7 @@ void TestMainFrame::windowThreadSendsAreHandledAtOnce()
     QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), QStringLiteral("/mail/Inbox"));
     QString strShown;
     m_pFrame->SetPreviewPageHandler([&](const QString& strPath) { strShown = strPath; });
-    QCOMPARE(m_pFrame->SendPreviewLocation(QStringLiteral("/ws/Tmp1.html")), LRESULT{1});
+    m_pFrame->SendPreviewLocation(QStringLiteral("/ws/Tmp1.html"));
     QCOMPARE(strShown, QStringLiteral("/ws/Tmp1.html"));
 }
 
@@ -506,7 +524,7 @@ void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
     QFETCH(QString, line);
     const QDateTime time(QDate(2016, 7, 6), QTime(15, 4, 5));
     m_pFrame->SendLogEntry({static_cast<ELogEntryKind>(kind), time, text, count, {}});
-    const CLogModel& log = m_pFrame->m_pLogList->GetLog();
+    const CLogModel& log = m_pFrame->GetOutputWnd()->GetLogList()->GetLog();
     QCOMPARE(log.GetEntries().size(), std::size_t{1});
     QCOMPARE(int(log.GetEntries()[0].Kind), kind);
     QCOMPARE(log.GetEntries()[0].Time, time);
@@ -518,7 +536,7 @@ void TestMainFrame::logEntriesKeepTheirDataAndFormatTheirLines()
 // any entry appended after them.
 void TestMainFrame::queuedLogEntriesKeepTheirOrder()
 {
-    CLogModel& log = m_pFrame->m_pLogList->GetLog();
+    CLogModel& log = m_pFrame->GetOutputWnd()->GetLogList()->GetLog();
     QSignalSpy inserted(&log, &QAbstractItemModel::rowsInserted);
     log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("one")));
     log.QueueEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("two")));
@@ -565,18 +583,16 @@ void TestMainFrame::logFollowsItsNewestLineUntilScrolledUp()
     QVERIFY(list.IsFollowingNewLines());
 }
 
-void TestMainFrame::showOutputTabSelectsOnlyKnownTabs()
+void TestMainFrame::showOutputTabBringsItsTabForward()
 {
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 0);
-    QCOMPARE(m_pFrame->m_pOutputTabs->tabText(0), QStringLiteral("Log Window"));
-    QCOMPARE(m_pFrame->m_pOutputTabs->tabText(1), QStringLiteral("File Viewer"));
-    QCOMPARE(m_pFrame->m_pFileViewer->objectName(), QStringLiteral("Preview"));
-    QCOMPARE(m_pFrame->SendMessage(WM_SHOW_OUTPUT_TAB, 1), LRESULT{1});
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 1);
-    m_pFrame->SendMessage(WM_SHOW_OUTPUT_TAB, 2);
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 1);
-    m_pFrame->SendMessage(WM_SHOW_OUTPUT_TAB, 0);
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), 0);
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->currentIndex(), 0);
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->tabText(0), QStringLiteral("Log Window"));
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->tabText(1), QStringLiteral("File Viewer"));
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetFileViewer()->objectName(), QStringLiteral("Preview"));
+    m_pFrame->ShowOutputTab(EOutputTab::Viewer);
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->currentWidget(), m_pFrame->GetOutputWnd()->GetFileViewer());
+    m_pFrame->ShowOutputTab(EOutputTab::Log);
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->currentWidget(), m_pFrame->GetOutputWnd()->GetLogList());
 }
 
 void TestMainFrame::logCommandWritesTheLogFile()
@@ -668,7 +684,7 @@ void TestMainFrame::applicationLookIsWrittenBack()
             settings.setValue(QStringLiteral("ApplicationLook"), stored);
     }
     MakeFrame();
-    QCOMPARE(App().AppLook, written);
+    QCOMPARE(m_pFrame->GetAppLook(), written);
     QSettings settings;
     QCOMPARE(settings.organizationName(), QStringLiteral("OrvaneEMLtoNSFconvFullv2.0"));
     QCOMPARE(settings.applicationName(), QStringLiteral("Orvane EML to NSF Converter"));
@@ -751,7 +767,7 @@ void TestMainFrame::narrowWindowKeepsItsPanesAndWidthGoesToSubject()
     QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
     QVERIFY(m_pFrame->width() >= 700);
     QVERIFY(m_pFrame->GetFileView()->width() >= 150);
-    COrvaneGridCtrl& grid = *m_pFrame->m_pMessageGrid;
+    COrvaneGridCtrl& grid = *m_pFrame->GetView()->GetGrid();
     const int nDate = grid.GetHeader()->sectionSize(CMessageListModel::kDateTime);
     m_pFrame->resize(m_pFrame->width() + 400, 700);
     QTRY_COMPARE(grid.GetHeader()->length(), grid.viewport()->width());  // the columns fill the grid
@@ -771,11 +787,8 @@ ORVANE_APP_TEST_MAIN(TestMainFrame)
 void TestMainFrame::keysReachTheCommands()
 {
     std::vector<int> ran;
-    for (const int nKey : {ID_RIBBON_OPEN, ID_RIBBON_EXPORT})
-        m_pFrame->SetActionHandler(nKey, [&ran, nKey](WPARAM, LPARAM) {
-            ran.push_back(nKey);
-            return LRESULT{1};
-        });
+    m_pFrame->SetActionHandler(EWindowAction::Open, [&ran] { ran.push_back(ID_RIBBON_OPEN); });
+    m_pFrame->SetActionHandler(EWindowAction::Export, [&ran] { ran.push_back(ID_RIBBON_EXPORT); });
     m_pFrame->show();
     m_pFrame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_pFrame.get()));
@@ -791,7 +804,7 @@ void TestMainFrame::keysReachTheCommands()
     QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP)->toolTip(),
              QStringLiteral("Stop the process. (Esc, Ctrl+.)"));
 
-    m_pFrame->m_pMessageGrid->setFocus();
+    m_pFrame->GetView()->GetGrid()->setFocus();
     QWidget* pFocus = nullptr;
     for (int i = 0; i < 30 && !(pFocus != nullptr && pFocus->property("ribbonButton").toBool()); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

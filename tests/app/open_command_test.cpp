@@ -7,6 +7,7 @@
 #include "file_view.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "orvane_tarnwick_view.h"
 #include "orvane_static_viewer.h"
 #include "orvane_web_browser.h"
 #include "orvane_grid_ctrl.h"
@@ -89,7 +90,7 @@ void TestOpenCommand::cleanup()
 QStringList TestOpenCommand::LogLines() const
 {
     QStringList lines;
-    for (const QString& strLine : m_pFrame->m_pLogList->GetLog().GetLines())
+    for (const QString& strLine : m_pFrame->GetOutputWnd()->GetLogList()->GetLog().GetLines())
         lines.push_back(strLine);
     return lines;
 }
@@ -202,7 +203,7 @@ void TestOpenCommand::openStartsAfreshAndLogsThreeLines()
     QVERIFY(WriteTestFile(strMail + QStringLiteral("/Inbox/a.eml"), MakeTestMessage("a", "x@example.org", "")));
     QVERIFY(WriteTestFile(strMail + QStringLiteral("/Sent/b.eml"), MakeTestMessage("b", "x@example.org", "")));
     // Something of the previous folder: a listed row and a workspace file.
-    m_pFrame->m_pMessageGrid->GetModel().AppendRow(CMailRecord{});
+    m_pFrame->GetView()->GetGrid()->GetModel().AppendRow(CMailRecord{});
     const QString strLeftOver = m_pFrame->GetState().GetWorkspacePath() + QStringLiteral("Tmp1.html");
     QVERIFY(WriteTestFile(strLeftOver, "x"));
     m_pFrame->SendLogLine(QStringLiteral("earlier"));
@@ -224,7 +225,7 @@ void TestOpenCommand::openStartsAfreshAndLogsThreeLines()
     QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), strMail);
     QCOMPARE(m_pFrame->GetState().GetSourceFolderPath(), strMail);
     QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
-    QCOMPARE(m_pFrame->m_pMessageGrid->GetRowCount(), 0);
+    QCOMPARE(m_pFrame->GetView()->GetGrid()->GetRowCount(), 0);
     QVERIFY(!QFileInfo::exists(strLeftOver));
     QVERIFY(QFileInfo(m_pFrame->GetState().GetWorkspacePath()).absolutePath().startsWith(m_Folder->path()));
     const CFolderTree& tree = m_pFrame->GetFileView()->GetFolderTree();
@@ -247,14 +248,14 @@ void TestOpenCommand::switchingTheTempFolderClearsTheOldWorkspace()
     const QString strOldWorkspace = m_pFrame->GetState().GetWorkspacePath();
     QVERIFY(strOldWorkspace.startsWith(strOldTemp));
     QVERIFY(WriteTestFile(strOldWorkspace + QStringLiteral("Tmp1.mht"), "a previewed message"));
-    m_pFrame->m_pFileViewer->GetBrowser()->Navigate(strOldWorkspace + QStringLiteral("Tmp1.mht"));
+    m_pFrame->GetOutputWnd()->GetFileViewer()->GetBrowser()->Navigate(strOldWorkspace + QStringLiteral("Tmp1.mht"));
 
     OpenFolder(strMail);  // temp folder: the test's own folder
 
     QCOMPARE(m_pFrame->GetState().GetTempFolderPath(), m_Folder->path());
     QVERIFY(!QFileInfo::exists(strOldWorkspace));
     // Nothing of the closed folder is shown any more.
-    QVERIFY(m_pFrame->m_pFileViewer->GetBrowser()->GetLocation().isEmpty());
+    QVERIFY(m_pFrame->GetOutputWnd()->GetFileViewer()->GetBrowser()->GetLocation().isEmpty());
 }
 
 void TestOpenCommand::cancelledOpenChangesNothing()

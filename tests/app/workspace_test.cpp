@@ -3,7 +3,7 @@
 
 #include "window_state.h"
 #include "temp_workspace.h"
-#include "test_support.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,5 +204,5 @@ void TestWorkspace::leftoverPrivateWorkspacesOfMineAreCleared()
     QVERIFY(QFileInfo(strOther + QStringLiteral("/keep.txt")).isFile());
 }
 
-ORVANE_APP_TEST_MAIN(TestWorkspace)
+QTEST_GUILESS_MAIN(TestWorkspace)
 #include "workspace_test.moc"

@@ -1,5 +1,5 @@
 // The "Folder List" pane: the tree of a fixture folder as the Qt model shows it,
-// which clicks send 1174, check boxes and keys.
+// which clicks activate a folder, check boxes and keys.
 
 #include "file_view.h"
 #include "folder_tree_model.h"
@@ -60,7 +60,7 @@ private:
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<QAbstractItemModelTester> m_pModelTester;
     CFolderTreeCtrl* m_pTree = nullptr;
-    std::vector<std::pair<unsigned, CFolderTreeItem*>> m_Clicks;  // 1174: flags, item
+    std::vector<std::pair<EFolderTreeHit, CFolderTreeItem*>> m_Clicks;  // folderActivated
 };
 
 void TestFolderPane::init()
@@ -70,10 +70,8 @@ void TestFolderPane::init()
     m_Clicks.clear();
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
-    m_pFrame->SetActionHandler(static_cast<int>(WM_FOLDER_SELECTED), [this](WPARAM wParam, LPARAM lParam) {
-        m_Clicks.emplace_back(static_cast<unsigned>(wParam), reinterpret_cast<CFolderTreeItem*>(lParam));
-        return LRESULT{1};
-    });
+    // The window lists nothing: the pane's activations are what is checked.
+    m_pFrame->SetActionHandler(EWindowAction::FolderClick, [] {});
     // Root (no message of its own) with A, B, C, an intermediate folder without
     // messages above one with, a folder without any, and a link back to the root.
     const QString strRoot = m_Folder->path() + QStringLiteral("/Mail");
@@ -84,7 +82,9 @@ void TestFolderPane::init()
     m_pModelTester = std::make_unique<QAbstractItemModelTester>(&m_pFrame->GetFileView()->GetModel(),
                                                                 QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_pFrame->GetFileView()->FillFolderTree(QFile::encodeName(strRoot).toStdString());
-    m_pTree = m_pFrame->m_pFolderTree;
+    m_pTree = m_pFrame->GetFileView()->GetTreeCtrl();
+    connect(m_pTree, &CFolderTreeCtrl::folderActivated, this,
+            [this](CFolderTreeItem* pItem, EFolderTreeHit eHit) { m_Clicks.emplace_back(eHit, pItem); });
     m_pFrame->resize(900, 700);
     m_pFrame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
@@ -131,12 +131,12 @@ void TestFolderPane::showsTheFolderTree()
 void TestFolderPane::clickAreas_data()
 {
     QTest::addColumn<QString>("area");
-    QTest::addColumn<unsigned>("flags");  // 0: no 1174
-    QTest::newRow("label") << "label" << unsigned(HitParam(EFolderTreeHit::OnLabel));
-    QTest::newRow("icon") << "icon" << unsigned(HitParam(EFolderTreeHit::OnIcon));
-    QTest::newRow("right of the label") << "right" << unsigned(HitParam(EFolderTreeHit::OnRight));
-    QTest::newRow("expand arrow") << "button" << unsigned(HitParam(EFolderTreeHit::OnButton));
-    QTest::newRow("indent") << "indent" << unsigned(HitParam(EFolderTreeHit::OnIndent));
+    QTest::addColumn<unsigned>("flags");  // where it hit; 0: not activated
+    QTest::newRow("label") << "label" << unsigned(EFolderTreeHit::OnLabel);
+    QTest::newRow("icon") << "icon" << unsigned(EFolderTreeHit::OnIcon);
+    QTest::newRow("right of the label") << "right" << unsigned(EFolderTreeHit::OnRight);
+    QTest::newRow("expand arrow") << "button" << unsigned(EFolderTreeHit::OnButton);
+    QTest::newRow("indent") << "indent" << unsigned(EFolderTreeHit::OnIndent);
     QTest::newRow("check box") << "check" << 0u;
 }
 
@@ -173,7 +173,7 @@ void TestFolderPane::clickAreas()
         QCOMPARE(index.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     } else {
         QCOMPARE(m_Clicks.size(), std::size_t{1});
-        QCOMPARE(m_Clicks[0].first, flags);
+        QCOMPARE(unsigned(m_Clicks[0].first), flags);
         QCOMPARE(m_Clicks[0].second, pItem);
         QCOMPARE(index.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     }

@@ -8,6 +8,7 @@
 #include "folder_scan_job.h"
 #include "log_list.h"
 #include "main_frame.h"
+#include "orvane_tarnwick_view.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
 
@@ -107,11 +108,11 @@ void TestMessageList::init()
     m_Boxes = {};
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
-    m_pGrid = m_pFrame->m_pMessageGrid;
+    m_pGrid = m_pFrame->GetView()->GetGrid();
     // Every change the tests make to the list is checked against the model rules.
     m_pModelTester = std::make_unique<QAbstractItemModelTester>(&m_pGrid->GetModel(),
                                                                 QAbstractItemModelTester::FailureReportingMode::QtTest);
-    m_pLogTester = std::make_unique<QAbstractItemModelTester>(&m_pFrame->m_pLogList->GetLog(),
+    m_pLogTester = std::make_unique<QAbstractItemModelTester>(&m_pFrame->GetOutputWnd()->GetLogList()->GetLog(),
                                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
@@ -128,7 +129,7 @@ void TestMessageList::cleanup()
 QStringList TestMessageList::LogLines() const
 {
     QStringList lines;
-    for (const QString& strLine : m_pFrame->m_pLogList->GetLog().GetLines())
+    for (const QString& strLine : m_pFrame->GetOutputWnd()->GetLogList()->GetLog().GetLines())
         lines.push_back(strLine);
     return lines;
 }
@@ -147,7 +148,9 @@ CFolderTreeItem* TestMessageList::FillTree(const QString& strName)
 void TestMessageList::Scan(CFolderTreeItem* pItem)
 {
     QVERIFY(pItem != nullptr);
-    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pItem)), LRESULT{1});
+    emit m_pFrame->GetFileView()->GetTreeCtrl()->folderActivated(pItem, EFolderTreeHit::OnLabel);
+    // The listing has started: its end is handled on the window's thread, later.
+    QVERIFY(m_pFrame->IsBusy());
     // The listing has ended once its rows and its closing box have reached the window.
     QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->IsBusy(), 60000);
 }
@@ -302,19 +305,19 @@ void TestMessageList::folderClickIsRefusedWhileAScanRuns()
     CFolderTreeItem* pA = FillTree(QStringLiteral("A"));
     Scan(pA);
     CFolderTreeItem* pB = FillTree(QStringLiteral("B"));
-    m_pFrame->m_hScanItem = pB;
-    m_pFrame->m_pFolderTree->SelectItem(pB);
+    Scan(pB);
+    m_pFrame->GetFileView()->GetTreeCtrl()->SelectItem(pB);
     m_pFrame->GetRunGuard().SetProcessRunning(1);
     const std::size_t nBoxes = m_Boxes.m_Shown.size();
     CFolderTreeItem* pRoot = m_pFrame->GetFileView()->GetFolderTree().GetRootItem();
-    m_pFrame->m_pFolderTree->SelectItem(pRoot);
+    m_pFrame->GetFileView()->GetTreeCtrl()->SelectItem(pRoot);
 
-    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pRoot)), LRESULT{0});
+    emit m_pFrame->GetFileView()->GetTreeCtrl()->folderActivated(pRoot, EFolderTreeHit::OnLabel);
     QCOMPARE(m_Boxes.m_Shown.size(), nBoxes + 1);
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, QStringLiteral("Please stop the running process to continue the process."));
-    QCOMPARE(m_pFrame->m_pFolderTree->GetSelectedItem(), pB);
+    QCOMPARE(m_pFrame->GetFileView()->GetTreeCtrl()->GetSelectedItem(), pB);
     QCOMPARE(m_pGrid->GetRowCount(), 1);
-    QCOMPARE(m_pFrame->m_hScanItem, pB);
+    QCOMPARE(m_pFrame->GetScanItem(), pB);
 }
 
 void TestMessageList::folderWithoutMessagesListsNothing()
@@ -526,8 +529,8 @@ void TestMessageList::clickAfterSortAndFilterNamesTheRightMessage()
     const QRect cell = m_pGrid->visualRect(m_pGrid->GetModel().index(0, CMessageListModel::kSubject));
     QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, {}, cell.center());
     QTRY_VERIFY(!m_pFrame->IsBusy());
-    QCOMPARE(m_pFrame->m_nPreviewRowId, 2);
-    QCOMPARE(m_pFrame->m_pFileViewer->GetSubject(), QStringLiteral("charlie"));
+    QCOMPARE(m_pFrame->GetPreviewRowId(), 2);
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetFileViewer()->GetSubject(), QStringLiteral("charlie"));
     QCOMPARE(QString::fromStdString(m_pFrame->GetMessageFilePath(2)), m_strMail + QStringLiteral("/2.eml"));
     QCOMPARE(QStringView(m_pGrid->GetModel().FindRow(2)->SubjectText), QStringLiteral("charlie"));
     QCOMPARE(m_pGrid->selectionModel()->selectedRows().size(), 1);
@@ -540,10 +543,11 @@ void TestMessageList::arrowKeysPreviewTheRowTheyRestOn()
     for (int i = 0; i < 4; ++i)
         QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/%1.eml").arg(i), MakeTestMessage("s", "f@x.org", "")));
     Scan(FillTree());
-    std::vector<WPARAM> previewed;
-    m_pFrame->SetActionHandler(static_cast<int>(WM_MESSAGE_ROW_CLICKED), [&previewed](WPARAM wParam, LPARAM) {
-        previewed.push_back(wParam);
-        return LRESULT{1};
+    // The rows the window previews, each asked for once its preview starts.
+    std::vector<int> previewed;
+    m_pFrame->SetPreviewRequestSource([&previewed](int nRowId) -> std::optional<CPreviewRequest> {
+        previewed.push_back(nRowId);
+        return std::nullopt;
     });
     m_pFrame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
@@ -555,7 +559,8 @@ void TestMessageList::arrowKeysPreviewTheRowTheyRestOn()
     QVERIFY(timer.isActive());
     QVERIFY(previewed.empty());
     QTRY_VERIFY(!timer.isActive());
-    QCOMPARE(previewed, (std::vector<WPARAM>{2}));
+    QCOMPARE(previewed, (std::vector<int>{2}));
+    QTRY_VERIFY(!m_pFrame->IsBusy());
 
     m_pFrame->GetRunGuard().SetProcessRunning(1);
     QTest::keyClick(m_pGrid, Qt::Key_Up);
@@ -569,7 +574,8 @@ void TestMessageList::arrowKeysPreviewTheRowTheyRestOn()
     const QRect cell = m_pGrid->visualRect(m_pGrid->GetModel().index(3, CMessageListModel::kSubject));
     QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, {}, cell.center());
     QVERIFY(!timer.isActive());
-    QCOMPARE(previewed, (std::vector<WPARAM>{2, 3}));
+    QCOMPARE(previewed, (std::vector<int>{2, 3}));
+    QTRY_VERIFY(!m_pFrame->IsBusy());
 }
 
 // Rows a scan adds below the last row shown change the scroll bar only; scrolled

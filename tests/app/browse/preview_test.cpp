@@ -6,6 +6,8 @@
 #include "../test_support.h"
 #include "file_icons.h"
 #include "main_frame.h"
+#include "orvane_tarnwick_view.h"
+#include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
 #include "orvane_web_browser.h"
 #include "output_wnd.h"
@@ -145,9 +147,9 @@ void TestPreview::PreviewRequest(std::optional<CPreviewRequest> request)
         nAskedRow = nRowId;
         return request;
     });
-    QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 7, 0), LRESULT{1});
+    emit m_pFrame->GetView()->GetGrid()->rowActivated(7);
     QCOMPARE(nAskedRow, 7);
-    QCOMPARE(m_pFrame->m_nPreviewRowId, 7);
+    QCOMPARE(m_pFrame->GetPreviewRowId(), 7);
     // The preview has ended once its view has reached the panel.
     QTRY_VERIFY(!m_pFrame->IsBusy());
     QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
@@ -184,7 +186,7 @@ void TestPreview::rowClickShowsHeaderAndAttachments()
     QFETCH(QStringList, names);
     Preview("m.eml", MessageWith(parts));
 
-    const COrvaneStaticViewer& viewer = *m_pFrame->m_pFileViewer;
+    const COrvaneStaticViewer& viewer = *m_pFrame->GetOutputWnd()->GetFileViewer();
     QVERIFY(!viewer.IsBrowserOnly());
     QCOMPARE(viewer.GetSubject(), QStringLiteral("Subject cell"));
     QCOMPARE(viewer.GetFrom(), QStringLiteral("From cell"));
@@ -205,7 +207,7 @@ void TestPreview::rowClickShowsHeaderAndAttachments()
     QCOMPARE(WorkspaceFiles(*m_pFrame).size(), qsizetype{1});
     QCOMPARE(viewer.GetBrowser()->GetLocation(), m_pFrame->GetState().GetWorkspacePath() + WorkspaceFiles(*m_pFrame).at(0));
     // The preview is brought forward, not left in a hidden tab.
-    QCOMPARE(m_pFrame->m_pOutputTabs->currentIndex(), int(COutputWnd::kViewerTab));
+    QCOMPARE(m_pFrame->GetOutputWnd()->GetTabWnd()->currentIndex(), int(EOutputTab::Viewer));
 }
 
 void TestPreview::copyIsTheMessageAsReadAndOneZeroByte_data()
@@ -252,7 +254,7 @@ void TestPreview::unreadableMessageLeavesThePanelReset()
     WriteFile(m_MailFolder->filePath(QStringLiteral("../m.eml")), "Subject: outside\r\n\r\n");
     const auto removeOutside = qScopeGuard([&] { QFile::remove(m_MailFolder->filePath(QStringLiteral("../m.eml"))); });
     const QString strBlank = WriteBlankPreviewPage(m_pFrame->GetState().GetWorkspacePath());
-    m_pFrame->m_pFileViewer->ShowPreviewFile(strBlank);
+    m_pFrame->GetOutputWnd()->GetFileViewer()->ShowPreviewFile(strBlank);
 
     std::optional<CPreviewRequest> request;
     if (rowFound) {
@@ -261,7 +263,7 @@ void TestPreview::unreadableMessageLeavesThePanelReset()
     }
     PreviewRequest(request);
 
-    const COrvaneStaticViewer& viewer = *m_pFrame->m_pFileViewer;
+    const COrvaneStaticViewer& viewer = *m_pFrame->GetOutputWnd()->GetFileViewer();
     QVERIFY(!viewer.IsBrowserOnly());
     QVERIFY(viewer.GetSubject().isEmpty() && viewer.GetFrom().isEmpty() && viewer.GetTo().isEmpty()
             && viewer.GetDate().isEmpty());
