@@ -121,8 +121,10 @@ private:
     CBodyPieces WalkMultipart(const CMimeBody& part)
     {
         const auto& children = part.GetChildren();
-        if (children.empty() && part.GetContentLength() > 0)
+        if (children.empty() && part.GetContentLength() > 0) {
+            m_parts.HasAttachment = true;
             AddAttachment(part, false);
+        }
         std::vector<std::optional<CBodyPiece>> plain;
         std::vector<std::optional<CBodyPiece>> html;
         plain.reserve(children.size());
@@ -140,12 +142,15 @@ private:
     CBodyPieces WalkLeaf(const CMimeBody& part)
     {
         const bool bAttachment = part.IsAttachment();
-        m_parts.HasAttachment = m_parts.HasAttachment || bAttachment;
-        if (!WantsPlain() && !WantsHtml() && !m_needs.Attachments)
-            return {};
-
         const bool bBodyText = IsBodyTextPart(part);
-        const EBodyTextKind kind = bBodyText ? GetDeclaredTextKind(part, m_options) : EBodyTextKind::None;
+        // Only a named body text part needs its declared type to tell whether it is
+        // kept as a file, when no text is asked for: the flag stays cheap for the list.
+        const bool bNeedsKind = bBodyText && (bAttachment || WantsPlain() || WantsHtml() || m_needs.Attachments);
+        const EBodyTextKind kind = bNeedsKind ? GetDeclaredTextKind(part, m_options) : EBodyTextKind::None;
+        const bool bKept = kind == EBodyTextKind::None && (bAttachment || !part.IsText());
+        // The flag marks what Save keeps as a file, and a named body text part as well.
+        m_parts.HasAttachment = m_parts.HasAttachment || bAttachment || bKept;
+
         CBodyPieces pieces;
         if (kind == EBodyTextKind::Plain && WantsPlain())
             pieces.Plain = CBodyPiece{GetBodyText(part, m_options), {}};
@@ -155,7 +160,7 @@ private:
             std::string strBytes = m_needs.HtmlBytes ? Utf16ToUtf8(strHtml) : std::string();
             pieces.Html = CBodyPiece{std::move(strHtml), std::move(strBytes)};
         }
-        else if (kind == EBodyTextKind::None && (bAttachment || !part.IsText()))
+        else if (bKept)
             AddAttachment(part, bAttachment && !bBodyText);
         return pieces;
     }
