@@ -3,6 +3,7 @@
 
 #include "main_frame.h"
 
+#include "attachment_commands.h"
 #include "orvane_web_browser.h"
 #include "output_wnd.h"
 
@@ -13,6 +14,13 @@
 void CMainFrame::InstallPreviewHandlers()
 {
     SetPreviewPageHandler([this](const QString& strPath) { m_pFileViewer->ShowPreviewFile(strPath); });
+    // A child of the panel: opens and saves the previewed message's attachments.
+    new CAttachmentCommands(m_pFileViewer, CAttachmentCommandHooks{
+        [this]() -> CFileDialogService& { return *m_pFileDialog; },
+        [this](const QString& strText, EMessageIcon eIcon) { ShowMessageBox(strText, eIcon); },
+        [this](const QUrl& url) { m_fnOpenUrl(url); },
+        [this] { return m_state.GetWorkspacePath(); },
+        [this](const QString& strLine) { SendLogLine(strLine); }});
     SetActionHandler(static_cast<int>(WM_MESSAGE_ROW_CLICKED),
                      [this](WPARAM wParam, LPARAM lParam) { return OnMessageRowClicked(wParam, lParam); });
 }
@@ -48,8 +56,7 @@ void CMainFrame::ConnectPreviewJob(CPreviewJob& job)
         m_pFileViewer->GetBrowser()->ShowPreparedPage(prepared.PagePath, prepared.Document);
         m_pFileViewer->update();
         m_pFileViewer->SetHeaderTexts(request.SubjectText, request.FromText, request.ToText, request.DateText);
-        for (const QString& strName : prepared.AttachmentNames)
-            m_pFileViewer->AddAttachment(strName);
+        m_pFileViewer->ShowAttachments(prepared.Attachments);
     }, Qt::QueuedConnection);
     connect(&job, &CPreviewJob::logEntry, this, [this](const CLogEntry& entry) { SendLogEntry(entry); },
             Qt::QueuedConnection);

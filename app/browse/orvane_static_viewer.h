@@ -9,10 +9,14 @@
 #include <QString>
 #include <QWidget>
 
-class COrvaneWebBrowser;
+#include <memory>
 
-// The attachment names, small icons in columns; no context menu, and double-
-// clicking a name does nothing.
+class COrvaneWebBrowser;
+class CPreviewAttachments;
+class QMenu;
+
+// The attachment names, small icons in columns. Activating a name (double-click or
+// Enter) and its context menu are handled by the panel.
 class CAttachmentListCtrl : public QListWidget {
     Q_OBJECT
 public:
@@ -51,6 +55,14 @@ public:
                         const QString& strDate);
     // Appends an item with strName and the desktop's icon for it.
     void AddAttachment(const QString& strName);
+    // Lists the attachments (an item each, in order) and keeps them for opening and
+    // saving until the next reset. Null lists nothing.
+    void ShowAttachments(std::shared_ptr<const CPreviewAttachments> pAttachments);
+    // What ShowAttachments was given since the last reset; null when nothing.
+    [[nodiscard]] const std::shared_ptr<const CPreviewAttachments>& GetAttachments() const { return m_pAttachments; }
+    // The context menu of the attachment at nIndex (-1: below the items): "Save As…"
+    // for that item, "Save All Attachments…" while there are any. The caller owns it.
+    [[nodiscard]] std::unique_ptr<QMenu> CreateAttachmentMenu(int nIndex);
 
     [[nodiscard]] bool IsBrowserOnly() const { return m_bBrowserOnly; }
     [[nodiscard]] const QString& GetSubject() const { return m_strSubject; }
@@ -63,12 +75,20 @@ public:
     // The strip's drawing area: the panel narrowed by 6 pixels at each side.
     [[nodiscard]] QRect HeaderArea() const;
 
+signals:
+    // The user asked for the attachment at nIndex (of GetAttachments) to be opened,
+    // or saved; or for all of them to be saved.
+    void attachmentOpenRequested(int nIndex);
+    void attachmentSaveRequested(int nIndex);
+    void allAttachmentsSaveRequested();
+
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     void PlaceChildren();
+    void OnAttachmentMenuRequested(const QPoint& pos);
 
     QString m_strSubject;
     QString m_strFrom;
@@ -78,5 +98,6 @@ private:
     QFont m_fontNormal;
     CAttachmentListCtrl* m_pAttachmentList = nullptr;
     COrvaneWebBrowser* m_pBrowser = nullptr;
+    std::shared_ptr<const CPreviewAttachments> m_pAttachments;
     bool m_bBrowserOnly = true;
 };
