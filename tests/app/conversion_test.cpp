@@ -3,6 +3,7 @@
 // existing database, Stop a larger run, and Export the message list. The databases
 // are read back through the store's read interface.
 
+#include "caption_bar.h"
 #include "database_failure_text.h"
 #include "file_view.h"
 #include "html_report_grid.h"
@@ -29,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -124,6 +126,7 @@ private slots:
     void databaseFailureInPlainWords_data();
     void databaseFailureInPlainWords();
     void progressShowsTheMovingBar();
+    void saveTellsMessagesDoneOfTotal();
     void stopEndsTheRunWithEverythingLoggedSaved();
     void runWithAnUnreadableFileSaysSo();
     void stopBeforeTheDatabaseIsOpenMakesNothing();
@@ -459,6 +462,43 @@ void TestConversion::progressShowsTheMovingBar()
     const int nStopped = pBar->value();
     QTest::qWait(3 * kActivityTimerPeriodMs);
     QCOMPARE(pBar->value(), nStopped);
+}
+
+// Once messages are done the bar shows their share with its text, and the caption
+// the same; both return to what they showed when the run ends.
+void TestConversion::saveTellsMessagesDoneOfTotal()
+{
+    MakeTree();
+    Open(m_strSource);
+    Check(QStringLiteral("Inbox"));
+    Check(QStringLiteral("Sent"));
+    QProgressBar* pBar = m_pFrame->GetStatusBar()->GetProgressBar();
+    const QString strCaption = m_pFrame->GetCaptionBar()->GetText();
+    const QString strFormat = pBar->format();
+    QStringList barTexts;
+    QStringList captions;
+    const QMetaObject::Connection watch = connect(pBar, &QProgressBar::valueChanged, this, [&] {
+        if (pBar->isTextVisible() && !barTexts.contains(pBar->text())) {
+            barTexts.push_back(pBar->text());
+            captions.push_back(m_pFrame->GetCaptionBar()->GetText());
+        }
+    });
+    m_Dialogs.m_FolderAnswers = {m_strOut};
+    Save([&](COrvaneSaveRecDataDlg& dialog) {
+        dialog.GetBrowseDestinationButton()->click();
+        dialog.GetOkButton()->click();
+    });
+    disconnect(watch);
+    QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 1);
+    // The first message and the last are always reported.
+    QVERIFY2(barTexts.size() >= 2, qPrintable(barTexts.join(u'|')));
+    QVERIFY2(QRegularExpression(QStringLiteral("^1 of 4 messages, about \\d+:\\d\\d left$")).match(barTexts.front()).hasMatch(),
+             qPrintable(barTexts.front()));
+    QCOMPARE(barTexts.back(), QStringLiteral("4 of 4 messages, about 0:00 left"));
+    QCOMPARE(captions, barTexts);
+    QCOMPARE(pBar->value(), 1000);
+    QCOMPARE(pBar->format(), strFormat);
+    QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), strCaption);
 }
 
 void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
