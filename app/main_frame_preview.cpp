@@ -19,7 +19,7 @@ void CMainFrame::InstallPreviewHandlers()
         [this]() -> CFileDialogService& { return *m_pFileDialog; },
         [this](const QString& strText, EMessageIcon eIcon) { ShowMessageBox(strText, eIcon); },
         [this](const QUrl& url) { m_fnOpenUrl(url); },
-        [this] { return m_state.GetWorkspacePath(); },
+        [this] { return m_state.GetOpenedCopiesPath(); },
         [this](const QString& strLine) { SendLogLine(strLine); }});
     SetActionHandler(static_cast<int>(WM_MESSAGE_ROW_CLICKED),
                      [this](WPARAM wParam, LPARAM lParam) { return OnMessageRowClicked(wParam, lParam); });

@@ -74,12 +74,11 @@ void CAttachmentCommands::OpenAttachment(int nIndex)
         SaveAttachment(nIndex);
         return;
     }
-    const QString strWorkspace = m_hooks.WorkspacePath();
+    const QString strFolder = m_hooks.OpenedCopiesPath();
     std::string strError = "no temp folder could be made";
     std::string strPath;
-    if (!strWorkspace.isEmpty())
-        strPath = WritePrivateCopy(NativePath(strWorkspace + QLatin1String(kOpenedFolderName)), pAttachment->Name,
-                                   pAttachment->Bytes, strError);
+    if (!strFolder.isEmpty())
+        strPath = WritePrivateCopy(NativePath(strFolder), pAttachment->Name, pAttachment->Bytes, strError);
     if (strPath.empty()) {
         Report(QStringLiteral("The attachment \"%1\" could not be opened: %2.")
                    .arg(strName, QString::fromStdString(strError)));

@@ -23,16 +23,13 @@ struct CAttachmentCommandHooks {
     std::function<CFileDialogService&()> FileDialogs;  // the window's dialogs, asked for each use
     std::function<void(const QString& strText, EMessageIcon eIcon)> ShowBox;
     std::function<void(const QUrl& url)> OpenUrl;      // the desktop's default application
-    std::function<QString()> WorkspacePath;            // ends with "/"; empty when there is none
+    std::function<QString()> OpenedCopiesPath;         // ends with "/"; empty when there is none
     std::function<void(const QString& strLine)> Log;
 };
 
 class CAttachmentCommands : public QObject {
     Q_OBJECT
 public:
-    // The folder inside the workspace that holds the copies opened from the preview.
-    static constexpr char kOpenedFolderName[] = "attachments";
-
     // Serves pPanel's requests; a child of pPanel, living as long as it.
     CAttachmentCommands(COrvaneStaticViewer* pPanel, CAttachmentCommandHooks hooks);
 

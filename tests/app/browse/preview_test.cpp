@@ -95,6 +95,8 @@ private slots:
     void previewJobReportsTheViewThenItsEnd();
     void activatedAttachmentOpensAPrivateCopy_data();
     void activatedAttachmentOpensAPrivateCopy();
+    void openedCopyOutlivesThePreviewNotTheWindow_data();
+    void openedCopyOutlivesThePreviewNotTheWindow();
     void executableAttachmentIsSavedNeverOpened_data();
     void executableAttachmentIsSavedNeverOpened();
     void contextMenuSavesOneOrAll();
@@ -575,8 +577,8 @@ void TestPreview::activatedAttachmentOpensAPrivateCopy()
     }
     QCOMPARE(m_Opened.size(), qsizetype{1});
     const QString strPath = m_Opened.front().toLocalFile();
-    const QString strFolder = m_pFrame->GetState().GetWorkspacePath() + CAttachmentCommands::kOpenedFolderName;
-    QCOMPARE(strPath, strFolder + QStringLiteral("/b.png"));
+    const QString strFolder = m_pFrame->GetState().GetOpenedCopiesPath();
+    QCOMPARE(strPath, strFolder + QStringLiteral("b.png"));
     QCOMPARE(ReadAll(strPath), QByteArray("ABC"));
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(strPath).constData(), &info), 0);
@@ -584,6 +586,38 @@ void TestPreview::activatedAttachmentOpensAPrivateCopy()
     QCOMPARE(::stat(QFile::encodeName(strFolder).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t{0700});
     QVERIFY(m_Boxes.m_Shown.empty());
+}
+
+void TestPreview::openedCopyOutlivesThePreviewNotTheWindow_data()
+{
+    QTest::addColumn<bool>("closedByUser");
+    QTest::newRow("closed by the user") << true;
+    QTest::newRow("window destroyed") << false;
+}
+
+// The desktop's application may read the copy long after it was asked to: another
+// row's preview leaves it, only the window's end removes it.
+void TestPreview::openedCopyOutlivesThePreviewNotTheWindow()
+{
+    QFETCH(bool, closedByUser);
+    Preview("m.eml", MessageWith(Attachment("application/pdf", "; name=a.pdf")));
+    emit m_pFrame->m_pFileViewer->attachmentOpenRequested(0);
+    QCOMPARE(m_Opened.size(), qsizetype{1});
+    const QString strPath = m_Opened.front().toLocalFile();
+    Preview("other.eml", "Subject: other\r\n\r\nbody\r\n");
+    QCOMPARE(ReadAll(strPath), QByteArray("ABC"));
+
+    if (closedByUser) {
+        int nExitCode = -1;
+        m_pFrame->SetProcessEnd([&](int nCode) { nExitCode = nCode; });
+        m_Boxes.m_Answers.push_back(EMessageResult::Yes);
+        QVERIFY(!m_pFrame->close());
+        QCOMPARE(nExitCode, 0);
+    } else {
+        m_pFrame.reset();
+    }
+    QVERIFY(!QFileInfo::exists(strPath));
+    QVERIFY(!QFileInfo::exists(QFileInfo(strPath).path()));
 }
 
 void TestPreview::executableAttachmentIsSavedNeverOpened_data()
@@ -622,7 +656,8 @@ void TestPreview::executableAttachmentIsSavedNeverOpened()
     QCOMPARE(LogLines(nLines).size(), qsizetype{2});
     QVERIFY(LogLines(nLines).at(1).endsWith(strTarget + QLatin1Char('.')));
     // Nothing was written where the desktop would have been asked to open it.
-    QVERIFY(!QFileInfo::exists(m_pFrame->GetState().GetWorkspacePath() + CAttachmentCommands::kOpenedFolderName));
+    QCOMPARE(QDir(m_pFrame->GetState().GetOpenedCopiesPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{});
 }
 
 void TestPreview::contextMenuSavesOneOrAll()
