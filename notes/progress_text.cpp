@@ -22,10 +22,11 @@ std::string FormatDuration(int64_t nSeconds)
     return szText;
 }
 
-std::string FormatRunProgress(int64_t nDone, int64_t nTotal, double dSeconds)
+std::string FormatRunProgress(int64_t nDone, int64_t nTotal, double dSeconds, int64_t nDoneAtStart)
 {
     std::string strText = std::to_string(nDone) + " of " + std::to_string(std::max(nTotal, nDone)) + " messages";
-    if (const std::optional<int64_t> nLeft = EstimateSecondsLeft(nDone, nTotal, dSeconds))
+    const int64_t nBefore = std::clamp<int64_t>(nDoneAtStart, 0, nDone);
+    if (const std::optional<int64_t> nLeft = EstimateSecondsLeft(nDone - nBefore, nTotal - nBefore, dSeconds))
         strText += ", about " + FormatDuration(*nLeft) + " left";
     return strText;
 }

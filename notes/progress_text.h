@@ -16,4 +16,7 @@
 [[nodiscard]] std::string FormatDuration(int64_t nSeconds);
 
 // "12 of 40 messages", with ", about 0:05 left" once EstimateSecondsLeft has a value.
-[[nodiscard]] std::string FormatRunProgress(int64_t nDone, int64_t nTotal, double dSeconds);
+// nDoneAtStart of nDone were done before the dSeconds began (by an earlier run that
+// is being resumed): the pace is taken from the others.
+[[nodiscard]] std::string FormatRunProgress(int64_t nDone, int64_t nTotal, double dSeconds,
+                                            int64_t nDoneAtStart = 0);
