@@ -107,8 +107,6 @@ private:
     // on its row does, and waits for the worker to end.
     void Preview(const QByteArray& fileName, const QByteArray& message);
     void PreviewRequest(std::optional<CPreviewRequest> request);
-    // Lines the log got from line nFrom on.
-    [[nodiscard]] QStringList LogLines(int nFrom = 0) const;
     // Triggers the context menu action strAction of attachment nIndex.
     void TriggerMenuAction(int nIndex, const QString& strAction);
 
@@ -530,15 +528,6 @@ void TestPreview::previewJobReportsTheViewThenItsEnd()
     QCOMPARE(seen, reports);
 }
 
-QStringList TestPreview::LogLines(int nFrom) const
-{
-    QStringList lines;
-    const std::vector<QString> all = m_pFrame->m_pLogList->GetLog().GetLines();
-    for (std::size_t n = static_cast<std::size_t>(nFrom); n < all.size(); ++n)
-        lines.push_back(all[n]);
-    return lines;
-}
-
 void TestPreview::TriggerMenuAction(int nIndex, const QString& strAction)
 {
     const std::unique_ptr<QMenu> pMenu = m_pFrame->m_pFileViewer->CreateAttachmentMenu(nIndex);
@@ -641,7 +630,7 @@ void TestPreview::executableAttachmentIsSavedNeverOpened()
     Preview("m.eml", MessageWith(part));
     const QString strTarget = m_Folder->filePath(QStringLiteral("saved"));
     m_Dialogs.m_strAnswer = strTarget;
-    const int nLines = static_cast<int>(LogLines().size());
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
     emit m_pFrame->m_pFileViewer->attachmentOpenRequested(0);
 
     QVERIFY(m_Opened.isEmpty());
@@ -653,8 +642,8 @@ void TestPreview::executableAttachmentIsSavedNeverOpened()
     QVERIFY(QFileInfo::exists(strTarget));
     QCOMPARE(QFileInfo(strTarget).permissions() & (QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther),
              QFile::Permissions{});
-    QCOMPARE(LogLines(nLines).size(), qsizetype{2});
-    QVERIFY(LogLines(nLines).at(1).endsWith(strTarget + QLatin1Char('.')));
+    QCOMPARE(LogLines(*m_pFrame, nLines).size(), qsizetype{2});
+    QVERIFY(LogLines(*m_pFrame, nLines).at(1).endsWith(strTarget + QLatin1Char('.')));
     // Nothing was written where the desktop would have been asked to open it.
     QCOMPARE(QDir(m_pFrame->GetState().GetOpenedCopiesPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{});
@@ -685,12 +674,12 @@ void TestPreview::contextMenuSavesOneOrAll()
     QVERIFY(QDir().mkpath(strAll));
     WriteFile(strAll + QStringLiteral("/a.pdf"), "kept");
     m_Dialogs.m_strAnswer = strAll;
-    const int nLines = static_cast<int>(LogLines().size());
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
     TriggerMenuAction(0, QStringLiteral("SaveAllAttachments"));
     QCOMPARE(ReadAll(strAll + QStringLiteral("/a.pdf")), QByteArray("kept"));
     QCOMPARE(ReadAll(strAll + QStringLiteral("/a (2).pdf")), QByteArray("ABC"));
     QCOMPARE(ReadAll(strAll + QStringLiteral("/attachment-2.zip")), QByteArray("PK"));
-    QCOMPARE(LogLines(nLines), (QStringList{QStringLiteral("Saved the attachment %1/a (2).pdf.").arg(strAll),
+    QCOMPARE(LogLines(*m_pFrame, nLines), (QStringList{QStringLiteral("Saved the attachment %1/a (2).pdf.").arg(strAll),
                                             QStringLiteral("Saved the attachment %1/attachment-2.zip.").arg(strAll)}));
     QVERIFY(m_Boxes.m_Shown.empty());
     QVERIFY(m_Opened.isEmpty());
@@ -700,11 +689,11 @@ void TestPreview::attachmentThatCannotBeSavedIsReported()
 {
     Preview("m.eml", MessageWith(Attachment("application/pdf", "; name=a.pdf")));
     m_Dialogs.m_strAnswer = m_Folder->filePath(QStringLiteral("no such folder/a.pdf"));
-    const int nLines = static_cast<int>(LogLines().size());
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
     TriggerMenuAction(0, QStringLiteral("SaveAttachmentAs"));
     QCOMPARE(m_Boxes.m_Shown.size(), size_t{1});
     QVERIFY(m_Boxes.m_Shown[0].request.Text.startsWith(QStringLiteral("The attachment \"a.pdf\" could not be saved")));
-    QCOMPARE(LogLines(nLines), QStringList{m_Boxes.m_Shown[0].request.Text});
+    QCOMPARE(LogLines(*m_pFrame, nLines), QStringList{m_Boxes.m_Shown[0].request.Text});
 
     // A missing folder for Save All is reported the same way.
     m_Dialogs.m_strAnswer = m_Folder->filePath(QStringLiteral("no such folder"));
