@@ -123,7 +123,7 @@ private:
         const auto& children = part.GetChildren();
         if (children.empty() && part.GetContentLength() > 0) {
             m_parts.HasAttachment = true;
-            AddAttachment(part, false);
+            AddAttachment(part);
         }
         std::vector<std::optional<CBodyPiece>> plain;
         std::vector<std::optional<CBodyPiece>> html;
@@ -161,11 +161,11 @@ private:
             pieces.Html = CBodyPiece{std::move(strHtml), std::move(strBytes)};
         }
         else if (bKept)
-            AddAttachment(part, bAttachment && !bBodyText);
+            AddAttachment(part);
         return pieces;
     }
 
-    void AddAttachment(const CMimeBody& part, bool bListed)
+    void AddAttachment(const CMimeBody& part)
     {
         if (!m_needs.Attachments)
             return;
@@ -175,7 +175,6 @@ private:
         attachment.MediaType = GetPartMediaTypeText(part);
         attachment.Bytes = part.GetContentView();
         attachment.ContentId = ReadContentId(part);
-        attachment.Listed = bListed;
         m_parts.Attachments.push_back(std::move(attachment));
     }
 

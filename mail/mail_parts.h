@@ -34,7 +34,6 @@ struct CMailAttachment {
     std::string_view MediaType;       // GetPartMediaTypeText
     std::string_view Bytes;           // the decoded content, inside the message
     std::string ContentId;            // Content-ID without its angle brackets; may be empty
-    bool Listed = false;              // a named part that is no body text: the preview lists it
 };
 
 // What one walk of a message's part tree gives.

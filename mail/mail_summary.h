@@ -23,7 +23,7 @@ struct CMailSummary {
 struct CMailPreview {
     std::u16string PlainText;        // the record's body texts (ReadMailParts)
     std::u16string HtmlText;
-    std::u16string AttachmentNames;  // attachment names joined by ",", trailing commas removed
+    std::u16string AttachmentNames;  // MakeAttachmentNames: what Save stores, joined by ","
 };
 
 // What a record must hold for each view (BuildMailRecord).

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"rfc2231_names", "attachment-name-rfc2231.eml", "", "", "RFC 2231 names", "",
                     true, "", "", "\u20AC.pdf,\u041F\u0440\u0438.txt"},
         FixtureCase{"text_attachments_do_not_replace_body", "text-attachment-after-body.eml", "",
-                    "", "weekly figures", "", true, "Figures attached.", "", "figures.csv"},
+                    "", "weekly figures", "", true, "Figures attached.", "", "figures.csv,attachment-2.ics"},
         FixtureCase{"declared_type_case_ignored", "declared-type-upper-case.eml", "", "",
                     "old mailer", "", false, "plain in capitals", "<p>html in capitals</p>", ""},
         FixtureCase{"footer_part_joined", "mailing-list-footer-part.eml", "", "", "list post", "",
@@ -103,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Just text, no MIME headers at all.\r\n", "", ""},
         FixtureCase{"attached_message_without_name_is_stored",
                     "message-rfc822-without-name.eml", "", "", "forwarded", "", true,
-                    "see below", "", ""},
+                    "see below", "", "attachment-1.eml"},
         FixtureCase{"digest_parts_without_header_are_messages",
                     "digest-parts-without-header-are-messages.eml", "", "", "digest of two", "", true,
-                    "intro\r\n\r\nnested text", "", ""},
+                    "intro\r\n\r\nnested text", "", "attachment-1.eml"},
         FixtureCase{"blank_alternative_hides_no_text", "alternative-blank-last-part.eml", "", "",
                     "blank last alternative", "", false, "one", "", ""},
         FixtureCase{"charset_label_korean_is_cp949", "body-charset-label-korean.eml", "", "",
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false, "", "", ""},
         // not text, so Save stores it as a file
         MessageCase{"empty_content_type_is_no_plain_text", "Content-Type:\r\n\r\nbody", "", true,
-                    "", "", ""},
+                    "", "", "attachment-1.txt"},
         MessageCase{"body_cut_at_nul", std::string("Content-Type: text/plain\r\n\r\nab\0cd", 32), "",
                     false, "ab", "", ""},
         MessageCase{"unparsable_header_gives_empty_records", "Subject: never ends", "", false, "",
@@ -187,7 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"typed_digest_part_keeps_its_type",
                     "Content-Type: multipart/digest; boundary=d\r\n\r\n--d\r\nContent-Type: text/plain\r\n\r\n"
                     "typed\r\n--d\r\n\r\nSubject: inner\r\n\r\nembedded\r\n--d--\r\n",
-                    "", true, "typed", "", ""},
+                    "", true, "typed", "", "attachment-1.eml"},
+        // the names listed are the ones Save stores: made safe as file names
+        MessageCase{"attachment_names_as_stored",
+                    "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                    "Content-Type: application/pdf; name=\"a:b?.pdf\"\r\n\r\nx\r\n--b\r\n"
+                    "Content-Type: application/pdf; name*=utf-8''c%00d.pdf\r\n\r\nx\r\n--b\r\n"
+                    "Content-Type: image/png; name=\"...\"\r\n\r\nx\r\n--b--\r\n",
+                    "", true, "", "", "a b .pdf,c\u2400d.pdf,attachment-3.png"},
         MessageCase{"digest_kind_from_first_content_type",
                     "Content-Type: multipart/mixed; boundary=d\r\nContent-Type: multipart/digest\r\n\r\n--d\r\n\r\n"
                     "untyped\r\n--d--\r\n",
