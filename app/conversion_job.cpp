@@ -3,6 +3,8 @@
 #include "app_texts.h"
 #include "run_guard.h"
 
+#include "notes/progress_text.h"
+
 CConversionJob::CConversionJob(CConversionParams params, CRunGuard& guard)
     : m_params(std::move(params)), m_guardRun(guard), m_stop(guard.GetStopToken())
 {
@@ -33,7 +35,23 @@ void CConversionJob::AppendLogEntry(const CConversionLogEntry& entry)
 
 void CConversionJob::ShowProgress(bool bShow)
 {
+    m_timeStarted = std::chrono::steady_clock::now();
+    m_timeReported.reset();
     emit progressShown(bShow);
+}
+
+void CConversionJob::ReportProgress(const CConversionProgress& progress)
+{
+    // A report per message would flood the window's queue on a large run.
+    constexpr auto kReportPeriod = std::chrono::milliseconds(250);
+    const auto now = std::chrono::steady_clock::now();
+    const bool bLast = progress.MessagesDone >= progress.MessagesTotal;
+    if (m_timeReported && !bLast && now - *m_timeReported < kReportPeriod)
+        return;
+    m_timeReported = now;
+    const double dSeconds = std::chrono::duration<double>(now - m_timeStarted).count();
+    emit progressReported(progress.MessagesDone, progress.MessagesTotal,
+                          QString::fromStdString(FormatRunProgress(progress.MessagesDone, progress.MessagesTotal, dSeconds)));
 }
 
 void CConversionJob::ShowClosingMessage(EConversionClosing closing)

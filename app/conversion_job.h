@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <optional>
 #include <stop_token>
 
@@ -45,8 +46,9 @@ public:
     void SetRunning(bool bRunning) override;
     void AppendLogEntry(const CConversionLogEntry& entry) override;
     void ShowProgress(bool bShow) override;
-    // The window shows activity, not counts: the timer moves the bar.
-    void ReportProgress(const CConversionProgress&) override {}
+    // Reports messages done of the total with its text (FormatRunProgress): the first
+    // report, the last, and the others at most a few times a second.
+    void ReportProgress(const CConversionProgress& progress) override;
     // A run that ends with messages not converted, or that was stopped, does not end
     // on the plain completion box: the box says so, with the run's counts, under the
     // warning icon. "Database not created" comes with its reason at the end instead.
@@ -56,6 +58,8 @@ signals:
     void logEntry(const CLogEntry& entry);
     // Shown: the bar at 0 of 0..1000, the activity timer moving it. Hidden: timer stopped.
     void progressShown(bool bShow);
+    // nDone of nTotal messages, and strText telling it with the time left once known.
+    void progressReported(qint64 nDone, qint64 nTotal, const QString& strText);
     void closingBox(const CMessageBoxRequest& request);
     void ended(const CConversionSettings& settings, const CConversionResult& result);
 
@@ -65,4 +69,7 @@ private:
     const std::stop_token m_stop;
     // The last counts the run logged; only the run's thread touches them.
     std::optional<CConversionLogEntry> m_RunCounts;
+    // When the writing began and when progress was last reported; the run's thread only.
+    std::chrono::steady_clock::time_point m_timeStarted;
+    std::optional<std::chrono::steady_clock::time_point> m_timeReported;
 };

@@ -12,6 +12,8 @@ QString CFileDialogService::AskSaveFileName(QWidget* pOwner, const CSaveFileRequ
     dialog.setNameFilter(request.Filter);
     dialog.setDefaultSuffix(request.DefaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (!request.SuggestedName.isEmpty())
+        dialog.selectFile(request.SuggestedName);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();

@@ -7,6 +7,7 @@
 struct CSaveFileRequest {
     QString Filter;         // one filter, e.g. "Text Files (*.TXT)"
     QString DefaultSuffix;  // added when the name the user typed has none
+    QString SuggestedName{};  // the name the dialog starts with; empty: none
 };
 
 struct COpenFileRequest {

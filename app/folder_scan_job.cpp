@@ -116,8 +116,7 @@ void CFolderScanJob::List(std::stop_token stop)
             emit logEntry(CLogEntry::Make(ELogEntryKind::FileNotRead, strLine));
             return true;
         }
-        CMessageRow row = MakeMessageRow(*m_params.TextStore, texts, message.Record, scan.GetNames()[message.Index],
-                                         options.Read);
+        CMessageRow row = MakeMessageRow(*m_params.TextStore, texts, message.Record, scan.GetNames()[message.Index]);
         row.RowId = n;
         row.SerialNo = n + 1;
         m_vRows.push_back(row);

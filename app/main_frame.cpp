@@ -414,6 +414,8 @@ void CMainFrame::OnCloseRequest()
         != EMessageResult::Yes)
         return;
     m_state.ClearWorkspace();
+    // The process ends without destructors.
+    m_state.RemoveOpenedCopies();
     ClearMessageList();
     SendLogLine(QStringLiteral("Application has been closed."));
     // Nothing runs after this point: whatever the settings hold must be on disk now.

@@ -3,6 +3,7 @@
 
 #include "main_frame.h"
 
+#include "attachment_commands.h"
 #include "output_wnd.h"
 
 #include "preview_job.h"
@@ -12,6 +13,13 @@
 void CMainFrame::InstallPreviewHandlers()
 {
     SetPreviewPageHandler([this](const QString& strPath) { m_pFileViewer->ShowPreviewFile(strPath); });
+    // A child of the panel: opens and saves the previewed message's attachments.
+    new CAttachmentCommands(m_pFileViewer, CAttachmentCommandHooks{
+        [this]() -> CFileDialogService& { return *m_pFileDialog; },
+        [this](const QString& strText, EMessageIcon eIcon) { ShowMessageBox(strText, eIcon); },
+        [this](const QUrl& url) { m_fnOpenUrl(url); },
+        [this] { return m_state.GetOpenedCopiesPath(); },
+        [this](const QString& strLine) { SendLogLine(strLine); }});
 }
 
 void CMainFrame::OnRowActivated(int nRowId)

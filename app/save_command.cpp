@@ -10,6 +10,7 @@
 #include "save_rec_data_dlg.h"
 #include "conversion_job.h"
 #include "log_list.h"
+#include "run_progress_display.h"
 
 #include "foldertree/folder_tree.h"
 #include "notes/conversion_run.h"
@@ -71,17 +72,26 @@ std::unique_ptr<CConversionJob> CMainFrame::CreateConversionJob(CConversionSetti
     connect(pJob.get(), &CConversionJob::logEntry, this, [this](const CLogEntry& entry) {
         RunOnWindowThread([&] { m_pLogList->GetLog().QueueEntry(entry); });
     }, Qt::DirectConnection);
-    connect(pJob.get(), &CConversionJob::progressShown, this, [this](bool bShow) {
+    auto pProgress = std::make_shared<CRunProgressDisplay>(ProgressBar(), m_pCaptionBar);
+    connect(pJob.get(), &CConversionJob::progressShown, this, [this, pProgress](bool bShow) {
         if (bShow) {
             SetProgressRange(0, 1000);
             SetProgressPos(0);
             ShowProgress(true);
             StartActivityTimer();
+            pProgress->Begin();
         } else {
             KillActivityTimer();
             ShowProgress(false);
+            pProgress->End();
         }
     });
+    // Once messages are counted the bar shows their share, not mere activity.
+    connect(pJob.get(), &CConversionJob::progressReported, this,
+            [this, pProgress](qint64 nDone, qint64 nTotal, const QString& strText) {
+                KillActivityTimer();
+                pProgress->Report(nDone, nTotal, strText);
+            });
     connect(pJob.get(), &CConversionJob::closingBox, this, [this](const CMessageBoxRequest& request) {
         // Every line logged so far is on screen before the box.
         RunOnWindowThread([this] { m_pLogList->GetLog().FlushQueuedEntries(); });

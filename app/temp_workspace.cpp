@@ -71,8 +71,28 @@ void CTempWorkspace::ClearLeftoverWorkspaces(const std::string& strBase)
     }
     const std::lock_guard<std::mutex> lock(m_mtxWorkspace);
     for (const std::string& strPath : vecLeftovers)
-        if (strPath != m_strPrivatePath)
+        if (strPath != m_strPrivatePath && WithTrailingSlash(strPath) != m_strOpenedCopiesPath)
             (void)RemoveFolderTree(strPath);
+}
+
+std::string CTempWorkspace::GetOpenedCopiesPath(const std::string& strBase)
+{
+    const std::lock_guard<std::mutex> lock(m_mtxWorkspace);
+    if (!m_strOpenedCopiesPath.empty() && MakePrivateFolder(m_strOpenedCopiesPath))
+        return m_strOpenedCopiesPath;
+    // A name of the leftovers' pattern: a run killed with copies open leaves them to
+    // the next start's clearing.
+    const std::string strFolder = MakeUniquePrivateFolder(WithTrailingSlash(strBase) + kFolderName + ".opened.");
+    m_strOpenedCopiesPath = strFolder.empty() ? std::string() : WithTrailingSlash(strFolder);
+    return m_strOpenedCopiesPath;
+}
+
+void CTempWorkspace::RemoveOpenedCopies()
+{
+    const std::lock_guard<std::mutex> lock(m_mtxWorkspace);
+    if (!m_strOpenedCopiesPath.empty())
+        (void)RemoveFolderTree(m_strOpenedCopiesPath);
+    m_strOpenedCopiesPath.clear();
 }
 
 void CTempWorkspace::DeleteFolderContents(const std::string& strFolder)

@@ -2,7 +2,8 @@
 // The temp workspace: the folder "OrvaneNSFRecTmpv1" under a base folder, in which
 // the preview writes its page files. The base is usually the system temp folder,
 // which every user shares, so the workspace is made private (mode 0700) and checked
-// before use, and clearing it never follows a symlink.
+// before use, and clearing it never follows a symlink. Beside it, a private folder
+// holds the attachment copies opened with the desktop's application.
 
 #include <mutex>
 #include <string>
@@ -29,6 +30,18 @@ public:
     // and anything that is not a real folder stay. For the start of the program.
     void ClearLeftoverWorkspaces(const std::string& strBase);
 
+    // The private folder for the attachment copies opened with the desktop's
+    // application, ending with "/": made beside the workspace of strBase (named
+    // kFolderName + ".opened." + random characters) at the first call, and the same
+    // one, wherever the base is then, until RemoveOpenedCopies. Clearing the
+    // workspace leaves it alone: an application may read its file long after the
+    // preview moved on. Empty when no folder could be made. Window's thread only.
+    [[nodiscard]] std::string GetOpenedCopiesPath(const std::string& strBase);
+
+    // Deletes the folder of opened copies with everything in it; the next
+    // GetOpenedCopiesPath makes a new one. For the end of the window.
+    void RemoveOpenedCopies();
+
     // Deletes every file and folder below strFolder (not strFolder itself). A
     // symlink is removed as an entry, never what it points to; strFolder itself must
     // be a real directory. Failures are ignored and the walk goes on.
@@ -39,4 +52,6 @@ private:
     // The private workspace used while the usual name is taken by something else.
     std::string m_strPrivateBase;
     std::string m_strPrivatePath;
+    // Empty until a copy is opened.
+    std::string m_strOpenedCopiesPath;
 };

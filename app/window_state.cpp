@@ -5,6 +5,11 @@
 
 CWindowState::CWindowState(QString strTempFolder) : m_strTempFolderPath(std::move(strTempFolder)) {}
 
+CWindowState::~CWindowState()
+{
+    RemoveOpenedCopies();
+}
+
 std::string CWindowState::GetWorkspaceBase() const
 {
     const QString strBase = m_strTempFolderPath.isEmpty() ? QDir::tempPath() : m_strTempFolderPath;
@@ -24,4 +29,14 @@ void CWindowState::ClearWorkspace()
 void CWindowState::ClearLeftoverWorkspaces()
 {
     m_workspace.ClearLeftoverWorkspaces(GetWorkspaceBase());
+}
+
+QString CWindowState::GetOpenedCopiesPath()
+{
+    return QFile::decodeName(QByteArray::fromStdString(m_workspace.GetOpenedCopiesPath(GetWorkspaceBase())));
+}
+
+void CWindowState::RemoveOpenedCopies()
+{
+    m_workspace.RemoveOpenedCopies();
 }

@@ -14,6 +14,8 @@ public:
     // strTempFolder is the folder the workspace is made under; empty means the
     // system temp folder.
     explicit CWindowState(QString strTempFolder = {});
+    // Removes the opened attachment copies: they are the window's, not the system's.
+    ~CWindowState();
     CWindowState(const CWindowState&) = delete;
     CWindowState& operator=(const CWindowState&) = delete;
 
@@ -37,6 +39,12 @@ public:
     // Empties and removes the workspace; failures are ignored. Window's thread
     // only, while no worker runs.
     void ClearWorkspace();
+    // The private folder for attachment copies opened with the desktop's
+    // application, ending with "/"; ClearWorkspace leaves it, RemoveOpenedCopies
+    // and the end of this state remove it. Empty when no folder could be made.
+    // Window's thread only.
+    [[nodiscard]] QString GetOpenedCopiesPath();
+    void RemoveOpenedCopies();
     // Removes what earlier killed runs of this user left beside the workspace.
     void ClearLeftoverWorkspaces();
 

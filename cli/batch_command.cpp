@@ -8,6 +8,7 @@
 #include "foldertree/folder_tree.h"
 #include "foldertree/message_scan.h"
 #include "notes/mail_converter.h"
+#include "notes/progress_text.h"
 #include "notes/target_database.h"
 #include "platform/file_descriptor.h"
 
@@ -357,6 +358,9 @@ public:
                 m_nMessagesDone += m_vecOutcomes[i].State == kStateConverted ? nMessages : 0;
             }
         }
+        // The pace of this run leaves out what an earlier one did, and the counting above.
+        m_nMessagesDoneAtStart = m_nMessagesDone;
+        m_started = std::chrono::steady_clock::now();
         std::error_code error;
         fs::create_directories(JoinFolderPath(m_strFolder, kLogFolder), error);
 
@@ -592,8 +596,10 @@ private:
         if (!m_bProgress)
             return;
         ClearProgress();
-        m_err << "Mailboxes " << m_nMailboxesDone << "/" << m_vecMailboxes.size() << ", messages "
-              << m_nMessagesDone << "/" << m_nMessagesTotal;
+        const CBatchProgress progress{m_nMailboxesDone, m_vecMailboxes.size(), m_nMessagesDone, m_nMessagesTotal,
+                                      m_nMessagesDoneAtStart};
+        m_err << FormatBatchProgressLine(
+            progress, std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count());
         m_err.flush();
         m_bProgressDrawn = true;
     }
@@ -620,6 +626,8 @@ private:
     size_t m_nMailboxesDone = 0;
     int64_t m_nMessagesDone = 0;
     int64_t m_nMessagesTotal = 0;
+    int64_t m_nMessagesDoneAtStart = 0;
+    std::chrono::steady_clock::time_point m_started;
 };
 
 int UsageError(std::ostream& err, std::string_view strReason)
@@ -628,6 +636,12 @@ int UsageError(std::ostream& err, std::string_view strReason)
 }
 
 } // namespace
+
+std::string FormatBatchProgressLine(const CBatchProgress& progress, double dSeconds)
+{
+    return "Mailboxes " + std::to_string(progress.MailboxesDone) + " of " + std::to_string(progress.Mailboxes) + ", "
+        + FormatRunProgress(progress.MessagesDone, progress.MessagesTotal, dSeconds, progress.MessagesDoneAtStart);
+}
 
 int RunBatchCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 {

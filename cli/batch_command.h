@@ -2,6 +2,8 @@
 // by child `convert` processes of this program, with a summary beside the manifest.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -18,3 +20,17 @@
 // program itself).
 [[nodiscard]] int RunBatchCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err,
                                   const std::string& strConvertProgram);
+
+// Where a batch run stands, for its progress line on a terminal.
+struct CBatchProgress {
+    size_t MailboxesDone = 0;  // converted by an earlier run included
+    size_t Mailboxes = 0;
+    int64_t MessagesDone = 0;
+    int64_t MessagesTotal = 0;
+    int64_t MessagesDoneAtStart = 0;  // those of the mailboxes an earlier run converted
+};
+
+// "Mailboxes 1 of 3, 12 of 40 messages, about 0:05 left": the messages in the words of
+// a single conversion's progress, the time left at the pace of the messages done in
+// the dSeconds this run has taken.
+[[nodiscard]] std::string FormatBatchProgressLine(const CBatchProgress& progress, double dSeconds);

@@ -9,6 +9,7 @@
 #include "notes/conversion_host.h"
 #include "notes/conversion_run.h"
 #include "notes/mail_converter.h"
+#include "notes/progress_text.h"
 #include "platform/utf_convert.h"
 
 #include <sys/stat.h>
@@ -171,25 +172,10 @@ std::optional<int> ParseArguments(std::span<const std::string> args, CConvertArg
 
 std::string FormatProgressLine(const CConversionProgress& progress, double dSeconds)
 {
-    const int64_t nTotal = std::max(progress.MessagesTotal, progress.MessagesDone);
-    std::string strLine = Utf16ToUtf8(EscapeLogText(progress.FolderName)) + ": " + std::to_string(progress.MessagesDone)
-        + "/" + std::to_string(nTotal) + " messages";
-    if (progress.MessagesDone > 0 && dSeconds >= 0) {
-        // the pace so far, taken for the rest
-        const auto nLeft = static_cast<int64_t>(dSeconds * static_cast<double>(nTotal - progress.MessagesDone)
-                                                / static_cast<double>(progress.MessagesDone) + 0.5);
-        char szLeft[48];
-        if (nLeft >= 3600)
-            std::snprintf(szLeft, sizeof szLeft, "%lld:%02lld:%02lld", static_cast<long long>(nLeft / 3600),
-                          static_cast<long long>(nLeft / 60 % 60), static_cast<long long>(nLeft % 60));
-        else
-            std::snprintf(szLeft, sizeof szLeft, "%lld:%02lld", static_cast<long long>(nLeft / 60),
-                          static_cast<long long>(nLeft % 60));
-        strLine += std::string(", ") + szLeft + " left";
-    }
-    return strLine + "; " + std::to_string(progress.Counts.nConverted) + " converted, "
-        + std::to_string(progress.Counts.nFailed) + " failed, " + std::to_string(progress.Counts.nUnreadable)
-        + " could not be read";
+    return Utf16ToUtf8(EscapeLogText(progress.FolderName)) + ": "
+        + FormatRunProgress(progress.MessagesDone, progress.MessagesTotal, dSeconds) + "; "
+        + std::to_string(progress.Counts.nConverted) + " converted, " + std::to_string(progress.Counts.nFailed)
+        + " failed, " + std::to_string(progress.Counts.nUnreadable) + " could not be read";
 }
 
 int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)

@@ -121,8 +121,10 @@ private:
     CBodyPieces WalkMultipart(const CMimeBody& part)
     {
         const auto& children = part.GetChildren();
-        if (children.empty() && part.GetContentLength() > 0)
-            AddAttachment(part, false);
+        if (children.empty() && part.GetContentLength() > 0) {
+            m_parts.HasAttachment = true;
+            AddAttachment(part);
+        }
         std::vector<std::optional<CBodyPiece>> plain;
         std::vector<std::optional<CBodyPiece>> html;
         plain.reserve(children.size());
@@ -140,12 +142,15 @@ private:
     CBodyPieces WalkLeaf(const CMimeBody& part)
     {
         const bool bAttachment = part.IsAttachment();
-        m_parts.HasAttachment = m_parts.HasAttachment || bAttachment;
-        if (!WantsPlain() && !WantsHtml() && !m_needs.Attachments)
-            return {};
-
         const bool bBodyText = IsBodyTextPart(part);
-        const EBodyTextKind kind = bBodyText ? GetDeclaredTextKind(part, m_options) : EBodyTextKind::None;
+        // Only a named body text part needs its declared type to tell whether it is
+        // kept as a file, when no text is asked for: the flag stays cheap for the list.
+        const bool bNeedsKind = bBodyText && (bAttachment || WantsPlain() || WantsHtml() || m_needs.Attachments);
+        const EBodyTextKind kind = bNeedsKind ? GetDeclaredTextKind(part, m_options) : EBodyTextKind::None;
+        const bool bKept = kind == EBodyTextKind::None && (bAttachment || !part.IsText());
+        // The flag marks what Save keeps as a file, and a named body text part as well.
+        m_parts.HasAttachment = m_parts.HasAttachment || bAttachment || bKept;
+
         CBodyPieces pieces;
         if (kind == EBodyTextKind::Plain && WantsPlain())
             pieces.Plain = CBodyPiece{GetBodyText(part, m_options), {}};
@@ -155,12 +160,12 @@ private:
             std::string strBytes = m_needs.HtmlBytes ? Utf16ToUtf8(strHtml) : std::string();
             pieces.Html = CBodyPiece{std::move(strHtml), std::move(strBytes)};
         }
-        else if (kind == EBodyTextKind::None && (bAttachment || !part.IsText()))
-            AddAttachment(part, bAttachment && !bBodyText);
+        else if (bKept)
+            AddAttachment(part);
         return pieces;
     }
 
-    void AddAttachment(const CMimeBody& part, bool bListed)
+    void AddAttachment(const CMimeBody& part)
     {
         if (!m_needs.Attachments)
             return;
@@ -170,7 +175,6 @@ private:
         attachment.MediaType = GetPartMediaTypeText(part);
         attachment.Bytes = part.GetContentView();
         attachment.ContentId = ReadContentId(part);
-        attachment.Listed = bListed;
         m_parts.Attachments.push_back(std::move(attachment));
     }
 

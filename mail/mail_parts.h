@@ -34,12 +34,13 @@ struct CMailAttachment {
     std::string_view MediaType;       // GetPartMediaTypeText
     std::string_view Bytes;           // the decoded content, inside the message
     std::string ContentId;            // Content-ID without its angle brackets; may be empty
-    bool Listed = false;              // a named part that is no body text: the preview lists it
 };
 
 // What one walk of a message's part tree gives.
 struct CMailParts {
-    bool HasAttachment = false;  // some leaf part IsAttachment (a named body text part too)
+    // Some part is kept as a file (Attachments holds it when asked for), or a body text
+    // part has a name: what the list marks is what Save stores.
+    bool HasAttachment = false;
     CMailBodies Bodies;          // the texts asked for, by the body rules below
     // The parts kept as files, in part order: every leaf part that gives no body text
     // and is an attachment (IsAttachment) or not text at all (pictures, forwarded and

@@ -51,7 +51,7 @@ struct CMailRecord {
     std::optional<std::u16string> MessageId;
     std::string Digest;
 
-    bool HasAttachment = false;                // some leaf part IsAttachment
+    bool HasAttachment = false;                // CMailParts::HasAttachment
     CMailBodies Bodies;                        // the body texts asked for
     std::vector<CMailAttachment> Attachments;  // when asked for; views into Message
     // False when memory ran out while the body texts or attachments were read: the

@@ -1,5 +1,6 @@
 #include "mail/mail_summary.h"
 
+#include "mail/attachment_naming.h"
 #include "mail/mail_parts.h"
 #include "mail/mail_record.h"
 #include "mime/mime_body.h"
@@ -35,15 +36,11 @@ CMailPreview BuildMailPreview(const CMailRecord& record)
     preview.PlainText = record.Bodies.PlainText;
     preview.HtmlText = record.Bodies.HtmlText;
     std::u16string names;
-    for (const CMailAttachment& attachment : record.Attachments) {
-        if (!attachment.Listed)
-            continue;
-        // a name is shown as far as its first U+0000
-        names.append(attachment.Name, 0, attachment.Name.find(u'\0'));
-        names += u',';
+    for (const std::u16string& strName : MakeAttachmentNames(record.Attachments)) {
+        if (!names.empty())
+            names += u',';
+        names += strName;
     }
-    while (!names.empty() && names.back() == u',')
-        names.pop_back();
     preview.AttachmentNames = std::move(names);
     return preview;
 }

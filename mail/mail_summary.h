@@ -14,7 +14,7 @@ struct CMailSummary {
     std::u16string ToText;       // To, unfolded and decoded; empty when absent
     std::u16string FromText;     // From, likewise
     std::u16string SubjectText;  // Subject, likewise
-    bool HasAttachment = false;  // some leaf part IsAttachment (a named body text part too)
+    bool HasAttachment = false;  // CMailParts::HasAttachment: Save stores a part as a file
     std::u16string DateText;     // Date as written (unfolded, decoded, not parsed)
     std::u16string FileName;     // left empty by BuildMailSummary; the caller sets it
 };
@@ -23,7 +23,7 @@ struct CMailSummary {
 struct CMailPreview {
     std::u16string PlainText;        // the record's body texts (ReadMailParts)
     std::u16string HtmlText;
-    std::u16string AttachmentNames;  // attachment names joined by ",", trailing commas removed
+    std::u16string AttachmentNames;  // MakeAttachmentNames: what Save stores, joined by ","
 };
 
 // What a record must hold for each view (BuildMailRecord).

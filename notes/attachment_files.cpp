@@ -1,7 +1,7 @@
 #include "notes/attachment_files.h"
 
 #include "mail/attachment_names.h"
-#include "notes/attachment_naming.h"
+#include "mail/attachment_naming.h"
 #include "platform/ascii_case.h"
 #include "platform/file_descriptor.h"
 #include "platform/private_folder.h"
@@ -156,12 +156,12 @@ size_t Utf8PrefixLength(std::string_view text, size_t nBytes)
 
 std::vector<CStoredAttachment> ListStoredAttachments(const CMailRecord& record)
 {
+    std::vector<std::u16string> vecNames = MakeAttachmentNames(record.Attachments);
     std::vector<CStoredAttachment> vecStored;
     vecStored.reserve(record.Attachments.size());
-    int64_t nNumber = 0;
-    for (const CMailAttachment& attachment : record.Attachments) {
-        vecStored.push_back(CStoredAttachment{MakeAttachmentName(attachment.Name, attachment.MediaType, ++nNumber),
-                                              attachment.MediaType, attachment.Bytes});
+    for (size_t i = 0; i < record.Attachments.size(); ++i) {
+        const CMailAttachment& attachment = record.Attachments[i];
+        vecStored.push_back(CStoredAttachment{std::move(vecNames[i]), attachment.MediaType, attachment.Bytes});
     }
     return vecStored;
 }

@@ -4,7 +4,7 @@
 #include <new>
 #include <optional>
 
-#include "notes/attachment_naming.h"
+#include "mail/attachment_naming.h"
 #include "mail/html_to_text.h"
 #include "mail/mail_parts.h"
 #include "mail/mail_record.h"
@@ -130,9 +130,10 @@ void BuildDocument(const CMailRecord& record, bool bBodyAsHtml, CDocumentBuilder
     if (record.Date)
         builder.AddDatetime("PostedDate", BuildPostedDate(record.PostedDate));
 
-    int64_t nNumber = 0;
-    for (const CMailAttachment& attachment : record.Attachments) {
-        builder.AddAttachment(MakeAttachmentName(attachment.Name, attachment.MediaType, ++nNumber), attachment.Bytes,
+    std::vector<std::u16string> vecNames = MakeAttachmentNames(record.Attachments);
+    for (size_t i = 0; i < record.Attachments.size(); ++i) {
+        const CMailAttachment& attachment = record.Attachments[i];
+        builder.AddAttachment(std::move(vecNames[i]), attachment.Bytes,
                               attachment.Part ? GetPartBareMediaType(*attachment.Part) : std::string(),
                               attachment.ContentId);
     }

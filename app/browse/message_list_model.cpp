@@ -13,15 +13,6 @@ namespace {
 
 const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subject", "Date/Time"};
 
-// True when Save keeps some part of the record's message as a file: a part without a
-// name (a picture, a forwarded message, bytes of no known type) is stored too, so the
-// mark must not depend on a name. The part tree of a row's record is loaded without
-// contents, which is all the rule reads.
-bool StoresAttachment(const CMailRecord& record, const CMailReadOptions& options)
-{
-    return record.Message != nullptr && !CollectAttachmentParts(*record.Message, options).empty();
-}
-
 }  // namespace
 
 CMailRecordNeeds GetMessageRowNeeds()
@@ -32,7 +23,7 @@ CMailRecordNeeds GetMessageRowNeeds()
 }
 
 CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailRecord& record,
-                           std::string_view fileName, const CMailReadOptions& options)
+                           std::string_view fileName)
 {
     const CMailSummary summary = BuildMailSummary(record);
     CMessageRow row;
@@ -40,7 +31,7 @@ CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter&
     row.FromText = store.Keep(writer, summary.FromText);
     row.SubjectText = store.Keep(writer, summary.SubjectText);
     row.DateText = store.Keep(writer, summary.DateText);
-    row.HasAttachment = summary.HasAttachment || StoresAttachment(record, options);
+    row.HasAttachment = summary.HasAttachment;
     row.FileName = store.Keep(writer, fileName);
     if (record.PostedDate)
         row.DateInstant = record.PostedDate->UtcSeconds;

@@ -42,12 +42,11 @@ struct CMessageRow {
 // header's instant.
 [[nodiscard]] CMailRecordNeeds GetMessageRowNeeds();
 
-// The row of a record read with GetMessageRowNeeds (and options), its texts kept in
+// The row of a record read with GetMessageRowNeeds, its texts kept in
 // store through writer; its date's instant is the record's PostedDate. A worker makes
 // it, not the window.
 [[nodiscard]] CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer,
-                                         const CMailRecord& record, std::string_view fileName,
-                                         const CMailReadOptions& options = {});
+                                         const CMailRecord& record, std::string_view fileName);
 
 class CMessageListModel : public QAbstractTableModel {
     Q_OBJECT

@@ -3,8 +3,10 @@
 #include "file_icons.h"
 #include "orvane_web_browser.h"
 #include "preview_worker.h"
+#include "preview_attachments.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 
 #include <algorithm>
@@ -49,7 +51,7 @@ CAttachmentListCtrl::CAttachmentListCtrl(QWidget* pParent) : QListWidget(pParent
     setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setContextMenuPolicy(Qt::NoContextMenu);
+    setContextMenuPolicy(Qt::CustomContextMenu);
     const int nIcon = CUseShGetFileInfo::GetIconPixelSize(CUseShGetFileInfo::EIconSize::Small);
     setIconSize(QSize(nIcon, nIcon));
 }
@@ -69,6 +71,12 @@ COrvaneStaticViewer::COrvaneStaticViewer(QWidget* pParent) : QWidget(pParent)
 
     m_pAttachmentList = new CAttachmentListCtrl(this);
     m_pAttachmentList->hide();
+    // Activated is a double-click, or Enter on the current item (a single click
+    // where the desktop's style says so).
+    connect(m_pAttachmentList, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* pItem) { emit attachmentOpenRequested(m_pAttachmentList->row(pItem)); });
+    connect(m_pAttachmentList, &QWidget::customContextMenuRequested, this,
+            &COrvaneStaticViewer::OnAttachmentMenuRequested);
     m_pBrowser = new COrvaneWebBrowser(this);
     PlaceChildren();
 }
@@ -82,6 +90,7 @@ void COrvaneStaticViewer::ResetPreview()
     m_strDate.clear();
     m_pAttachmentList->show();
     m_pAttachmentList->clear();
+    m_pAttachments.reset();
     // The header layout takes effect at once, not only at the next resize.
     PlaceChildren();
     update();
@@ -110,6 +119,40 @@ void COrvaneStaticViewer::AddAttachment(const QString& strName)
                                       strName);
     pItem->setData(Qt::UserRole, nIndex);
     m_pAttachmentList->addItem(pItem);
+}
+
+void COrvaneStaticViewer::ShowAttachments(std::shared_ptr<const CPreviewAttachments> pAttachments)
+{
+    m_pAttachments = std::move(pAttachments);
+    if (!m_pAttachments)
+        return;
+    for (const CStoredAttachment& attachment : m_pAttachments->GetItems())
+        AddAttachment(QString::fromStdU16String(attachment.Name));
+}
+
+std::unique_ptr<QMenu> COrvaneStaticViewer::CreateAttachmentMenu(int nIndex)
+{
+    auto pMenu = std::make_unique<QMenu>(this);
+    pMenu->setObjectName(QStringLiteral("AttachmentMenu"));
+    const int nCount = m_pAttachments ? static_cast<int>(m_pAttachments->GetItems().size()) : 0;
+    QAction* pSave = pMenu->addAction(QStringLiteral("Save As\u2026"));
+    pSave->setObjectName(QStringLiteral("SaveAttachmentAs"));
+    pSave->setEnabled(nIndex >= 0 && nIndex < nCount);
+    connect(pSave, &QAction::triggered, this, [this, nIndex] { emit attachmentSaveRequested(nIndex); });
+    QAction* pSaveAll = pMenu->addAction(QStringLiteral("Save All Attachments\u2026"));
+    pSaveAll->setObjectName(QStringLiteral("SaveAllAttachments"));
+    pSaveAll->setEnabled(nCount > 0);
+    connect(pSaveAll, &QAction::triggered, this, [this] { emit allAttachmentsSaveRequested(); });
+    return pMenu;
+}
+
+void COrvaneStaticViewer::OnAttachmentMenuRequested(const QPoint& pos)
+{
+    QListWidgetItem* pItem = m_pAttachmentList->itemAt(pos);
+    if (pItem)
+        m_pAttachmentList->setCurrentItem(pItem);
+    const std::unique_ptr<QMenu> pMenu = CreateAttachmentMenu(pItem ? m_pAttachmentList->row(pItem) : -1);
+    pMenu->exec(m_pAttachmentList->viewport()->mapToGlobal(pos));
 }
 
 void COrvaneStaticViewer::resizeEvent(QResizeEvent* pEvent)
@@ -201,6 +244,5 @@ void COrvaneStaticViewer::ShowPreparedPreview(const CPreviewRequest& request, co
     m_pBrowser->ShowPreparedPage(prepared.PagePath, prepared.Document);
     update();
     SetHeaderTexts(request.SubjectText, request.FromText, request.ToText, request.DateText);
-    for (const QString& strName : prepared.AttachmentNames)
-        AddAttachment(strName);
+    ShowAttachments(prepared.Attachments);
 }

@@ -9,12 +9,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class COrvaneWebBrowser;
+class CPreviewAttachments;
 struct CPreparedPreview;
 struct CPreviewRequest;
+class QMenu;
 
-// The attachment names, small icons in columns; no context menu, and double-
-// clicking a name does nothing.
+// The attachment names, small icons in columns. Activating a name (double-click or
+// Enter) and its context menu are handled by the panel.
 class CAttachmentListCtrl : public QListWidget {
     Q_OBJECT
 public:
@@ -54,8 +58,16 @@ public:
     // Appends an item with strName and the desktop's icon for it.
     void AddAttachment(const QString& strName);
     // A finished preview of the message of request: its page in the browser, the
-    // row's header texts and the attachments' names, served from memory.
+    // row's header texts and the attachments, served from memory.
     void ShowPreparedPreview(const CPreviewRequest& request, const CPreparedPreview& prepared);
+    // Lists the attachments (an item each, in order) and keeps them for opening and
+    // saving until the next reset. Null lists nothing.
+    void ShowAttachments(std::shared_ptr<const CPreviewAttachments> pAttachments);
+    // What ShowAttachments was given since the last reset; null when nothing.
+    [[nodiscard]] const std::shared_ptr<const CPreviewAttachments>& GetAttachments() const { return m_pAttachments; }
+    // The context menu of the attachment at nIndex (-1: below the items): "Save As…"
+    // for that item, "Save All Attachments…" while there are any. The caller owns it.
+    [[nodiscard]] std::unique_ptr<QMenu> CreateAttachmentMenu(int nIndex);
 
     [[nodiscard]] bool IsBrowserOnly() const { return m_bBrowserOnly; }
     [[nodiscard]] const QString& GetSubject() const { return m_strSubject; }
@@ -68,12 +80,20 @@ public:
     // The strip's drawing area: the panel narrowed by 6 pixels at each side.
     [[nodiscard]] QRect HeaderArea() const;
 
+signals:
+    // The user asked for the attachment at nIndex (of GetAttachments) to be opened,
+    // or saved; or for all of them to be saved.
+    void attachmentOpenRequested(int nIndex);
+    void attachmentSaveRequested(int nIndex);
+    void allAttachmentsSaveRequested();
+
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     void PlaceChildren();
+    void OnAttachmentMenuRequested(const QPoint& pos);
 
     QString m_strSubject;
     QString m_strFrom;
@@ -83,5 +103,6 @@ private:
     QFont m_fontNormal;
     CAttachmentListCtrl* m_pAttachmentList = nullptr;
     COrvaneWebBrowser* m_pBrowser = nullptr;
+    std::shared_ptr<const CPreviewAttachments> m_pAttachments;
     bool m_bBrowserOnly = true;
 };

@@ -5,9 +5,8 @@
 #include "mail/eml_file.h"
 #include "mail/mail_record.h"
 #include "mail/mail_summary.h"
-#include "notes/attachment_naming.h"
 
-#include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -19,14 +18,11 @@ bool IsPlainFileName(const std::string& strName)
 
 }  // namespace
 
-QStringList ListStoredAttachmentNames(const CMailRecord& record)
+QStringList ListStoredAttachmentNames(const std::vector<CStoredAttachment>& vecAttachments)
 {
     QStringList names;
-    std::int64_t nNumber = 0;
-    for (const CMailAttachment& attachment : record.Attachments) {
-        const std::u16string strName = MakeAttachmentName(attachment.Name, attachment.MediaType, ++nNumber);
-        names.push_back(QString::fromStdU16String(strName));
-    }
+    for (const CStoredAttachment& attachment : vecAttachments)
+        names.push_back(QString::fromStdU16String(attachment.Name));
     return names;
 }
 
@@ -46,12 +42,15 @@ CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& s
 
     const CMailReadOptions options = MakeMailReadOptionsFromEnvironment();
     // One parse gives the attachments, the body texts and the parts "cid:" names.
-    const CMailRecord record =
+    CMailRecord record =
         BuildMailRecord({buffer.Data.get(), static_cast<std::size_t>(buffer.Length)}, GetPreviewNeeds(), options);
-    prepared.AttachmentNames = ListStoredAttachmentNames(record);
     // The buffer holds a NUL after the message: the copy takes it too.
     const QByteArray copy = QByteArray::fromRawData(buffer.Data.get(), static_cast<qsizetype>(buffer.Length + 1));
     prepared.PagePath = WriteWorkspaceFile(strWorkspace, QStringLiteral(".mht"), copy);
     prepared.Document = std::make_shared<const CPreviewDocument>(BuildMessageDocument(*record.Message, record.Bodies));
+    // The record moves with its message, so the attachments' views stay valid.
+    auto pAttachments = std::make_shared<const CPreviewAttachments>(std::move(record));
+    prepared.AttachmentNames = ListStoredAttachmentNames(pAttachments->GetItems());
+    prepared.Attachments = std::move(pAttachments);
     return prepared;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "preview_attachments.h"
 #include "preview_document.h"
 
 #include <memory>
@@ -29,6 +30,9 @@ struct CPreparedPreview {
     bool Read = false;            // the message file could be read; else nothing is shown
     QString PagePath;             // its copy in the workspace; empty when none could be made
     QStringList AttachmentNames;  // what Save stores of the message, by the names it stores them under
+    // The same attachments with their stored bytes, for opening and saving; null when
+    // the message was not read.
+    std::shared_ptr<const CPreviewAttachments> Attachments;
     // What the browser shows for the copy, made here rather than on the window's thread.
     std::shared_ptr<const CPreviewDocument> Document;
 };
@@ -40,6 +44,6 @@ struct CMailRecord;
 // strWorkspace. A FileName holding "/" or naming "." or ".." is not read.
 [[nodiscard]] CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& strWorkspace);
 
-// The parts Save keeps as files, in part order, each under the name Save gives it
-// (a part without a usable name as "attachment-N" with its type's extension).
-[[nodiscard]] QStringList ListStoredAttachmentNames(const CMailRecord& record);
+// The names of attachments, in order (ListStoredAttachments names them as Save does:
+// a part without a usable name as "attachment-N" with its type's extension).
+[[nodiscard]] QStringList ListStoredAttachmentNames(const std::vector<CStoredAttachment>& vecAttachments);

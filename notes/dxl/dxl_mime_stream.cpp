@@ -1,6 +1,6 @@
 #include "notes/dxl/dxl_mime_stream.h"
 
-#include "notes/attachment_naming.h"
+#include "mail/attachment_naming.h"
 #include "mail/html_charset.h"
 #include "notes/dxl/dxl_xml.h"
 #include "mime/mime_char.h"

@@ -3,10 +3,10 @@
 // existing database, Stop a larger run, and Export the message list. The databases
 // are read back through the store's read interface.
 
+#include "caption_bar.h"
 #include "database_failure_text.h"
 #include "file_view.h"
 #include "html_report_grid.h"
-#include "log_list.h"
 #include "main_frame.h"
 #include "orvane_tarnwick_view.h"
 #include "orvane_grid_ctrl.h"
@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -125,6 +126,7 @@ private slots:
     void databaseFailureInPlainWords_data();
     void databaseFailureInPlainWords();
     void progressShowsTheMovingBar();
+    void saveTellsMessagesDoneOfTotal();
     void stopEndsTheRunWithEverythingLoggedSaved();
     void runWithAnUnreadableFileSaysSo();
     void stopBeforeTheDatabaseIsOpenMakesNothing();
@@ -141,7 +143,6 @@ private:
     void Save(const std::function<void(COrvaneSaveRecDataDlg&)>& fnAnswer);
     void WaitForWorkers();
     void ListFolder(const QString& strRelative);
-    [[nodiscard]] QStringList LogLines(int nFrom = 0) const;
     void Click(int nCommand) { m_pFrame->GetRibbonBar()->FindButton(nCommand)->click(); }
 
     std::optional<QTemporaryDir> m_Folder;
@@ -240,15 +241,6 @@ void TestConversion::ListFolder(const QString& strRelative)
     m_pFrame->DrainMessages();
 }
 
-QStringList TestConversion::LogLines(int nFrom) const
-{
-    QStringList lines;
-    const std::vector<QString> all = m_pFrame->GetOutputWnd()->GetLogList()->GetLog().GetLines();
-    for (std::size_t n = static_cast<std::size_t>(nFrom); n < all.size(); ++n)
-        lines.push_back(all[n]);
-    return lines;
-}
-
 void TestConversion::saveIsRefusedWithoutFoldersOrChecks_data()
 {
     QTest::addColumn<bool>("bOpen");
@@ -280,14 +272,14 @@ void TestConversion::cancelledDialogStartsNothing()
     MakeTree();
     Open(m_strSource);
     Check(QStringLiteral("Sent"));
-    const int nLines = static_cast<int>(LogLines().size());
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
     bool bShown = false;
     Save([&](COrvaneSaveRecDataDlg& dialog) {
         bShown = true;
         dialog.GetCancelButton()->click();
     });
     QVERIFY(bShown);
-    QVERIFY(LogLines(nLines).isEmpty());
+    QVERIFY(LogLines(*m_pFrame, nLines).isEmpty());
     QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
     QVERIFY(QDir(m_strOut).isEmpty());
 }
@@ -299,7 +291,7 @@ void TestConversion::saveIntoNewThenExistingDatabase()
     Check(QStringLiteral("Inbox"));
     Check(QStringLiteral("Sent"));
     m_Boxes.m_Shown.clear();
-    int nLines = static_cast<int>(LogLines().size());
+    int nLines = static_cast<int>(LogLines(*m_pFrame).size());
 
     m_Dialogs.m_FolderAnswers = {m_strOut};
     Save([&](COrvaneSaveRecDataDlg& dialog) {
@@ -328,7 +320,7 @@ void TestConversion::saveIntoNewThenExistingDatabase()
         QStringLiteral("Converted 4 messages, 0 failed, 0 could not be read."),
         QStringLiteral("Saving process completed, destination folder path is: ") + strRunFolder,
     };
-    QCOMPARE(LogLines(nLines), expected);
+    QCOMPARE(LogLines(*m_pFrame, nLines), expected);
     const auto it = std::find_if(m_Boxes.m_Shown.begin(), m_Boxes.m_Shown.end(),
                                  [](const CShownMessageBox& box) { return box.request.Text == kStrSaveCompleted; });
     QCOMPARE(it->request.Caption, kStrMessageCaption);
@@ -345,7 +337,7 @@ void TestConversion::saveIntoNewThenExistingDatabase()
     QCOMPARE(first.nDocuments, std::size_t(4));
 
     // Again, into that database: the same folders get their documents once more.
-    nLines = static_cast<int>(LogLines().size());
+    nLines = static_cast<int>(LogLines(*m_pFrame).size());
     m_Dialogs.m_strAnswer = strDatabase;
     Save([&](COrvaneSaveRecDataDlg& dialog) {
         dialog.GetExistingNsfRadio()->click();
@@ -355,7 +347,7 @@ void TestConversion::saveIntoNewThenExistingDatabase()
         dialog.GetOkButton()->click();
     });
     QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 2);
-    const QStringList again = LogLines(nLines);
+    const QStringList again = LogLines(*m_pFrame, nLines);
     QCOMPARE(again.first(), QStringLiteral("Opening existing NSF Database."));
     QCOMPARE(again.last(), QStringLiteral("Saving process completed, destination folder path is: ") + strDatabase);
     QCOMPARE(m_pFrame->GetState().GetOutputOptions().DestinationPath, strDatabase);
@@ -374,7 +366,7 @@ void TestConversion::databaseNotCreatedSaysWhy()
     const QString strNotADatabase = m_strOut + QStringLiteral("/notes.nsf");
     QVERIFY(WriteTestFile(strNotADatabase, "not a database"));
     m_Boxes.m_Shown.clear();
-    const int nLines = static_cast<int>(LogLines().size());
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
     m_Dialogs.m_strAnswer = strNotADatabase;
     Save([&](COrvaneSaveRecDataDlg& dialog) {
         dialog.GetExistingNsfRadio()->click();
@@ -384,7 +376,7 @@ void TestConversion::databaseNotCreatedSaysWhy()
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
     QCOMPARE(m_Boxes.m_Shown[0].request.Caption, QStringLiteral("Orvane EML to NSF Converter"));
     QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::None);
-    const QStringList lines = LogLines(nLines);
+    const QStringList lines = LogLines(*m_pFrame, nLines);
     // The box comes after the log's lines and carries the reason the log gives.
     const QString strReason = lines.value(2).mid(QStringLiteral("The database could not be created or opened: ").size());
     // The store's words stay in the log; the box says plainly what is wrong.
@@ -462,6 +454,43 @@ void TestConversion::progressShowsTheMovingBar()
     QCOMPARE(pBar->value(), nStopped);
 }
 
+// Once messages are done the bar shows their share with its text, and the caption
+// the same; both return to what they showed when the run ends.
+void TestConversion::saveTellsMessagesDoneOfTotal()
+{
+    MakeTree();
+    Open(m_strSource);
+    Check(QStringLiteral("Inbox"));
+    Check(QStringLiteral("Sent"));
+    QProgressBar* pBar = m_pFrame->GetStatusBar()->GetProgressBar();
+    const QString strCaption = m_pFrame->GetCaptionBar()->GetText();
+    const QString strFormat = pBar->format();
+    QStringList barTexts;
+    QStringList captions;
+    const QMetaObject::Connection watch = connect(pBar, &QProgressBar::valueChanged, this, [&] {
+        if (pBar->isTextVisible() && !barTexts.contains(pBar->text())) {
+            barTexts.push_back(pBar->text());
+            captions.push_back(m_pFrame->GetCaptionBar()->GetText());
+        }
+    });
+    m_Dialogs.m_FolderAnswers = {m_strOut};
+    Save([&](COrvaneSaveRecDataDlg& dialog) {
+        dialog.GetBrowseDestinationButton()->click();
+        dialog.GetOkButton()->click();
+    });
+    disconnect(watch);
+    QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 1);
+    // The first message and the last are always reported.
+    QVERIFY2(barTexts.size() >= 2, qPrintable(barTexts.join(u'|')));
+    QVERIFY2(QRegularExpression(QStringLiteral("^1 of 4 messages, about \\d+:\\d\\d left$")).match(barTexts.front()).hasMatch(),
+             qPrintable(barTexts.front()));
+    QCOMPARE(barTexts.back(), QStringLiteral("4 of 4 messages, about 0:00 left"));
+    QCOMPARE(captions, barTexts);
+    QCOMPARE(pBar->value(), 1000);
+    QCOMPARE(pBar->format(), strFormat);
+    QCOMPARE(m_pFrame->GetCaptionBar()->GetText(), strCaption);
+}
+
 void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
 {
     constexpr int kMessages = 600;
@@ -471,9 +500,9 @@ void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
                                               "Tue, 05 Mar 2024 09:07:03 +0000")));
     Open(m_strSource);
     Check(QStringLiteral("Big"));
-    const int nLines = static_cast<int>(LogLines().size());
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
     const auto savedLines = [&] {
-        return static_cast<int>(LogLines(nLines).filter(QStringLiteral(" is saving....")).size());
+        return static_cast<int>(LogLines(*m_pFrame, nLines).filter(QStringLiteral(" is saving....")).size());
     };
 
     // When the stopped run says it has completed, its worker is still alive: every
@@ -498,7 +527,7 @@ void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
     WaitForWorkers();
 
     QCOMPARE(nRefusedWhileFinishing, 3);
-    const QStringList lines = LogLines(nLines);
+    const QStringList lines = LogLines(*m_pFrame, nLines);
     const int nSaved = savedLines();
     QVERIFY2(nSaved < kMessages, "the run ended before its end");
     QCOMPARE(lines[lines.size() - 2], QStringLiteral("Converted %1 messages, 0 failed, 0 could not be read.").arg(nSaved));
@@ -552,13 +581,13 @@ void TestConversion::stopBeforeTheDatabaseIsOpenMakesNothing()
     Open(m_strSource);
     Check(QStringLiteral("Sent"));
     m_Boxes.m_Shown.clear();
-    const int nLines = static_cast<int>(LogLines().size());
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
     // The flag already cleared when the run starts: a Stop confirmed before it got going.
     m_pFrame->GetRunGuard().SetProcessRunning(0);
     CConversionSettings settings;
     settings.DestinationPath = QFile::encodeName(m_strOut).toStdString();
     m_pFrame->ConversionWorker(settings);
-    QCOMPARE(LogLines(nLines), QStringList{kStrSaveStoppedBeforeStart});
+    QCOMPARE(LogLines(*m_pFrame, nLines), QStringList{kStrSaveStoppedBeforeStart});
     QCOMPARE(m_Boxes.Count(kStrSaveStoppedBeforeStart), 1);
     QVERIFY(QDir(m_strOut).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
@@ -642,14 +671,14 @@ void TestConversion::exportRefusals()
         ListFolder(QStringLiteral("Inbox"));
     m_Boxes.m_Shown.clear();
     m_Dialogs.m_strAnswer = strAnswer;
-    const int nLines = static_cast<int>(LogLines().size());
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
     Click(ID_RIBBON_EXPORT);
     QCOMPARE(m_Boxes.m_Shown.size(), std::size_t(1));
     QCOMPARE(m_Boxes.m_Shown[0].request.Text, strMessage);
     QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
     QVERIFY(m_Opened.isEmpty());
     // A file that could not be written says why in the log.
-    QCOMPARE(LogLines(nLines).size(), strMessage == kStrHtmlReportFailed ? 1 : 0);
+    QCOMPARE(LogLines(*m_pFrame, nLines).size(), strMessage == kStrHtmlReportFailed ? 1 : 0);
 }
 
 ORVANE_APP_TEST_MAIN(TestConversion)

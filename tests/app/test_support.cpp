@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include "log_list.h"
+#include "main_frame.h"
+#include "output_wnd.h"
 #include "orvane_tarnwick_app.h"
 
 #include <QDesktopServices>
@@ -102,6 +105,15 @@ CUrlRecorder::~CUrlRecorder()
 {
     for (const char* pScheme : kUrlSchemes)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(pScheme));
+}
+
+QStringList LogLines(const CMainFrame& frame, int nFrom)
+{
+    QStringList lines;
+    const std::vector<QString> all = frame.GetOutputWnd()->GetLogList()->GetLog().GetLines();
+    for (std::size_t n = static_cast<std::size_t>(nFrom); n < all.size(); ++n)
+        lines.push_back(all[n]);
+    return lines;
 }
 
 int RunAppTest(QObject& test, int argc, char** argv)

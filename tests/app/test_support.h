@@ -8,6 +8,7 @@
 #include "test_files.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
@@ -61,6 +62,11 @@ public:
 public slots:
     void Open(const QUrl& url) { m_Opened.push_back(url); }
 };
+
+class CMainFrame;
+
+// The lines frame's log got from line nFrom on.
+[[nodiscard]] QStringList LogLines(const CMainFrame& frame, int nFrom = 0);
 
 int RunAppTest(QObject& test, int argc, char** argv);
 

@@ -53,6 +53,7 @@ private slots:
     void plantedNameGivesAPrivateWorkspaceBeside_data();
     void plantedNameGivesAPrivateWorkspaceBeside();
     void leftoverPrivateWorkspacesOfMineAreCleared();
+    void openedCopiesStayUntilRemovedOrTheNextStart();
 };
 
 void TestWorkspace::isTheNamedFolderUnderTheBase_data()
@@ -202,6 +203,32 @@ void TestWorkspace::leftoverPrivateWorkspacesOfMineAreCleared()
     QVERIFY(QFileInfo(strLink).isSymLink());
     QVERIFY(QFileInfo(victim.filePath(QStringLiteral("keep.txt"))).isFile());
     QVERIFY(QFileInfo(strOther + QStringLiteral("/keep.txt")).isFile());
+}
+
+// Clearing the workspace (each preview does) leaves the opened copies; a run killed
+// with copies open leaves them to the next start's clearing of leftovers.
+void TestWorkspace::openedCopiesStayUntilRemovedOrTheNextStart()
+{
+    const QTemporaryDir base;
+    CTempWorkspace killed;
+    const QString strOpened = FromNative(killed.GetOpenedCopiesPath(Native(base.path())));
+    QVERIFY(strOpened.endsWith(QLatin1Char('/')));
+    QVERIFY(IsPrivateFolderOfMine(strOpened));
+    QCOMPARE(FromNative(killed.GetOpenedCopiesPath(Native(base.path()))), strOpened);
+    WriteFile(strOpened + QStringLiteral("a.pdf"));
+    killed.ClearWorkspace(Native(base.path()));
+    killed.ClearLeftoverWorkspaces(Native(base.path()));
+    QVERIFY(QFileInfo(strOpened + QStringLiteral("a.pdf")).isFile());
+
+    CTempWorkspace next;
+    next.ClearLeftoverWorkspaces(Native(base.path()));
+    QVERIFY(!QFileInfo::exists(strOpened));
+
+    const QString strNew = FromNative(next.GetOpenedCopiesPath(Native(base.path())));
+    QVERIFY(!strNew.isEmpty());
+    WriteFile(strNew + QStringLiteral("b.pdf"));
+    next.RemoveOpenedCopies();
+    QVERIFY(!QFileInfo::exists(strNew));
 }
 
 QTEST_GUILESS_MAIN(TestWorkspace)

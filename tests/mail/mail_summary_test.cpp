@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"rfc2231_names", "attachment-name-rfc2231.eml", "", "", "RFC 2231 names", "",
                     true, "", "", "\u20AC.pdf,\u041F\u0440\u0438.txt"},
         FixtureCase{"text_attachments_do_not_replace_body", "text-attachment-after-body.eml", "",
-                    "", "weekly figures", "", true, "Figures attached.", "", "figures.csv"},
+                    "", "weekly figures", "", true, "Figures attached.", "", "figures.csv,attachment-2.ics"},
         FixtureCase{"declared_type_case_ignored", "declared-type-upper-case.eml", "", "",
                     "old mailer", "", false, "plain in capitals", "<p>html in capitals</p>", ""},
         FixtureCase{"footer_part_joined", "mailing-list-footer-part.eml", "", "", "list post", "",
@@ -101,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "you@example.com", "old@example.com", "plain old mail",
                     "Tue, 2 Jan 2001 09:00:00 -0500", false,
                     "Just text, no MIME headers at all.\r\n", "", ""},
-        FixtureCase{"attached_message_without_name_is_no_attachment",
-                    "message-rfc822-without-name.eml", "", "", "forwarded", "", false,
-                    "see below", "", ""},
+        FixtureCase{"attached_message_without_name_is_stored",
+                    "message-rfc822-without-name.eml", "", "", "forwarded", "", true,
+                    "see below", "", "attachment-1.eml"},
         FixtureCase{"digest_parts_without_header_are_messages",
-                    "digest-parts-without-header-are-messages.eml", "", "", "digest of two", "", false,
-                    "intro\r\n\r\nnested text", "", ""},
+                    "digest-parts-without-header-are-messages.eml", "", "", "digest of two", "", true,
+                    "intro\r\n\r\nnested text", "", "attachment-1.eml"},
         FixtureCase{"blank_alternative_hides_no_text", "alternative-blank-last-part.eml", "", "",
                     "blank last alternative", "", false, "one", "", ""},
         FixtureCase{"charset_label_korean_is_cp949", "body-charset-label-korean.eml", "", "",
@@ -168,8 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "", false, "", "<p>\u00E4</p>", ""},
         MessageCase{"other_text_type_ignored", "Content-Type: text/enriched\r\n\r\n<b>x</b>", "",
                     false, "", "", ""},
-        MessageCase{"empty_content_type_is_no_plain_text", "Content-Type:\r\n\r\nbody", "", false,
-                    "", "", ""},
+        // not text, so Save stores it as a file
+        MessageCase{"empty_content_type_is_no_plain_text", "Content-Type:\r\n\r\nbody", "", true,
+                    "", "", "attachment-1.txt"},
         MessageCase{"body_cut_at_nul", std::string("Content-Type: text/plain\r\n\r\nab\0cd", 32), "",
                     false, "ab", "", ""},
         MessageCase{"unparsable_header_gives_empty_records", "Subject: never ends", "", false, "",
@@ -186,11 +187,56 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"typed_digest_part_keeps_its_type",
                     "Content-Type: multipart/digest; boundary=d\r\n\r\n--d\r\nContent-Type: text/plain\r\n\r\n"
                     "typed\r\n--d\r\n\r\nSubject: inner\r\n\r\nembedded\r\n--d--\r\n",
-                    "", false, "typed", "", ""},
+                    "", true, "typed", "", "attachment-1.eml"},
+        // the names listed are the ones Save stores: made safe as file names
+        MessageCase{"attachment_names_as_stored",
+                    "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                    "Content-Type: application/pdf; name=\"a:b?.pdf\"\r\n\r\nx\r\n--b\r\n"
+                    "Content-Type: application/pdf; name*=utf-8''c%00d.pdf\r\n\r\nx\r\n--b\r\n"
+                    "Content-Type: image/png; name=\"...\"\r\n\r\nx\r\n--b--\r\n",
+                    "", true, "", "", "a b .pdf,c\u2400d.pdf,attachment-3.png"},
         MessageCase{"digest_kind_from_first_content_type",
                     "Content-Type: multipart/mixed; boundary=d\r\nContent-Type: multipart/digest\r\n\r\n--d\r\n\r\n"
                     "untyped\r\n--d--\r\n",
                     "", false, "untyped", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The attachment mark of the list and inspect is what Save stores as files: a part
+// without a name is stored too. Read from the part tree alone, as the list reads it.
+struct StoredPartCase {
+    const char* name;
+    const char* part;  // the second part of a multipart/mixed message after a text body
+    bool marked;
+};
+
+void PrintTo(const StoredPartCase& c, std::ostream* os) { *os << c.name; }
+
+class AttachmentMark : public ::testing::TestWithParam<StoredPartCase> {};
+
+TEST_P(AttachmentMark, MarksWhatSaveStores)
+{
+    const std::string data = std::string("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                                         "Content-Type: text/plain\r\n\r\nbody\r\n--b\r\n")
+                             + GetParam().part + "\r\n--b--\r\n";
+    const CMailSummary summary = BuildMailSummary(data.data(), int64_t(data.size()), CMailReadOptions());
+    EXPECT_EQ(summary.HasAttachment, GetParam().marked);
+
+    CMimeMessage message;
+    (void)message.Load(data.data(), int64_t(data.size()));
+    EXPECT_EQ(!CollectAttachmentParts(message, CMailReadOptions()).empty(), GetParam().marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, AttachmentMark,
+    ::testing::Values(
+        StoredPartCase{"named_part", "Content-Type: application/zip; name=a.zip\r\n\r\nPK", true},
+        StoredPartCase{"nameless_pdf", "Content-Type: application/pdf\r\n\r\n%PDF-1.4", true},
+        StoredPartCase{"nameless_image", "Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw0K",
+                       true},
+        StoredPartCase{"inline_text_body", "Content-Type: text/plain\r\nContent-Disposition: inline\r\n\r\nmore",
+                       false},
+        StoredPartCase{"attached_message", "Content-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner",
+                       true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GetDeclaredContentType, TakesLastFieldWithoutParameters)

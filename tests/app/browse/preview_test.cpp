@@ -4,7 +4,9 @@
 // two layouts, and the page the browser is given for a message.
 
 #include "../test_support.h"
+#include "attachment_commands.h"
 #include "file_icons.h"
+#include "log_list.h"
 #include "main_frame.h"
 #include "orvane_tarnwick_view.h"
 #include "orvane_grid_ctrl.h"
@@ -17,9 +19,12 @@
 #include "preview_job.h"
 #include "preview_worker.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -90,16 +95,28 @@ private slots:
     void preparedPreviewHoldsTheWholeView();
     void previewJobReportsTheViewThenItsEnd_data();
     void previewJobReportsTheViewThenItsEnd();
+    void activatedAttachmentOpensAPrivateCopy_data();
+    void activatedAttachmentOpensAPrivateCopy();
+    void openedCopyOutlivesThePreviewNotTheWindow_data();
+    void openedCopyOutlivesThePreviewNotTheWindow();
+    void executableAttachmentIsSavedNeverOpened_data();
+    void executableAttachmentIsSavedNeverOpened();
+    void contextMenuSavesOneOrAll();
+    void attachmentThatCannotBeSavedIsReported();
 
 private:
     // Previews the message written to the listed folder as strFileName, as a click
     // on its row does, and waits for the worker to end.
     void Preview(const QByteArray& fileName, const QByteArray& message);
     void PreviewRequest(std::optional<CPreviewRequest> request);
+    // Triggers the context menu action strAction of attachment nIndex.
+    void TriggerMenuAction(int nIndex, const QString& strAction);
 
     std::optional<QTemporaryDir> m_Folder;
     std::optional<QTemporaryDir> m_MailFolder;
     CRecordingMessageBoxes m_Boxes;
+    CAnsweringFileDialogs m_Dialogs;
+    QList<QUrl> m_Opened;
     std::unique_ptr<CMainFrame> m_pFrame;
     CPreviewRequest m_Row;
 };
@@ -109,8 +126,12 @@ void TestPreview::init()
     m_Folder.emplace();
     m_MailFolder.emplace();
     m_Boxes = {};
+    m_Dialogs = {};
+    m_Opened.clear();
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
+    m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
+    m_pFrame->SetUrlOpener([this](const QUrl& url) { m_Opened.push_back(url); });
     m_pFrame->resize(1000, 800);
     m_Row = {QFile::encodeName(m_MailFolder->path()).toStdString(), {}, QStringLiteral("To cell"), QStringLiteral("From cell"),
              QStringLiteral("Subject cell"), QStringLiteral("Date cell")};
@@ -507,6 +528,180 @@ void TestPreview::previewJobReportsTheViewThenItsEnd()
     std::thread worker([&] { job.Run(); });
     worker.join();
     QCOMPARE(seen, reports);
+}
+
+void TestPreview::TriggerMenuAction(int nIndex, const QString& strAction)
+{
+    const std::unique_ptr<QMenu> pMenu = m_pFrame->m_pFileViewer->CreateAttachmentMenu(nIndex);
+    auto* pAction = pMenu->findChild<QAction*>(strAction);
+    QVERIFY(pAction != nullptr);
+    QVERIFY(pAction->isEnabled());
+    pAction->trigger();
+}
+
+void TestPreview::activatedAttachmentOpensAPrivateCopy_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("double-click") << false;
+    QTest::newRow("Enter") << true;
+}
+
+// The copy holds the bytes Save stores (base64 "QUJD" decoded), is read-only, and
+// lies in a private folder of the workspace; the desktop is asked to open it.
+void TestPreview::activatedAttachmentOpensAPrivateCopy()
+{
+    QFETCH(bool, byKey);
+    Preview("m.eml", MessageWith(Attachment("application/pdf", "; name=a.pdf")
+                                 + Attachment("image/png", "; name=b.png")));
+    m_pFrame->show();
+    CAttachmentListCtrl& list = *m_pFrame->m_pFileViewer->GetAttachmentList();
+    QCOMPARE(list.count(), 2);
+    if (byKey) {
+        list.setFocus();
+        list.setCurrentRow(1);
+        QTest::keyClick(&list, Qt::Key_Return);
+    } else {
+        const QRect rect = list.visualItemRect(list.item(1));
+        // A double-click's first click, then its second.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    QCOMPARE(m_Opened.size(), qsizetype{1});
+    const QString strPath = m_Opened.front().toLocalFile();
+    const QString strFolder = m_pFrame->GetState().GetOpenedCopiesPath();
+    QCOMPARE(strPath, strFolder + QStringLiteral("b.png"));
+    QCOMPARE(ReadAll(strPath), QByteArray("ABC"));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(strPath).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t{0400});
+    QCOMPARE(::stat(QFile::encodeName(strFolder).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t{0700});
+    QVERIFY(m_Boxes.m_Shown.empty());
+}
+
+void TestPreview::openedCopyOutlivesThePreviewNotTheWindow_data()
+{
+    QTest::addColumn<bool>("closedByUser");
+    QTest::newRow("closed by the user") << true;
+    QTest::newRow("window destroyed") << false;
+}
+
+// The desktop's application may read the copy long after it was asked to: another
+// row's preview leaves it, only the window's end removes it.
+void TestPreview::openedCopyOutlivesThePreviewNotTheWindow()
+{
+    QFETCH(bool, closedByUser);
+    Preview("m.eml", MessageWith(Attachment("application/pdf", "; name=a.pdf")));
+    emit m_pFrame->m_pFileViewer->attachmentOpenRequested(0);
+    QCOMPARE(m_Opened.size(), qsizetype{1});
+    const QString strPath = m_Opened.front().toLocalFile();
+    Preview("other.eml", "Subject: other\r\n\r\nbody\r\n");
+    QCOMPARE(ReadAll(strPath), QByteArray("ABC"));
+
+    if (closedByUser) {
+        int nExitCode = -1;
+        m_pFrame->SetProcessEnd([&](int nCode) { nExitCode = nCode; });
+        m_Boxes.m_Answers.push_back(EMessageResult::Yes);
+        QVERIFY(!m_pFrame->close());
+        QCOMPARE(nExitCode, 0);
+    } else {
+        m_pFrame.reset();
+    }
+    QVERIFY(!QFileInfo::exists(strPath));
+    QVERIFY(!QFileInfo::exists(QFileInfo(strPath).path()));
+}
+
+void TestPreview::executableAttachmentIsSavedNeverOpened_data()
+{
+    QTest::addColumn<QByteArray>("part");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("program name") << Attachment("application/octet-stream", "; name=\"invoice.pdf.exe\"")
+                                  << QStringLiteral("invoice.pdf.exe");
+    QTest::newRow("program type without a name") << Attachment("application/x-msdownload", "")
+                                                 << QStringLiteral("attachment-1.bin");
+    // "#!/bin/sh" under a harmless name and type
+    QTest::newRow("script bytes") << QByteArray("--b\r\nContent-Type: text/plain; name=notes.txt\r\n"
+                                                "Content-Disposition: attachment\r\n\r\n#!/bin/sh\r\n")
+                                  << QStringLiteral("notes.txt");
+}
+
+void TestPreview::executableAttachmentIsSavedNeverOpened()
+{
+    QFETCH(QByteArray, part);
+    QFETCH(QString, name);
+    Preview("m.eml", MessageWith(part));
+    const QString strTarget = m_Folder->filePath(QStringLiteral("saved"));
+    m_Dialogs.m_strAnswer = strTarget;
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
+    emit m_pFrame->m_pFileViewer->attachmentOpenRequested(0);
+
+    QVERIFY(m_Opened.isEmpty());
+    QCOMPARE(m_Boxes.m_Shown.size(), size_t{1});
+    QVERIFY(m_Boxes.m_Shown[0].request.Text.contains(QStringLiteral("could run as a program")));
+    QCOMPARE(m_Boxes.m_Shown[0].request.Icon, EMessageIcon::Warning);
+    QCOMPARE(m_Dialogs.m_Asked.size(), size_t{1});
+    QCOMPARE(m_Dialogs.m_Asked[0].SuggestedName, name);
+    QVERIFY(QFileInfo::exists(strTarget));
+    QCOMPARE(QFileInfo(strTarget).permissions() & (QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther),
+             QFile::Permissions{});
+    QCOMPARE(LogLines(*m_pFrame, nLines).size(), qsizetype{2});
+    QVERIFY(LogLines(*m_pFrame, nLines).at(1).endsWith(strTarget + QLatin1Char('.')));
+    // Nothing was written where the desktop would have been asked to open it.
+    QCOMPARE(QDir(m_pFrame->GetState().GetOpenedCopiesPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{});
+}
+
+void TestPreview::contextMenuSavesOneOrAll()
+{
+    Preview("m.eml", MessageWith(Attachment("application/pdf", "; name=a.pdf")
+                                 + "--b\r\nContent-Type: application/zip\r\n\r\nPK\r\n"));
+    // Below the items: only "Save All Attachments…".
+    {
+        const std::unique_ptr<QMenu> pMenu = m_pFrame->m_pFileViewer->CreateAttachmentMenu(-1);
+        QCOMPARE(pMenu->actions().size(), qsizetype{2});
+        QCOMPARE(pMenu->actions().at(0)->text(), QStringLiteral("Save As\u2026"));
+        QVERIFY(!pMenu->actions().at(0)->isEnabled());
+        QCOMPARE(pMenu->actions().at(1)->text(), QStringLiteral("Save All Attachments\u2026"));
+        QVERIFY(pMenu->actions().at(1)->isEnabled());
+    }
+
+    const QString strOne = m_Folder->filePath(QStringLiteral("one.bin"));
+    WriteFile(strOne, "old");  // the dialog asked before replacing it
+    m_Dialogs.m_strAnswer = strOne;
+    TriggerMenuAction(1, QStringLiteral("SaveAttachmentAs"));
+    QCOMPARE(m_Dialogs.m_Asked.back().SuggestedName, QStringLiteral("attachment-2.zip"));
+    QCOMPARE(ReadAll(strOne), QByteArray("PK"));
+
+    const QString strAll = m_Folder->filePath(QStringLiteral("all"));
+    QVERIFY(QDir().mkpath(strAll));
+    WriteFile(strAll + QStringLiteral("/a.pdf"), "kept");
+    m_Dialogs.m_strAnswer = strAll;
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
+    TriggerMenuAction(0, QStringLiteral("SaveAllAttachments"));
+    QCOMPARE(ReadAll(strAll + QStringLiteral("/a.pdf")), QByteArray("kept"));
+    QCOMPARE(ReadAll(strAll + QStringLiteral("/a (2).pdf")), QByteArray("ABC"));
+    QCOMPARE(ReadAll(strAll + QStringLiteral("/attachment-2.zip")), QByteArray("PK"));
+    QCOMPARE(LogLines(*m_pFrame, nLines), (QStringList{QStringLiteral("Saved the attachment %1/a (2).pdf.").arg(strAll),
+                                            QStringLiteral("Saved the attachment %1/attachment-2.zip.").arg(strAll)}));
+    QVERIFY(m_Boxes.m_Shown.empty());
+    QVERIFY(m_Opened.isEmpty());
+}
+
+void TestPreview::attachmentThatCannotBeSavedIsReported()
+{
+    Preview("m.eml", MessageWith(Attachment("application/pdf", "; name=a.pdf")));
+    m_Dialogs.m_strAnswer = m_Folder->filePath(QStringLiteral("no such folder/a.pdf"));
+    const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
+    TriggerMenuAction(0, QStringLiteral("SaveAttachmentAs"));
+    QCOMPARE(m_Boxes.m_Shown.size(), size_t{1});
+    QVERIFY(m_Boxes.m_Shown[0].request.Text.startsWith(QStringLiteral("The attachment \"a.pdf\" could not be saved")));
+    QCOMPARE(LogLines(*m_pFrame, nLines), QStringList{m_Boxes.m_Shown[0].request.Text});
+
+    // A missing folder for Save All is reported the same way.
+    m_Dialogs.m_strAnswer = m_Folder->filePath(QStringLiteral("no such folder"));
+    TriggerMenuAction(0, QStringLiteral("SaveAllAttachments"));
+    QCOMPARE(m_Boxes.m_Shown.size(), size_t{2});
+    QVERIFY(m_Boxes.m_Shown[1].request.Text.startsWith(QStringLiteral("Not every attachment could be saved")));
 }
 
 ORVANE_APP_TEST_MAIN(TestPreview)

@@ -162,6 +162,33 @@ INSTANTIATE_TEST_SUITE_P(
                                     "row 2: files"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct CBatchProgressCase {
+    const char* name;
+    CBatchProgress progress;
+    double seconds;
+    const char* line;
+};
+
+class BatchProgressLine : public ::testing::TestWithParam<CBatchProgressCase> {};
+
+TEST_P(BatchProgressLine, TellsMailboxesMessagesAndTimeLeft)
+{
+    EXPECT_EQ(FormatBatchProgressLine(GetParam().progress, GetParam().seconds), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BatchProgressLine,
+    ::testing::Values(
+        CBatchProgressCase{"nothing_done_no_estimate", {0, 3, 0, 90, 0}, 4.0, "Mailboxes 0 of 3, 0 of 90 messages"},
+        CBatchProgressCase{"pace_so_far", {1, 3, 30, 90, 0}, 60.0,
+                           "Mailboxes 1 of 3, 30 of 90 messages, about 2:00 left"},
+        // 40 done in the minute of this run, 40 left: an earlier run's 10 do not hasten the pace
+        CBatchProgressCase{"resumed_run_paced_by_its_own_messages", {2, 3, 50, 90, 10}, 60.0,
+                           "Mailboxes 2 of 3, 50 of 90 messages, about 1:00 left"},
+        CBatchProgressCase{"resumed_run_before_its_first_message", {1, 3, 30, 90, 30}, 60.0,
+                           "Mailboxes 1 of 3, 30 of 90 messages"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BatchCommand, MailboxThatIsNotThereFailsAloneAndGetsNoDatabase)
 {
     CScratchDir dir;

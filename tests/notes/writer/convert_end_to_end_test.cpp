@@ -358,13 +358,15 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ConvertProgressLine,
     ::testing::Values(
         CProgressCase{"nothing_done_no_estimate", 0, 50, 2.0,
-                      "mail\\Inbox: 0/50 messages; 3 converted, 0 failed, 0 could not be read"},
+                      "mail\\Inbox: 0 of 50 messages; 3 converted, 0 failed, 0 could not be read"},
         CProgressCase{"pace_so_far", 10, 50, 30.0,
-                      "mail\\Inbox: 10/50 messages, 2:00 left; 3 converted, 0 failed, 0 could not be read"},
+                      "mail\\Inbox: 10 of 50 messages, about 2:00 left; 3 converted, 0 failed, 0 could not be read"},
+        CProgressCase{"no_time_passed_no_estimate", 5, 50, 0.0,
+                      "mail\\Inbox: 5 of 50 messages; 3 converted, 0 failed, 0 could not be read"},
         CProgressCase{"hours", 1, 1000, 10.0,
-                      "mail\\Inbox: 1/1000 messages, 2:46:30 left; 3 converted, 0 failed, 0 could not be read"},
+                      "mail\\Inbox: 1 of 1000 messages, about 2:46:30 left; 3 converted, 0 failed, 0 could not be read"},
         CProgressCase{"files_added_since_the_count", 60, 50, 10.0,
-                      "mail\\Inbox: 60/60 messages, 0:00 left; 3 converted, 0 failed, 0 could not be read"}),
+                      "mail\\Inbox: 60 of 60 messages, about 0:00 left; 3 converted, 0 failed, 0 could not be read"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

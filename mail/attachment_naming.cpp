@@ -1,4 +1,6 @@
-#include "notes/attachment_naming.h"
+#include "mail/attachment_naming.h"
+
+#include "mail/mail_parts.h"
 
 #include "platform/ascii_case.h"
 #include "platform/utf_convert.h"
@@ -150,4 +152,14 @@ std::u16string MakeAttachmentName(std::u16string_view strName, std::string_view 
     for (const char c : std::to_string(nAttachmentNumber))
         strFallback += static_cast<char16_t>(c);
     return strFallback + GetMediaTypeExtension(strMediaType);
+}
+
+std::vector<std::u16string> MakeAttachmentNames(const std::vector<CMailAttachment>& vecAttachments)
+{
+    std::vector<std::u16string> vecNames;
+    vecNames.reserve(vecAttachments.size());
+    int64_t nNumber = 0;
+    for (const CMailAttachment& attachment : vecAttachments)
+        vecNames.push_back(MakeAttachmentName(attachment.Name, attachment.MediaType, ++nNumber));
+    return vecNames;
 }

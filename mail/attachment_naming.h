@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct CMailAttachment;
 
 // The name as a file name any system can hold, every replacement visible:
 // - line feed, carriage return, "/", ":", "*", "?", "<", ">", "|" and "\" become a blank;
@@ -35,3 +38,7 @@ inline constexpr int64_t kMaxAttachmentNameBytes = 255;
 // UTF-8; then "attachment-N" + the extension of the media type ("attachment-3.eml").
 [[nodiscard]] std::u16string MakeAttachmentName(std::u16string_view strName, std::string_view strMediaType,
                                                 int64_t nAttachmentNumber);
+
+// The names the attachments of a message (CMailParts::Attachments, in part order) are
+// stored under: MakeAttachmentName of each, numbered from 1.
+[[nodiscard]] std::vector<std::u16string> MakeAttachmentNames(const std::vector<CMailAttachment>& vecAttachments);

@@ -1,4 +1,4 @@
-#include "notes/attachment_naming.h"
+#include "mail/attachment_naming.h"
 
 #include <ostream>
 #include <string>
