@@ -532,7 +532,7 @@ void TestPreview::previewJobReportsTheViewThenItsEnd()
 
 void TestPreview::TriggerMenuAction(int nIndex, const QString& strAction)
 {
-    const std::unique_ptr<QMenu> pMenu = m_pFrame->m_pFileViewer->CreateAttachmentMenu(nIndex);
+    const std::unique_ptr<QMenu> pMenu = m_pFrame->GetOutputWnd()->GetFileViewer()->CreateAttachmentMenu(nIndex);
     auto* pAction = pMenu->findChild<QAction*>(strAction);
     QVERIFY(pAction != nullptr);
     QVERIFY(pAction->isEnabled());
@@ -554,7 +554,7 @@ void TestPreview::activatedAttachmentOpensAPrivateCopy()
     Preview("m.eml", MessageWith(Attachment("application/pdf", "; name=a.pdf")
                                  + Attachment("image/png", "; name=b.png")));
     m_pFrame->show();
-    CAttachmentListCtrl& list = *m_pFrame->m_pFileViewer->GetAttachmentList();
+    CAttachmentListCtrl& list = *m_pFrame->GetOutputWnd()->GetFileViewer()->GetAttachmentList();
     QCOMPARE(list.count(), 2);
     if (byKey) {
         list.setFocus();
@@ -592,7 +592,7 @@ void TestPreview::openedCopyOutlivesThePreviewNotTheWindow()
 {
     QFETCH(bool, closedByUser);
     Preview("m.eml", MessageWith(Attachment("application/pdf", "; name=a.pdf")));
-    emit m_pFrame->m_pFileViewer->attachmentOpenRequested(0);
+    emit m_pFrame->GetOutputWnd()->GetFileViewer()->attachmentOpenRequested(0);
     QCOMPARE(m_Opened.size(), qsizetype{1});
     const QString strPath = m_Opened.front().toLocalFile();
     Preview("other.eml", "Subject: other\r\n\r\nbody\r\n");
@@ -633,7 +633,7 @@ void TestPreview::executableAttachmentIsSavedNeverOpened()
     const QString strTarget = m_Folder->filePath(QStringLiteral("saved"));
     m_Dialogs.m_strAnswer = strTarget;
     const int nLines = static_cast<int>(LogLines(*m_pFrame).size());
-    emit m_pFrame->m_pFileViewer->attachmentOpenRequested(0);
+    emit m_pFrame->GetOutputWnd()->GetFileViewer()->attachmentOpenRequested(0);
 
     QVERIFY(m_Opened.isEmpty());
     QCOMPARE(m_Boxes.m_Shown.size(), size_t{1});
@@ -657,7 +657,7 @@ void TestPreview::contextMenuSavesOneOrAll()
                                  + "--b\r\nContent-Type: application/zip\r\n\r\nPK\r\n"));
     // Below the items: only "Save All Attachments…".
     {
-        const std::unique_ptr<QMenu> pMenu = m_pFrame->m_pFileViewer->CreateAttachmentMenu(-1);
+        const std::unique_ptr<QMenu> pMenu = m_pFrame->GetOutputWnd()->GetFileViewer()->CreateAttachmentMenu(-1);
         QCOMPARE(pMenu->actions().size(), qsizetype{2});
         QCOMPARE(pMenu->actions().at(0)->text(), QStringLiteral("Save As\u2026"));
         QVERIFY(!pMenu->actions().at(0)->isEnabled());
