@@ -17,6 +17,7 @@
 #include "ribbon_bar.h"
 #include "ribbon_status_bar.h"
 #include "conversion_job.h"
+#include "search_job.h"
 
 #include "notes/mail_converter.h"
 
@@ -138,6 +139,7 @@ bool CMainFrame::Create()
     m_pAboutDlg = new COrvaneAboutDlg(this);
     InstallPreviewHandlers();
     InstallConversionHandlers();
+    InstallSearchHandlers();
 
     // Below these the ribbon, the panes and the grid no longer fit side by side.
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
@@ -266,6 +268,7 @@ void CMainFrame::OnCommand(int nId)
     switch (nId) {
     case ID_RIBBON_OPEN:
     case ID_RIBBON_SAVE:
+    case ID_RIBBON_SEARCH:
     case ID_RIBBON_EXPORT:
         RunAction(nId, 0, 0);
         break;
@@ -327,8 +330,6 @@ void CMainFrame::UpdateCommandUI()
         return;
     if (QToolButton* pStop = m_pRibbonBar->FindButton(ID_RIBBON_STOP))
         pStop->setEnabled(m_runGuard.GetProcessRunning() != 0);
-    if (QToolButton* pSearch = m_pRibbonBar->FindButton(ID_RIBBON_SEARCH))
-        pSearch->setEnabled(false);
 }
 
 void CMainFrame::OnStop()

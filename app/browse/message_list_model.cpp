@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subject", "Date/Time"};
+const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subject", "Date/Time", "Folder"};
 
 // True when Save keeps some part of the record's message as a file: a part without a
 // name (a picture, a forwarded message, bytes of no known type) is stored too, so the
@@ -31,17 +31,24 @@ CMailRecordNeeds GetMessageRowNeeds()
     return needs;
 }
 
-CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailRecord& record,
-                           std::string_view fileName, const CMailReadOptions& options)
+CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailSummary& summary,
+                           std::string_view fileName)
 {
-    const CMailSummary summary = BuildMailSummary(record);
     CMessageRow row;
     row.ToText = store.Keep(writer, summary.ToText);
     row.FromText = store.Keep(writer, summary.FromText);
     row.SubjectText = store.Keep(writer, summary.SubjectText);
     row.DateText = store.Keep(writer, summary.DateText);
-    row.HasAttachment = summary.HasAttachment || StoresAttachment(record, options);
+    row.HasAttachment = summary.HasAttachment;
     row.FileName = store.Keep(writer, fileName);
+    return row;
+}
+
+CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailRecord& record,
+                           std::string_view fileName, const CMailReadOptions& options)
+{
+    CMessageRow row = MakeMessageRow(store, writer, BuildMailSummary(record), fileName);
+    row.HasAttachment = row.HasAttachment || StoresAttachment(record, options);
     if (record.PostedDate)
         row.DateInstant = record.PostedDate->UtcSeconds;
     return row;
@@ -61,6 +68,7 @@ QStringView CMessageListModel::CellText(const CMessageRow& row, int nColumn)
     case kFrom: return row.FromText;
     case kSubject: return row.SubjectText;
     case kDateTime: return row.DateText;
+    case kFolder: return row.FolderText;
     case kAttachment: return row.HasAttachment ? u"Yes" : QStringView();
     default: return {};
     }
@@ -111,7 +119,7 @@ void CMessageListModel::RebuildShownRows()
     for (std::size_t i = 0; i < m_vecRows.size(); ++i)
         if (PassesFilter(m_vecRows[i]))
             m_vecShown.push_back(i);
-    if (m_nSortColumn == kTo || m_nSortColumn == kFrom || m_nSortColumn == kSubject) {
+    if (m_nSortColumn == kTo || m_nSortColumn == kFrom || m_nSortColumn == kSubject || m_nSortColumn == kFolder) {
         // Case-folded once per row rather than once per comparison.
         std::vector<QString> keys(m_vecRows.size());
         for (const std::size_t i : m_vecShown)

@@ -268,11 +268,12 @@ void TestMainFrame::stopButtonFollowsTheFlag()
     QToolButton* pStop = m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP);
     QToolButton* pSearch = m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_SEARCH);
     QVERIFY(!pStop->isEnabled());
-    QVERIFY(pSearch->isVisibleTo(m_pFrame.get()) && !pSearch->isEnabled());
+    // Search, like Open and Save, stays enabled: while work runs it is refused with a box.
+    QVERIFY(pSearch->isVisibleTo(m_pFrame.get()) && pSearch->isEnabled());
     m_pFrame->GetRunGuard().SetProcessRunning(1);
     m_pFrame->UpdateCommandUI();
     QVERIFY(pStop->isEnabled());
-    QVERIFY(!pSearch->isEnabled());
+    QVERIFY(pSearch->isEnabled());
     m_pFrame->GetRunGuard().SetProcessRunning(0);
     m_pFrame->UpdateCommandUI();
     QVERIFY(!pStop->isEnabled());

@@ -1,0 +1,156 @@
+// The Search command: the text and the folders from the search dialog, then a
+// CSearchJob on a worker; its signals fill the message list with the hits (with
+// their Folder column), the log, the caption and the progress bar.
+
+#include "main_frame.h"
+
+#include "caption_bar.h"
+#include "file_view.h"
+#include "folder_tree_model.h"
+#include "orvane_grid_ctrl.h"
+#include "orvane_static_viewer.h"
+#include "output_wnd.h"
+#include "preview_files.h"
+#include "search_job.h"
+
+#include "foldertree/folder_tree.h"
+#include "foldertree/message_search.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QProgressBar>
+
+#include <climits>
+
+namespace {
+
+// The name a hit's folder shows: its path below the opened folder, led by the
+// opened folder's name as the tree shows it ("Mail/Inbox/2019").
+QString FolderDisplayText(const CFolderTree& tree, const std::string& strFolderPath)
+{
+    const CFolderTreeItem* pRoot = tree.GetRootItem();
+    const std::string strRootPath = tree.GetItemFolderPath(pRoot);
+    const QString strRootText = CFolderTreeModel::DisplayName(tree.GetItemText(pRoot));
+    if (strFolderPath == strRootPath)
+        return strRootText;
+    if (strFolderPath.starts_with(strRootPath) && strFolderPath.size() > strRootPath.size()) {
+        std::string_view strBelow = std::string_view(strFolderPath).substr(strRootPath.size());
+        if (strBelow.front() != '/')
+            return QFile::decodeName(QByteArray::fromStdString(strFolderPath));
+        strBelow.remove_prefix(1);
+        return strRootText + QLatin1Char('/') + QFile::decodeName(QByteArray(strBelow.data(), static_cast<qsizetype>(strBelow.size())));
+    }
+    return QFile::decodeName(QByteArray::fromStdString(strFolderPath));
+}
+
+}  // namespace
+
+void CMainFrame::InstallSearchHandlers()
+{
+    SetActionHandler(ID_RIBBON_SEARCH, [this](WPARAM, LPARAM) {
+        OnSearch();
+        return LRESULT{1};
+    });
+}
+
+void CMainFrame::OnSearch()
+{
+    // Refused while busy by the window (RunAction) before this runs.
+    const CFolderTree& tree = m_pFileView->GetFolderTree();
+    if (tree.GetItemCount() == 0) {
+        ShowMessageBox(kStrNoSourceFolder);
+        return;
+    }
+    {
+        CSearchDlg dialog(m_searchLast, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        m_searchLast = dialog.GetRequest();
+    }
+    const CSearchRequest& request = m_searchLast;
+    if (CMessageMatcher(request.Text.toStdU16String()).IsEmpty()) {
+        ShowMessageBox(QStringLiteral("Type a word or a name to search for."));
+        return;
+    }
+    CSearchParams params{request.Text, {}, tree.GetMessageFileRule(), &m_pMessageGrid->GetModel().GetTextStore()};
+    for (std::string& strPath : ListSearchFolders(tree, request.CheckedOnly)) {
+        QString strText = FolderDisplayText(tree, strPath);
+        params.Folders.push_back({std::move(strPath), std::move(strText)});
+    }
+    if (params.Folders.empty()) {
+        ShowMessageBox(request.CheckedOnly ? QStringLiteral("No folder is checked: check the folders to search.")
+                                           : QStringLiteral("The opened folder holds no messages to search."));
+        return;
+    }
+
+    m_runGuard.SetProcessRunning(1);
+    m_pFileViewer->ResetPreview();
+    SendPreviewLocation(WriteBlankPreviewPage(m_state.GetWorkspacePath()));
+    SendMessage(WM_SHOW_OUTPUT_TAB, COutputWnd::kLogTab);
+    DrainMessages();
+    // The list no longer shows the selected folder's messages.
+    m_hScanItem = nullptr;
+    m_pFolderTree->SelectItem(nullptr);
+    m_pMessageGrid->RemoveAll();
+    m_pMessageGrid->ShowFolderColumn(true);
+    const QString strWhere = request.CheckedOnly ? QStringLiteral("the checked folders") : QStringLiteral("all folders");
+    SendCaptionText(QStringLiteral("Search \"%1\"").arg(request.Text));
+    SendLogLine(QStringLiteral("Searching %1 (%2) for \"%3\" in From, To, Subject and the body text")
+                    .arg(strWhere)
+                    .arg(params.Folders.size())
+                    .arg(request.Text));
+    ProgressBar()->setVisible(true);
+    ProgressBar()->setRange(0, static_cast<int>(std::min<std::size_t>(params.Folders.size(), INT_MAX)));
+    ProgressBar()->setValue(0);
+
+    m_runGuard.BeginJob();
+    const std::stop_token stop = m_runGuard.GetStopToken();
+    auto pJob = std::make_unique<CSearchJob>(std::move(params));
+    ConnectSearchJob(*pJob, stop);
+    CSearchJob* pRun = pJob.get();
+    if (!m_runGuard.GetWorkers().Start([pRun, stop] { pRun->Run(stop); })) {
+        ShowProgress(false);
+        m_runGuard.SetProcessRunning(0);
+        return;
+    }
+    // The previous job has ended (the worker tracker let this one start), and every
+    // signal it emitted has been handled (the window was not busy).
+    m_pSearchJob = std::move(pJob);
+}
+
+void CMainFrame::ConnectSearchJob(CSearchJob& job, std::stop_token stop)
+{
+    CMessageListModel& model = m_pMessageGrid->GetModel();
+    connect(&job, &CSearchJob::hitsReady, this, [this, &model, stop](const std::vector<CMessageRow>& vRows) {
+        // Hits found before a confirmed Stop but not yet shown stay out: Stop takes
+        // effect before the next hit the user sees, even within a batch.
+        for (const CMessageRow& row : vRows) {
+            if (stop.stop_requested() || m_runGuard.GetProcessRunning() == 0)
+                return;
+            model.QueueRow(row);
+        }
+    }, Qt::QueuedConnection);
+    connect(&job, &CSearchJob::logEntry, this, [this](const CLogEntry& entry) { SendLogEntry(entry); },
+            Qt::QueuedConnection);
+    connect(&job, &CSearchJob::progress, this, [this](const QString& strCaption, int nPos) {
+        m_pCaptionBar->SetText(strCaption);
+        ProgressBar()->setValue(nPos);
+    }, Qt::QueuedConnection);
+    connect(&job, &CSearchJob::finished, this, [this](const CSearchCounts& counts) { EndSearch(counts); },
+            Qt::QueuedConnection);
+}
+
+void CMainFrame::EndSearch(CSearchCounts counts)
+{
+    // Whatever ended the search, the hits found so far stay, the total and its box
+    // come, and the running flag is cleared: the program never ends with it.
+    m_pMessageGrid->GetModel().FlushQueuedRows();
+    // The hits the user got: those found after a confirmed Stop were dropped.
+    counts.Hits = m_pMessageGrid->GetRowCount();
+    counts.Stopped = counts.Stopped || m_runGuard.IsStopRequested();
+    const QString strTotal = FormatSearchTotal(counts);
+    ShowProgress(false);
+    SendLogLine(strTotal);
+    ShowJobEndBox(strTotal, EMessageIcon::None, EMessageButtons::Ok, kStrAppTitle);
+    m_runGuard.SetProcessRunning(0);
+}
