@@ -6,7 +6,6 @@
 
 #include "caption_bar.h"
 #include "file_view.h"
-#include "folder_tree_model.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
 #include "output_wnd.h"
@@ -24,23 +23,17 @@
 
 namespace {
 
-// The name a hit's folder shows: its path below the opened folder, led by the
-// opened folder's name as the tree shows it ("Mail/Inbox/2019").
+// The name a hit's folder shows: its path from the opened folder's own name down
+// ("Mail/Inbox/2019" when "/home/ann/Mail" was opened).
 QString FolderDisplayText(const CFolderTree& tree, const std::string& strFolderPath)
 {
-    const CFolderTreeItem* pRoot = tree.GetRootItem();
-    const std::string strRootPath = tree.GetItemFolderPath(pRoot);
-    const QString strRootText = CFolderTreeModel::DisplayName(tree.GetItemText(pRoot));
-    if (strFolderPath == strRootPath)
-        return strRootText;
-    if (strFolderPath.starts_with(strRootPath) && strFolderPath.size() > strRootPath.size()) {
-        std::string_view strBelow = std::string_view(strFolderPath).substr(strRootPath.size());
-        if (strBelow.front() != '/')
-            return QFile::decodeName(QByteArray::fromStdString(strFolderPath));
-        strBelow.remove_prefix(1);
-        return strRootText + QLatin1Char('/') + QFile::decodeName(QByteArray(strBelow.data(), static_cast<qsizetype>(strBelow.size())));
-    }
-    return QFile::decodeName(QByteArray::fromStdString(strFolderPath));
+    const std::string strRootPath = tree.GetItemFolderPath(tree.GetRootItem());
+    const std::size_t nSlash = strRootPath.find_last_of('/');
+    const bool bBelowRoot = strFolderPath.starts_with(strRootPath)
+                            && (strFolderPath.size() == strRootPath.size() || strFolderPath[strRootPath.size()] == '/');
+    if (!bBelowRoot || nSlash == std::string::npos || nSlash + 1 == strRootPath.size())
+        return QFile::decodeName(QByteArray::fromStdString(strFolderPath));
+    return QFile::decodeName(QByteArray::fromStdString(strFolderPath.substr(nSlash + 1)));
 }
 
 }  // namespace
