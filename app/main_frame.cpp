@@ -56,7 +56,7 @@ const CRibbonButtonInfo kMainPanelButtons[] = {
     {ID_RIBBON_STOP, QStringLiteral("Stop"), QStringLiteral("Stop the process."), 1,
      {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Period)}},
     {ID_RIBBON_SAVE, QStringLiteral("Save"), QStringLiteral("Select folders to save data."), 2, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
-    {ID_RIBBON_SEARCH, QStringLiteral("Search"), QStringLiteral("Search messages."), 3, {}},
+    {ID_RIBBON_SEARCH, QStringLiteral("Search"), QStringLiteral("Search messages."), 3, {QKeySequence(Qt::CTRL | Qt::Key_F)}},
     {ID_RIBBON_EXPORT, QStringLiteral("Export"), QStringLiteral("Save list data to HTML file.."), 4,
      {QKeySequence(Qt::CTRL | Qt::Key_E)}},
     {ID_RIBBON_LOG, QStringLiteral("Log"), QStringLiteral("Save log file for the recovery process."), 5,

@@ -772,7 +772,7 @@ ORVANE_APP_TEST_MAIN(TestMainFrame)
 void TestMainFrame::keysReachTheCommands()
 {
     std::vector<int> ran;
-    for (const int nKey : {ID_RIBBON_OPEN, ID_RIBBON_EXPORT})
+    for (const int nKey : {ID_RIBBON_OPEN, ID_RIBBON_SEARCH, ID_RIBBON_EXPORT})
         m_pFrame->SetActionHandler(nKey, [&ran, nKey](WPARAM, LPARAM) {
             ran.push_back(nKey);
             return LRESULT{1};
@@ -782,9 +782,10 @@ void TestMainFrame::keysReachTheCommands()
     QVERIFY(QTest::qWaitForWindowActive(m_pFrame.get()));
 
     QTest::keyClick(m_pFrame.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(m_pFrame.get(), Qt::Key_F, Qt::ControlModifier);
     QTest::keyClick(m_pFrame.get(), Qt::Key_E, Qt::ControlModifier);
     QTest::keyClick(m_pFrame.get(), Qt::Key_Escape);  // Stop is greyed out: nothing asks
-    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_EXPORT}));
+    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_SEARCH, ID_RIBBON_EXPORT}));
     QVERIFY(m_Dialogs.m_Asked.empty());
     QVERIFY(m_Boxes.m_Shown.empty());
     QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_OPEN)->toolTip(),
@@ -803,5 +804,5 @@ void TestMainFrame::keysReachTheCommands()
     // Tab reaches the first command, Open, and the space key presses it.
     QCOMPARE(pFocus->property("commandId").toInt(), ID_RIBBON_OPEN);
     QTest::keyClick(pFocus, Qt::Key_Space);
-    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_EXPORT, ID_RIBBON_OPEN}));
+    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_SEARCH, ID_RIBBON_EXPORT, ID_RIBBON_OPEN}));
 }
