@@ -86,14 +86,15 @@ void CMainFrame::OnSearch()
     m_pFolderTree->SelectItem(nullptr);
     m_pMessageGrid->RemoveAll();
     m_pMessageGrid->ShowFolderColumn(true);
-    const QString strWhere = request.CheckedOnly ? QStringLiteral("the checked folders") : QStringLiteral("all folders");
+    const std::size_t nFolders = params.Folders.size();
+    const QString strWhere = nFolders == 1           ? QStringLiteral("1 folder")
+                             : request.CheckedOnly ? QStringLiteral("the %1 checked folders").arg(nFolders)
+                                                   : QStringLiteral("all %1 folders").arg(nFolders);
     SendCaptionText(QStringLiteral("Search \"%1\"").arg(request.Text));
-    SendLogLine(QStringLiteral("Searching %1 (%2) for \"%3\" in From, To, Subject and the body text")
-                    .arg(strWhere)
-                    .arg(params.Folders.size())
-                    .arg(request.Text));
+    SendLogLine(QStringLiteral("Searching %1 for \"%2\" in From, To, Subject and the body text")
+                    .arg(strWhere, request.Text));
     ProgressBar()->setVisible(true);
-    ProgressBar()->setRange(0, static_cast<int>(std::min<std::size_t>(params.Folders.size(), INT_MAX)));
+    ProgressBar()->setRange(0, static_cast<int>(std::min<std::size_t>(nFolders, INT_MAX)));
     ProgressBar()->setValue(0);
 
     m_runGuard.BeginJob();

@@ -80,8 +80,7 @@ public:
         // Every hit of the folder shares the same kept path and name.
         if (m_folderPath.empty()) {
             m_folderPath = store.Keep(m_job.m_texts, m_folder.Path);
-            m_folderText = store.Keep(m_job.m_texts, std::u16string_view(reinterpret_cast<const char16_t*>(m_folder.Text.utf16()),
-                                                                   static_cast<std::size_t>(m_folder.Text.size())));
+            m_folderText = store.Keep(m_job.m_texts, m_folder.Text.toStdU16String());
         }
         row.FolderPath = m_folderPath;
         row.FolderText = m_folderText;

@@ -59,6 +59,7 @@ private slots:
     void ignoresCaseAndAccents();
     void stopEndsTheSearchBeforeTheNextHit();
     void searchIsRefusedWhileASearchRuns();
+    void noCheckedFolderIsSaidAndSearchesNothing();
 
 private:
     void Write(const QString& strRelative, const QString& strSubject, const QString& strBody = QStringLiteral("x"));
@@ -127,13 +128,14 @@ void TestSearch::findsHitsWithTheirFolders_data()
     QTest::addColumn<bool>("checkedOnly");
     QTest::addColumn<QStringList>("subjects");
     QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("searched");
     QTest::addColumn<QString>("total");
     // In the tree's order, as the folder pane shows it.
     QTest::newRow("all folders") << false << QStringList{"re: REPORT numbers", "Quarterly report"}
-                                 << QStringList{"Mail/Sent", "Mail/Inbox"}
+                                 << QStringList{"Mail/Sent", "Mail/Inbox"} << QStringLiteral("all 2 folders")
                                  << QStringLiteral("2 messages found in 4 searched.");
     QTest::newRow("checked only") << true << QStringList{"re: REPORT numbers"} << QStringList{"Mail/Sent"}
-                                  << QStringLiteral("1 message found in 2 searched.");
+                                  << QStringLiteral("1 folder") << QStringLiteral("1 message found in 2 searched.");
 }
 
 void TestSearch::findsHitsWithTheirFolders()
@@ -141,6 +143,7 @@ void TestSearch::findsHitsWithTheirFolders()
     QFETCH(bool, checkedOnly);
     QFETCH(QStringList, subjects);
     QFETCH(QStringList, folders);
+    QFETCH(QString, searched);
     QFETCH(QString, total);
     Write(QStringLiteral("Inbox/a.eml"), QStringLiteral("Quarterly report"));
     Write(QStringLiteral("Inbox/b.eml"), QStringLiteral("lunch"));
@@ -162,7 +165,11 @@ void TestSearch::findsHitsWithTheirFolders()
     QCOMPARE(ShownColumn(model, CMessageListModel::kSubject), subjects);
     QCOMPARE(ShownColumn(model, CMessageListModel::kFolder), folders);
     QCOMPARE(ShownColumn(model, CMessageListModel::kSerialNo).size(), subjects.size());
-    QCOMPARE(LastLogLine(), total);
+    const std::vector<QString> lines = m_pFrame->m_pLogList->GetLog().GetLines();
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines[lines.size() - 2],
+             QStringLiteral("Searching %1 for \"report\" in From, To, Subject and the body text").arg(searched));
+    QCOMPARE(lines.back(), total);
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, total);
     QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
     // A hit knows its own file, whichever folder the window listed last: its preview
@@ -243,6 +250,18 @@ void TestSearch::searchIsRefusedWhileASearchRuns()
     QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("Please stop the running process to continue the process."));
     QCOMPARE(m_Boxes.m_Shown[1].request.Text, QStringLiteral("20 messages found in 20 searched."));
     QCOMPARE(m_pGrid->GetRowCount(), 20);
+}
+
+void TestSearch::noCheckedFolderIsSaidAndSearchesNothing()
+{
+    Write(QStringLiteral("Inbox/a.eml"), QStringLiteral("match"));
+    CFolderTreeItem* pRoot = FillTree();
+    m_pFrame->GetFileView()->GetFolderTree().SetItemCheck(pRoot, false);
+    Search(QStringLiteral("match"), true);
+    QCOMPARE(m_Boxes.m_Shown.size(), std::size_t{1});
+    QCOMPARE(m_Boxes.m_Shown[0].request.Text, QStringLiteral("No folder is checked: check the folders to search."));
+    QCOMPARE(m_pGrid->GetRowCount(), 0);
+    QVERIFY(m_pGrid->horizontalHeader()->isSectionHidden(CMessageListModel::kFolder));
 }
 
 ORVANE_APP_TEST_MAIN(TestSearch)
