@@ -143,6 +143,11 @@ void CMainFrame::EndSearch(CSearchCounts counts)
     counts.Hits = m_pMessageGrid->GetRowCount();
     counts.Stopped = counts.Stopped || m_runGuard.IsStopRequested();
     const QString strTotal = FormatSearchTotal(counts);
+    // The caption named the folder searched last; now it names what the list shows.
+    m_pCaptionBar->SetText(QStringLiteral("Search \"%1\" [%2 found / %3 searched]")
+                               .arg(m_searchLast.Text)
+                               .arg(counts.Hits)
+                               .arg(counts.Searched));
     ShowProgress(false);
     SendLogLine(strTotal);
     ShowJobEndBox(strTotal, EMessageIcon::None, EMessageButtons::Ok, kStrAppTitle);

@@ -36,10 +36,11 @@ QString CountText(std::int64_t n, const char* pOne, const char* pMany)
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? pOne : pMany));
 }
 
-// "Inbox [3 found / 120 searched]": the folder being searched and the counts so far.
+// "Searching Mail/Inbox [3 found / 120 searched]": the folder being searched and the
+// counts so far.
 QString FormatSearchCaption(const QString& strFolder, std::int64_t nHits, std::int64_t nSearched)
 {
-    return QStringLiteral("%1 [%2 found / %3 searched]").arg(strFolder).arg(nHits).arg(nSearched);
+    return QStringLiteral("Searching %1 [%2 found / %3 searched]").arg(strFolder).arg(nHits).arg(nSearched);
 }
 
 }  // namespace

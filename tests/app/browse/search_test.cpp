@@ -3,6 +3,7 @@
 // while a search runs, and a hit's preview finding its file.
 
 #include "../test_support.h"
+#include "caption_bar.h"
 #include "file_view.h"
 #include "log_list.h"
 #include "main_frame.h"
@@ -171,6 +172,8 @@ void TestSearch::findsHitsWithTheirFolders()
              QStringLiteral("Searching %1 for \"report\" in From, To, Subject and the body text").arg(searched));
     QCOMPARE(lines.back(), total);
     QCOMPARE(m_Boxes.m_Shown.back().request.Text, total);
+    QCOMPARE(m_pFrame->GetCaptionBar()->GetText(),
+             QStringLiteral("Search \"report\" [%1 found / %2 searched]").arg(subjects.size()).arg(checkedOnly ? 2 : 4));
     QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
     // A hit knows its own file, whichever folder the window listed last: its preview
     // reads it (the attachment is the file's, not the row's).
