@@ -1,30 +1,15 @@
 #include "search_job.h"
 
 #include "mail/mail_read_options.h"
-#include "platform/in_order_work.h"
+#include "scan_pace.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <chrono>
 #include <exception>
 
 namespace {
-
-// As for a listing: the caption's pace, and hits to the window in batches that go
-// when full, when the next message is not read yet, or when old enough that the
-// list would seem to stand still.
-constexpr qint64 kProgressPeriodMs = 50;
-constexpr std::size_t kBatchRows = 256;
-constexpr qint64 kBatchPeriodMs = 20;
-
-// The scan's threads read ahead in runs, as for a listing.
-constexpr CInOrderOptions kScanWork{.BlockSize = 128,
-                                    .BlocksAhead = 64,
-                                    .CallerMakes = false,
-                                    .ResumeBlocks = 32,
-                                    .ResumeWait = std::chrono::milliseconds(50)};
 
 QString DecodeNativePath(const std::string& strPath)
 {
@@ -95,12 +80,12 @@ public:
     bool OnMessageSearched(bool bNextReady) override
     {
         ++m_nSearched;
-        if (m_job.m_vRows.size() >= kBatchRows || (!bNextReady && !m_job.m_vRows.empty())
-            || m_sinceBatch.hasExpired(kBatchPeriodMs)) {
+        if (m_job.m_vRows.size() >= kScanBatchRows || (!bNextReady && !m_job.m_vRows.empty())
+            || m_sinceBatch.hasExpired(kScanBatchPeriodMs)) {
             m_job.FlushRows();
             m_sinceBatch.restart();
         }
-        if (m_sinceShown.hasExpired(kProgressPeriodMs)) {
+        if (m_sinceShown.hasExpired(kScanProgressPeriodMs)) {
             m_job.FlushRows();
             emit m_job.progress(FormatSearchCaption(m_folder.Text, m_nHits, m_nSearched), m_nFolderPos);
             m_sinceShown.restart();
@@ -172,7 +157,7 @@ void CSearchJob::Search(std::stop_token stop, CSearchCounts& counts)
     CMessageScanOptions options;
     options.Read = MakeMailReadOptionsFromEnvironment();
     options.Work = kScanWork;
-    m_vRows.reserve(kBatchRows);
+    m_vRows.reserve(kScanBatchRows);
     int nDone = 0;
     // One folder at a time, so that the caption names the folder being searched and
     // the progress bar moves with the folders done.
