@@ -220,10 +220,11 @@ void TestSearch::stopEndsTheSearchBeforeTheNextHit()
     for (int i = 0; i < 60; ++i)
         Write(QStringLiteral("m%1.eml").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("match %1").arg(i));
     FillTree();
-    // Stop is confirmed while the second hit is handed to the list.
+    // Stop is pressed and confirmed while the second hit is handed to the list.
+    m_Boxes.m_Answers.push_back(EMessageResult::Yes);
     connect(&m_pGrid->GetModel(), &CMessageListModel::RowHeld, this, [this] {
         if (m_pGrid->GetRowCount() == 2)
-            m_pFrame->GetRunGuard().Stop();
+            m_pFrame->OnCommand(ID_RIBBON_STOP);
     });
     Search(QStringLiteral("match"));
     QCoreApplication::processEvents();
@@ -231,6 +232,7 @@ void TestSearch::stopEndsTheSearchBeforeTheNextHit()
     QVERIFY2(m_Boxes.m_Shown.back().request.Text.startsWith(QStringLiteral("The search was stopped: 2 messages found")),
              qPrintable(m_Boxes.m_Shown.back().request.Text));
     QCOMPARE(LastLogLine(), m_Boxes.m_Shown.back().request.Text);
+    QCOMPARE(m_Boxes.Count(QStringLiteral("Are you sure to stop the running process?")), 1);
 }
 
 void TestSearch::searchIsRefusedWhileASearchRuns()
