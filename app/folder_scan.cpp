@@ -25,6 +25,12 @@ int ClampToInt(std::int64_t nValue)
     return static_cast<int>(std::min<std::int64_t>(nValue, INT_MAX));
 }
 
+// A search's hit names its own folder; a listed row is in the listed folder.
+std::string_view RowFolder(const CMessageRow& row, const std::string& strListedFolder)
+{
+    return row.FolderPath.empty() ? std::string_view(strListedFolder) : row.FolderPath;
+}
+
 }  // namespace
 
 void CMainFrame::ConnectBrowsing()
@@ -40,7 +46,7 @@ void CMainFrame::ConnectBrowsing()
         const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRowId);
         if (pRow == nullptr)
             return std::nullopt;
-        return CPreviewRequest{m_strScanFolder,
+        return CPreviewRequest{std::string(RowFolder(*pRow, m_strScanFolder)),
                                std::string(pRow->FileName),
                                QStringView(pRow->ToText).toString(),
                                QStringView(pRow->FromText).toString(),
@@ -57,7 +63,7 @@ void CMainFrame::ClearMessageList()
 std::string CMainFrame::GetMessageFilePath(std::int64_t nRecord) const
 {
     const CMessageRow* pRow = m_pMessageGrid->GetModel().FindRow(nRecord);
-    return pRow != nullptr ? JoinFolderPath(m_strScanFolder, pRow->FileName) : std::string();
+    return pRow != nullptr ? JoinFolderPath(RowFolder(*pRow, m_strScanFolder), pRow->FileName) : std::string();
 }
 
 void CMainFrame::OnFolderActivated(CFolderTreeItem* pItem)

@@ -1,37 +1,17 @@
 #include "folder_scan_job.h"
 
 #include "foldertree/message_scan.h"
-#include "platform/in_order_work.h"
+#include "scan_pace.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <exception>
 
 namespace {
-
-// How often the caption and the progress bar show a listing's progress.
-constexpr qint64 kProgressPeriodMs = 50;
-
-// Rows go to the window in batches: one queued signal a row would cost the window's
-// thread more than the row itself. A batch goes when it is full, when the next row
-// is not ready yet (a slow message never holds back the rows before it), or when it
-// is old enough that the list would seem to stand still.
-constexpr std::size_t kBatchRows = 256;
-constexpr qint64 kBatchPeriodMs = 20;
-
-// How the scan's threads make rows ahead of the batches. Its worker, when it has
-// had to wait for a block, goes on only once 32 blocks are made or 50 ms have
-// passed, so the rows pass in runs rather than a block at a time.
-constexpr CInOrderOptions kScanWork{.BlockSize = 128,
-                                    .BlocksAhead = 64,
-                                    .CallerMakes = false,
-                                    .ResumeBlocks = 32,
-                                    .ResumeWait = std::chrono::milliseconds(50)};
 
 int ClampToInt(std::int64_t nValue)
 {
@@ -95,7 +75,7 @@ void CFolderScanJob::List(std::stop_token stop)
     emit counted(nTotal);
     emit logEntry(CLogEntry::Make(ELogEntryKind::Text, QStringLiteral("Processing emails in selected Folder")));
 
-    m_vRows.reserve(kBatchRows);
+    m_vRows.reserve(kScanBatchRows);
     CMessageTextStore::CWriter texts;
     std::int64_t n = 0;
     QElapsedTimer sinceShown;
@@ -121,11 +101,11 @@ void CFolderScanJob::List(std::stop_token stop)
         row.SerialNo = n + 1;
         m_vRows.push_back(row);
         ++n;
-        if (m_vRows.size() >= kBatchRows || !bNextReady || sinceBatch.hasExpired(kBatchPeriodMs)) {
+        if (m_vRows.size() >= kScanBatchRows || !bNextReady || sinceBatch.hasExpired(kScanBatchPeriodMs)) {
             FlushRows();
             sinceBatch.restart();
         }
-        if (sinceShown.hasExpired(kProgressPeriodMs)) {
+        if (sinceShown.hasExpired(kScanProgressPeriodMs)) {
             FlushRows();
             emit progress(FormatScanCaption(m_params.ItemText, n, nTotal), ClampToInt(n));
             sinceShown.restart();

@@ -17,6 +17,7 @@
 #include "ribbon_bar.h"
 #include "ribbon_status_bar.h"
 #include "conversion_job.h"
+#include "search_job.h"
 
 #include "notes/mail_converter.h"
 
@@ -55,7 +56,7 @@ const CRibbonButtonInfo kMainPanelButtons[] = {
     {ID_RIBBON_STOP, QStringLiteral("Stop"), QStringLiteral("Stop the process."), 1,
      {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Period)}},
     {ID_RIBBON_SAVE, QStringLiteral("Save"), QStringLiteral("Select folders to save data."), 2, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
-    {ID_RIBBON_SEARCH, QStringLiteral("Search"), QStringLiteral("Search messages."), 3, {}},
+    {ID_RIBBON_SEARCH, QStringLiteral("Search"), QStringLiteral("Search messages."), 3, {QKeySequence(Qt::CTRL | Qt::Key_F)}},
     {ID_RIBBON_EXPORT, QStringLiteral("Export"), QStringLiteral("Save list data to HTML file.."), 4,
      {QKeySequence(Qt::CTRL | Qt::Key_E)}},
     {ID_RIBBON_LOG, QStringLiteral("Log"), QStringLiteral("Save log file for the recovery process."), 5,
@@ -243,6 +244,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_RIBBON_OPEN: RunAction(EWindowAction::Open, [this] { OnOpen(); }); break;
     case ID_RIBBON_SAVE: RunAction(EWindowAction::Save, [this] { OnSave(); }); break;
     case ID_RIBBON_EXPORT: RunAction(EWindowAction::Export, [this] { OnExport(); }); break;
+    case ID_RIBBON_SEARCH: RunAction(EWindowAction::Search, [this] { OnSearch(); }); break;
     case ID_RIBBON_STOP: OnStop(); break;
     case ID_RIBBON_LOG: OnLog(); break;
     case ID_RIBBON_HELP: OnHelp(); break;
@@ -303,8 +305,6 @@ void CMainFrame::UpdateCommandUI()
         return;
     if (QToolButton* pStop = m_pRibbonBar->FindButton(ID_RIBBON_STOP))
         pStop->setEnabled(m_runGuard.GetProcessRunning() != 0);
-    if (QToolButton* pSearch = m_pRibbonBar->FindButton(ID_RIBBON_SEARCH))
-        pSearch->setEnabled(false);
 }
 
 void CMainFrame::OnStop()

@@ -15,6 +15,7 @@
 #include "product_config.h"
 #include "run_guard.h"
 #include "command_ids.h"
+#include "search_dlg.h"
 #include "window_state.h"
 
 #include <QMainWindow>
@@ -43,6 +44,8 @@ struct CConversionSettings;
 class CFileView;
 class CFolderScanJob;
 class CPreviewJob;
+class CSearchJob;
+struct CSearchCounts;
 class CFolderTreeCtrl;
 class COrvaneGridCtrl;
 class COrvaneTarnwickView;
@@ -140,6 +143,9 @@ public:
     // Export: the message list as the grid shows it, as an HTML report the user
     // names, then opened in the user's browser.
     void OnExport();
+    // Search: the dialog's text in the tree's folders (all, or the checked ones) as
+    // a CSearchJob on a worker; its hits fill the list with their Folder column.
+    void OnSearch();
     void OnStop();
     void OnLog();
     void OnHelp();
@@ -227,6 +233,12 @@ private:
     // Previews row nRowId on a worker; false when the worker could not start.
     bool OnMessageRowClicked(int nRowId);
     void InstallPreviewHandlers();
+    // The search job's signals, queued to the window's thread.
+    void ConnectSearchJob(CSearchJob& job, std::stop_token stop);
+    // The search's end: the total in the log and in its box, then the flag is cleared.
+    void EndSearch(CSearchCounts counts);
+    // The last search's choices, offered by the next one.
+    CSearchRequest m_searchLast;
     // The preview job's signals, queued to the window's thread.
     void ConnectPreviewJob(CPreviewJob& job);
     PreviewRequestSource m_fnPreviewRequest;
@@ -326,6 +338,8 @@ private:
     std::unique_ptr<CPreviewJob> m_pPreviewJob;
     // The Save run that runs or ran last; replaced only once it has ended.
     std::unique_ptr<CConversionJob> m_pConversionJob;
+    // The search that runs or ran last; replaced only once it has ended.
+    std::unique_ptr<CSearchJob> m_pSearchJob;
     // Declared last: destroyed first, so no worker outlives what it uses.
     CRunGuard m_runGuard;
 };

@@ -60,7 +60,7 @@ CWindowRun RunWindowConvert(CMainFrame& frame, const QString& strOut)
     frame.OnCommand(ID_RIBBON_SAVE);
     // From here on the dialog is closed and the worker runs.
     probe.Start();
-    while (frame.GetWorkers().IsWorkerAlive())
+    while (frame.GetRunGuard().GetWorkers().IsWorkerAlive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     probe.Stop();

@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         frame.OnRowActivated(0);
-        if (!WaitUntil([&] { return !frame.GetWorkers().IsWorkerAlive(); }, 60000))
+        if (!WaitUntil([&] { return !frame.GetRunGuard().GetWorkers().IsWorkerAlive(); }, 60000))
             return 1;
         const double nWorkerMs = timer.nsecsElapsed() / 1e6;
         if (!WaitUntil([&] { return bLoaded; }, 60000))

@@ -46,7 +46,6 @@ double ThreadCpuMs()
 CBenchWindow::CBenchWindow(int& argc, char** argv)
     : m_pApp(std::make_unique<COrvaneTarnwickApp>(ChoosePlatform(argc), argv))
 {
-    m_pApp->TempFolderPath = m_tempFolder.path();
     m_pApp->SetMessageBoxService(std::make_unique<CSilentBoxes>());
 }
 
@@ -55,7 +54,7 @@ CBenchWindow::~CBenchWindow() = default;
 
 bool CBenchWindow::Show(const QSize& size)
 {
-    m_pFrame = std::make_unique<CMainFrame>(std::make_unique<CSilentBoxes>());
+    m_pFrame = std::make_unique<CMainFrame>(std::make_unique<CSilentBoxes>(), m_tempFolder.path());
     if (!m_pFrame->Create())
         return false;
     m_pFrame->resize(size);

@@ -40,6 +40,7 @@ CMailRecordNeeds GetSearchNeeds()
     CMailRecordNeeds needs = GetSummaryNeeds();
     needs.Parts.PlainText = true;
     needs.Parts.HtmlText = true;
+    needs.PostedDate = true;  // a hit's row sorts by its date like a listed one
     return needs;
 }
 
@@ -52,6 +53,7 @@ struct CSearchedMessage {
     bool Read = false;
     std::optional<ESearchField> Field;
     CMailSummary Summary;
+    std::optional<int64_t> DateInstant;
     std::string Error;
 };
 
@@ -78,8 +80,11 @@ CSearchedMessage SearchMessage(CScannedMessage&& message, const CMessageMatcher&
     searched.Read = true;
     std::u16string strScratch;  // reused for every field of the message
     searched.Field = matcher.Match(message.Record, strScratch);
-    if (searched.Field)
+    if (searched.Field) {
         searched.Summary = BuildMailSummary(message.Record);
+        if (message.Record.PostedDate)
+            searched.DateInstant = message.Record.PostedDate->UtcSeconds;
+    }
     return searched;
 }
 
@@ -106,19 +111,21 @@ CSearchCounts SearchFolders(const std::vector<std::string>& vecFolders, const CM
         }
         const bool bDone = scan.RunMaking(
             scanOptions, stop, [&](CScannedMessage&& message) { return SearchMessage(std::move(message), matcher); },
-            [&](CSearchedMessage&& searched, bool) {
+            [&](CSearchedMessage&& searched, bool bNextReady) {
                 if (!searched.Read) {
                     ++counts.NotRead;
                     listener.OnMessageNotRead(scan.GetPath(searched.Index), searched.Error);
-                    return true;
+                } else {
+                    ++counts.Searched;
+                    if (searched.Field) {
+                        ++counts.Hits;
+                        CSearchHit hit{strFolder, scan.GetNames()[searched.Index], searched.Index, *searched.Field,
+                                       std::move(searched.Summary), searched.DateInstant};
+                        if (!listener.OnHit(std::move(hit)))
+                            return false;
+                    }
                 }
-                ++counts.Searched;
-                if (!searched.Field)
-                    return true;
-                ++counts.Hits;
-                CSearchHit hit{strFolder, scan.GetNames()[searched.Index], searched.Index, *searched.Field,
-                               std::move(searched.Summary)};
-                return listener.OnHit(std::move(hit));
+                return listener.OnMessageSearched(bNextReady);
             });
         counts.Stopped = !bDone;
     }

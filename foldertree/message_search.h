@@ -51,6 +51,7 @@ struct CSearchHit {
     std::size_t Index = 0;   // its place in the folder's listing
     ESearchField Field = ESearchField::Body;
     CMailSummary Summary;    // its row in the message list (FileName left empty)
+    std::optional<int64_t> DateInstant;  // the Date header's instant (UTC seconds), when it parses
 };
 
 // Receives a search's findings on the calling thread. Every call has a default.
@@ -65,6 +66,10 @@ public:
         (void)strPath;
         (void)strReason;
     }
+    // After each message handed over, hit or not, read or not; bNextReady tells
+    // whether the next one is read already (a caller that batches its hits hands
+    // them on when it is not). false stops the search.
+    virtual bool OnMessageSearched(bool bNextReady) { (void)bNextReady; return true; }
     // A folder that could not be listed, with the errno.
     virtual void OnFolderNotRead(const std::string& strFolderPath, int nError)
     {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subject", "Date/Time"};
+const char* const kHeaderTexts[] = {"S.No.", "Attachment", "To", "From", "Subject", "Date/Time", "Folder"};
 
 }  // namespace
 
@@ -22,10 +22,9 @@ CMailRecordNeeds GetMessageRowNeeds()
     return needs;
 }
 
-CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailRecord& record,
+CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailSummary& summary,
                            std::string_view fileName)
 {
-    const CMailSummary summary = BuildMailSummary(record);
     CMessageRow row;
     row.ToText = store.Keep(writer, summary.ToText);
     row.FromText = store.Keep(writer, summary.FromText);
@@ -33,6 +32,13 @@ CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter&
     row.DateText = store.Keep(writer, summary.DateText);
     row.HasAttachment = summary.HasAttachment;
     row.FileName = store.Keep(writer, fileName);
+    return row;
+}
+
+CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer, const CMailRecord& record,
+                           std::string_view fileName)
+{
+    CMessageRow row = MakeMessageRow(store, writer, BuildMailSummary(record), fileName);
     if (record.PostedDate)
         row.DateInstant = record.PostedDate->UtcSeconds;
     return row;
@@ -52,6 +58,7 @@ QStringView CMessageListModel::CellText(const CMessageRow& row, int nColumn)
     case kFrom: return row.FromText;
     case kSubject: return row.SubjectText;
     case kDateTime: return row.DateText;
+    case kFolder: return row.FolderText;
     case kAttachment: return row.HasAttachment ? u"Yes" : QStringView();
     default: return {};
     }
@@ -102,7 +109,7 @@ void CMessageListModel::RebuildShownRows()
     for (std::size_t i = 0; i < m_vecRows.size(); ++i)
         if (PassesFilter(m_vecRows[i]))
             m_vecShown.push_back(i);
-    if (m_nSortColumn == kTo || m_nSortColumn == kFrom || m_nSortColumn == kSubject) {
+    if (m_nSortColumn == kTo || m_nSortColumn == kFrom || m_nSortColumn == kSubject || m_nSortColumn == kFolder) {
         // Case-folded once per row rather than once per comparison.
         std::vector<QString> keys(m_vecRows.size());
         for (const std::size_t i : m_vecShown)

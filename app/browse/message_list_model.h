@@ -6,6 +6,7 @@
 
 #include "mail/mail_read_options.h"
 #include "mail/mail_record.h"
+#include "mail/mail_summary.h"
 #include "message_text_store.h"
 
 #include <QAbstractTableModel>
@@ -33,7 +34,12 @@ struct CMessageRow {
     std::u16string_view SubjectText;
     std::u16string_view DateText;
     bool HasAttachment = false;
-    std::string_view FileName;  // the message file in the listed folder, as native bytes
+    std::string_view FileName;  // the message file in its folder, as native bytes
+    // A search's hit comes from any folder of the tree: its folder (native bytes) and
+    // the "Folder" cell that names it. Both empty in a folder's listing, whose rows
+    // are all in the listed folder.
+    std::string_view FolderPath;
+    std::u16string_view FolderText;
     // The Date header's instant (seconds since 1970, UTC), when it parses.
     std::optional<std::int64_t> DateInstant;
 };
@@ -47,6 +53,10 @@ struct CMessageRow {
 // it, not the window.
 [[nodiscard]] CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer,
                                          const CMailRecord& record, std::string_view fileName);
+// The row of a summary made elsewhere (a search's hit): its texts kept in store
+// through writer, its attachment mark the summary's, no date instant.
+[[nodiscard]] CMessageRow MakeMessageRow(CMessageTextStore& store, CMessageTextStore::CWriter& writer,
+                                         const CMailSummary& summary, std::string_view fileName);
 
 class CMessageListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -58,7 +68,9 @@ public:
     static constexpr int kFrom = 3;
     static constexpr int kSubject = 4;
     static constexpr int kDateTime = 5;
-    static constexpr int kColumnCount = 6;
+    // Filled by a search only; the grid hides it in a folder's listing.
+    static constexpr int kFolder = 6;
+    static constexpr int kColumnCount = 7;
     static constexpr int kFirstFilterColumn = kTo;
     // The id of a row (Qt::UserRole).
     static constexpr int kRowIdRole = Qt::UserRole;
@@ -96,7 +108,7 @@ public:
     // Equal keys keep insertion order.
     void SortByColumn(int nColumn, Qt::SortOrder eOrder);
     [[nodiscard]] int GetSortColumn() const { return m_nSortColumn; }
-    // Shows only rows whose cell in nColumn (To, From, Subject, Date/Time) holds
+    // Shows only rows whose cell in nColumn (To, From, Subject, Date/Time, Folder) holds
     // strText, ignoring case; an empty text shows all.
     void SetFilter(int nColumn, const QString& strText);
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kColumnWidths[CMessageListModel::kColumnCount] = {72, 40, 150, 150, 200, 200};
+constexpr int kColumnWidths[CMessageListModel::kColumnCount] = {72, 40, 150, 150, 200, 200, 180};
 
 }  // namespace
 
@@ -118,6 +118,7 @@ COrvaneGridCtrl::COrvaneGridCtrl(QWidget* pParent) : QTableView(pParent), m_mode
     m_pHeader->setSectionResizeMode(CMessageListModel::kSerialNo, QHeaderView::Fixed);
     m_pHeader->setSectionResizeMode(CMessageListModel::kAttachment, QHeaderView::Fixed);
     m_pHeader->setSortIndicator(-1, Qt::AscendingOrder);
+    m_pHeader->setSectionHidden(CMessageListModel::kFolder, true);
 
     connect(&m_modelMessages, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int nFirst, int) { OnRowsInserted(nFirst); });
@@ -214,6 +215,16 @@ void COrvaneGridCtrl::RemoveAll()
 {
     m_modelMessages.RemoveAllRows();
     m_pHeader->ClearFilters();
+    ShowFolderColumn(false);
+}
+
+void COrvaneGridCtrl::ShowFolderColumn(bool bShow)
+{
+    if (m_pHeader->isSectionHidden(CMessageListModel::kFolder) != bShow)
+        return;
+    m_pHeader->setSectionHidden(CMessageListModel::kFolder, !bShow);
+    FitSubjectColumn();
+    m_pHeader->PlaceFilterEdits();
 }
 
 bool COrvaneGridCtrl::SelectRowById(std::int64_t nRowId)

@@ -1,8 +1,9 @@
 #pragma once
-// The message list: six columns over a CMessageListModel, a 30-pixel row header,
-// a filter row under the column header ("<Filter>" under To, From, Subject and
-// Date/Time) and sorting by a click on a column header. A left click on a row
-// activates it (rowActivated); the row the keys rest on becomes current (rowCurrent).
+// The message list: six columns over a CMessageListModel (a seventh, Folder, for a
+// search's hits), a 30-pixel row header, a filter row under the column header
+// ("<Filter>" under To, From, Subject, Date/Time and Folder) and sorting by a click
+// on a column header. A left click on a row activates it (rowActivated); the row the
+// keys rest on becomes current (rowCurrent).
 
 #include "message_list_model.h"
 
@@ -53,8 +54,11 @@ public:
     [[nodiscard]] CGridHeader* GetHeader() const { return m_pHeader; }
 
     void AppendRow(CMessageRow row) { m_modelMessages.AppendRow(row); }
-    // Empties the list for a new listing: its rows and its filters go, its sort stays.
+    // Empties the list for a new listing: its rows and its filters go, its sort stays,
+    // and the Folder column is hidden (a listing's rows share one folder).
     void RemoveAll();
+    // Shows or hides the Folder column; a search shows it after RemoveAll.
+    void ShowFolderColumn(bool bShow);
     [[nodiscard]] std::int64_t GetRowCount() const { return m_modelMessages.GetRowCount(); }
     // Selects the shown row whose id is nRowId; false when it is hidden or missing.
     bool SelectRowById(std::int64_t nRowId);

@@ -286,11 +286,12 @@ void TestMainFrame::stopButtonFollowsTheFlag()
     QToolButton* pStop = m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_STOP);
     QToolButton* pSearch = m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_SEARCH);
     QVERIFY(!pStop->isEnabled());
-    QVERIFY(pSearch->isVisibleTo(m_pFrame.get()) && !pSearch->isEnabled());
+    // Search, like Open and Save, stays enabled: while work runs it is refused with a box.
+    QVERIFY(pSearch->isVisibleTo(m_pFrame.get()) && pSearch->isEnabled());
     m_pFrame->GetRunGuard().SetProcessRunning(1);
     m_pFrame->UpdateCommandUI();
     QVERIFY(pStop->isEnabled());
-    QVERIFY(!pSearch->isEnabled());
+    QVERIFY(pSearch->isEnabled());
     m_pFrame->GetRunGuard().SetProcessRunning(0);
     m_pFrame->UpdateCommandUI();
     QVERIFY(!pStop->isEnabled());
@@ -788,15 +789,17 @@ void TestMainFrame::keysReachTheCommands()
 {
     std::vector<int> ran;
     m_pFrame->SetActionHandler(EWindowAction::Open, [&ran] { ran.push_back(ID_RIBBON_OPEN); });
+    m_pFrame->SetActionHandler(EWindowAction::Search, [&ran] { ran.push_back(ID_RIBBON_SEARCH); });
     m_pFrame->SetActionHandler(EWindowAction::Export, [&ran] { ran.push_back(ID_RIBBON_EXPORT); });
     m_pFrame->show();
     m_pFrame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_pFrame.get()));
 
     QTest::keyClick(m_pFrame.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(m_pFrame.get(), Qt::Key_F, Qt::ControlModifier);
     QTest::keyClick(m_pFrame.get(), Qt::Key_E, Qt::ControlModifier);
     QTest::keyClick(m_pFrame.get(), Qt::Key_Escape);  // Stop is greyed out: nothing asks
-    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_EXPORT}));
+    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_SEARCH, ID_RIBBON_EXPORT}));
     QVERIFY(m_Dialogs.m_Asked.empty());
     QVERIFY(m_Boxes.m_Shown.empty());
     QCOMPARE(m_pFrame->GetRibbonBar()->FindButton(ID_RIBBON_OPEN)->toolTip(),
@@ -815,5 +818,5 @@ void TestMainFrame::keysReachTheCommands()
     // Tab reaches the first command, Open, and the space key presses it.
     QCOMPARE(pFocus->property("commandId").toInt(), ID_RIBBON_OPEN);
     QTest::keyClick(pFocus, Qt::Key_Space);
-    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_EXPORT, ID_RIBBON_OPEN}));
+    QCOMPARE(ran, (std::vector<int>{ID_RIBBON_OPEN, ID_RIBBON_SEARCH, ID_RIBBON_EXPORT, ID_RIBBON_OPEN}));
 }

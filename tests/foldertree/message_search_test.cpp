@@ -144,6 +144,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, MessageSearchStop,
                          ::testing::Values(StopCase{"stop_requested", true}, StopCase{"listener_says_stop", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Records each hit and each message's end, in the order they come; stops after the
+// nth message.
+class CPaceRecorder : public CSearchListener {
+public:
+    bool OnHit(CSearchHit&& hit) override {
+        m_vecEvents.push_back("hit " + hit.Name);
+        return true;
+    }
+    bool OnMessageSearched(bool) override {
+        m_vecEvents.emplace_back("searched");
+        return ++m_nSearched < m_nStopAfter;
+    }
+    int m_nStopAfter = 0;
+    int m_nSearched = 0;
+    std::vector<std::string> m_vecEvents;
+};
+
+TEST(MessageSearch, TellsOfEachMessageAfterItsHitAndStopsWhenTold) {
+    CTempFolder temp;
+    for (int i = 1; i <= 6; ++i)
+        WriteMessage(temp, "m" + std::to_string(i) + ".eml", i % 2 == 1 ? "match" : "other");
+    CPaceRecorder recorder;
+    recorder.m_nStopAfter = 4;
+    const CSearchCounts counts = SearchFolders({temp.Path()}, CMessageMatcher(u"match"), EMessageFileRule::EmlName,
+                                               {}, recorder, SmallBlocks());
+    EXPECT_EQ(recorder.m_vecEvents, (std::vector<std::string>{"hit m1.eml", "searched", "searched", "hit m3.eml",
+                                                              "searched", "searched"}));
+    EXPECT_TRUE(counts.Stopped);
+    EXPECT_EQ(counts.Hits, 2);
+}
+
 TEST(MessageSearch, SearchesAllFoldersOrTheCheckedOnes) {
     CTempFolder temp;
     temp.AddAll({"root/m.eml", "root/A/m.eml", "root/B/C/m.eml"});
