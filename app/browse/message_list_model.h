@@ -4,6 +4,7 @@
 // record) whatever the sorting or filtering; the filter hides rows without
 // renumbering them.
 
+#include "foldertree/mailbox_file.h"
 #include "mail/mail_read_options.h"
 #include "mail/mail_record.h"
 #include "message_text_store.h"
@@ -34,6 +35,9 @@ struct CMessageRow {
     std::u16string_view DateText;
     bool HasAttachment = false;
     std::string_view FileName;  // the message file in the listed folder, as native bytes
+    // When the listed folder is a mailbox file: where the message lies in it
+    // (FileName is then "#1", "#2"...).
+    std::optional<CMailboxSpan> MailboxSpan;
     // The Date header's instant (seconds since 1970, UTC), when it parses.
     std::optional<std::int64_t> DateInstant;
 };
