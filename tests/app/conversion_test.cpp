@@ -120,6 +120,7 @@ private slots:
     void saveIsRefusedWithoutFoldersOrChecks();
     void cancelledDialogStartsNothing();
     void saveIntoNewThenExistingDatabase();
+    void openChoicesReachTheConversion();
     void databaseNotCreatedSaysWhy();
     void databaseFailureInPlainWords_data();
     void databaseFailureInPlainWords();
@@ -363,6 +364,33 @@ void TestConversion::saveIntoNewThenExistingDatabase()
     QCOMPARE(second.nDocuments, std::size_t(8));
     QCOMPARE(second.Folders.at("mail\\Inbox").size(), std::size_t(4));
     QCOMPARE(second.Folders.size(), std::size_t(3));
+}
+
+// Files taken by their contents and the code page chosen at Open are what Save
+// converts: the tree's .msg file, and a Subject without a charset read as Cyrillic.
+void TestConversion::openChoicesReachTheConversion()
+{
+    QVERIFY(WriteTestFile(m_strSource + "/Inbox/a.eml",
+                          "From: a@example.org\r\nSubject: \xcf\xf0\xe8\xe2\xe5\xf2\r\n\r\nbody\r\n"));
+    QVERIFY(WriteTestFile(m_strSource + "/Other/b.msg", MakeTestMessage("b", "b@example.org", "")));
+    m_pFrame->GetState().SetMessageFileRule(EMessageFileRule::AnyMessage);
+    m_pFrame->GetState().SetAnsiCodePage(QStringLiteral("windows-1251"));
+    Open(m_strSource);
+    Check(QStringLiteral("Inbox"));
+    Check(QStringLiteral("Other"));
+
+    m_Dialogs.m_FolderAnswers = {m_strOut};
+    Save([&](COrvaneSaveRecDataDlg& dialog) {
+        dialog.GetBrowseDestinationButton()->click();
+        dialog.GetOkButton()->click();
+    });
+    QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 1);
+
+    const CReadBack back = ReadBack(FindRunFolder(m_strOut) + QStringLiteral("output.nsf"));
+    QVERIFY2(back.bRead, qPrintable(back.strProblem));
+    using Subjects = std::vector<std::string>;
+    QCOMPARE(back.Folders["mail\\Inbox"], Subjects{"\u041f\u0440\u0438\u0432\u0435\u0442"});
+    QCOMPARE(back.Folders["mail\\Other"], Subjects{"b"});
 }
 
 void TestConversion::databaseNotCreatedSaysWhy()
