@@ -386,7 +386,7 @@ void TestConversion::openChoicesReachTheConversion()
     });
     QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 1);
 
-    const CReadBack back = ReadBack(FindRunFolder(m_strOut) + QStringLiteral("output.nsf"));
+    CReadBack back = ReadBack(FindRunFolder(m_strOut) + QStringLiteral("output.nsf"));
     QVERIFY2(back.bRead, qPrintable(back.strProblem));
     using Subjects = std::vector<std::string>;
     QCOMPARE(back.Folders["mail\\Inbox"], Subjects{"\u041f\u0440\u0438\u0432\u0435\u0442"});
@@ -542,7 +542,7 @@ void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
     std::set<std::string> logged;
     for (const QString& strLine : lines.filter(QStringLiteral(" is saving....")))
         logged.insert(strLine.left(strLine.indexOf(QLatin1Char('['))).toStdString());
-    const CReadBack back = ReadBack(FindRunFolder(m_strOut) + QStringLiteral("output.nsf"));
+    CReadBack back = ReadBack(FindRunFolder(m_strOut) + QStringLiteral("output.nsf"));
     QVERIFY2(back.bRead, qPrintable(back.strProblem));
     std::set<std::string> stored;
     for (const auto& [strFolder, subjects] : back.Folders)
