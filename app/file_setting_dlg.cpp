@@ -1,9 +1,12 @@
 #include "file_setting_dlg.h"
 
+#include "code_page_choices.h"
 #include "file_dialog_service.h"
 #include "main_frame.h"
 #include "window_state.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -58,20 +61,52 @@ COrvaneFileSettingDlg::COrvaneFileSettingDlg(CMainFrame& frame, CWindowState& st
     m_pTempEdit->setGeometry(MapDialogRect(75, 38, 242, 14));
     m_pTempBrowse = MakeButton(this, kIdTempBrowse, QStringLiteral("..."));
     m_pTempBrowse->setGeometry(MapDialogRect(321, 38, 25, 16));
+    MakeReadChoices();
     m_pOk = MakeButton(this, kIdOk, QStringLiteral("OK"));
     m_pOk->setDefault(true);
-    m_pOk->setGeometry(MapDialogRect(126, 66, 55, 16));
+    m_pOk->setGeometry(MapDialogRect(126, 102, 55, 16));
     m_pCancel = MakeButton(this, kIdCancel, QStringLiteral("Cancel"));
-    m_pCancel->setGeometry(MapDialogRect(186, 66, 55, 16));
-    setFixedSize(MapDialogRect(0, 0, 361, 87).size());
+    m_pCancel->setGeometry(MapDialogRect(186, 102, 55, 16));
+    setFixedSize(MapDialogRect(0, 0, 361, 123).size());
 
-    // The system temp folder, with its trailing separator as the platform gives it.
-    m_pTempEdit->setText(QDir::toNativeSeparators(QDir::tempPath() + QLatin1Char('/')));
+    // The last folders while they still exist; else the system temp folder, with its
+    // trailing separator as the platform gives it.
+    const QString strTemp = state.GetTempFolderPath();
+    m_pTempEdit->setText(!strTemp.isEmpty() && QFileInfo(strTemp).isDir()
+                             ? strTemp
+                             : QDir::toNativeSeparators(QDir::tempPath() + QLatin1Char('/')));
+    const QString strSource = state.GetSourceFolderPath();
+    if (!strSource.isEmpty() && QFileInfo::exists(strSource))
+        m_pSourceEdit->setText(strSource);
 
     connect(m_pSourceBrowse, &QPushButton::clicked, this, &COrvaneFileSettingDlg::OnBrowseSource);
     connect(m_pTempBrowse, &QPushButton::clicked, this, &COrvaneFileSettingDlg::OnBrowseTemp);
     connect(m_pOk, &QPushButton::clicked, this, &COrvaneFileSettingDlg::OnOk);
     connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void COrvaneFileSettingDlg::MakeReadChoices()
+{
+    m_pAllFilesCheck = new QCheckBox(QStringLiteral("Take every file that reads as a message (not only .eml)"), this);
+    m_pAllFilesCheck->setObjectName(QStringLiteral("AllFilesCheck"));
+    m_pAllFilesCheck->setGeometry(MapDialogRect(10, 64, 340, 12));
+    m_pAllFilesCheck->setChecked(m_stateWindow.GetMessageFileRule() == EMessageFileRule::AnyMessage);
+    auto* pLabel = new QLabel(QStringLiteral("Text without a charset:"), this);
+    pLabel->setGeometry(MapDialogRect(10, 83, 85, 8));
+    m_pCodePageCombo = new QComboBox(this);
+    m_pCodePageCombo->setObjectName(QStringLiteral("CodePageCombo"));
+    m_pCodePageCombo->setGeometry(MapDialogRect(100, 80, 217, 14));
+    pLabel->setBuddy(m_pCodePageCombo);
+    for (const CCodePageChoice& choice : GetCodePageChoices())
+        m_pCodePageCombo->addItem(choice.Caption, choice.Label);
+    const QString strChosen = m_stateWindow.GetAnsiCodePage();
+    int nIndex = m_pCodePageCombo->findData(strChosen);
+    if (nIndex < 0) {
+        // a label chosen some other way stays what it is
+        m_pCodePageCombo->addItem(strChosen, strChosen);
+        nIndex = m_pCodePageCombo->count() - 1;
+    }
+    m_pCodePageCombo->setCurrentIndex(nIndex);
 }
 
 QRect COrvaneFileSettingDlg::MapDialogRect(int nX, int nY, int nWidth, int nHeight) const
@@ -132,5 +167,8 @@ void COrvaneFileSettingDlg::OnOk()
         m_stateWindow.ClearWorkspace();
         m_stateWindow.SetTempFolderPath(strTemp);
     }
+    m_stateWindow.SetMessageFileRule(m_pAllFilesCheck->isChecked() ? EMessageFileRule::AnyMessage
+                                                                   : EMessageFileRule::EmlName);
+    m_stateWindow.SetAnsiCodePage(m_pCodePageCombo->currentData().toString());
     accept();
 }

@@ -11,6 +11,8 @@
 class CFileDialogService;
 class CMainFrame;
 class CWindowState;
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -32,6 +34,9 @@ public:
     [[nodiscard]] QLineEdit* GetSourceEdit() const { return m_pSourceEdit; }
     [[nodiscard]] QLineEdit* GetTempEdit() const { return m_pTempEdit; }
     [[nodiscard]] QPushButton* GetButton(int nId) const;
+    [[nodiscard]] QCheckBox* GetAllFilesCheck() const { return m_pAllFilesCheck; }
+    // Its items' data are the charset labels (GetCodePageChoices).
+    [[nodiscard]] QComboBox* GetCodePageCombo() const { return m_pCodePageCombo; }
 
     void OnBrowseSource();
     void OnBrowseTemp();
@@ -40,6 +45,7 @@ public:
 private:
     // Dialog units of the dialog's font to pixels.
     [[nodiscard]] QRect MapDialogRect(int nX, int nY, int nWidth, int nHeight) const;
+    void MakeReadChoices();
 
     CMainFrame& m_frameMain;
     CWindowState& m_stateWindow;
@@ -49,6 +55,8 @@ private:
     QLineEdit* m_pTempEdit = nullptr;
     QPushButton* m_pSourceBrowse = nullptr;
     QPushButton* m_pTempBrowse = nullptr;
+    QCheckBox* m_pAllFilesCheck = nullptr;
+    QComboBox* m_pCodePageCombo = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
 };

@@ -51,7 +51,8 @@ void CMainFrame::ConnectBrowsing()
                                QStringView(pRow->ToText).toString(),
                                QStringView(pRow->FromText).toString(),
                                QStringView(pRow->SubjectText).toString(),
-                               QStringView(pRow->DateText).toString()};
+                               QStringView(pRow->DateText).toString(),
+                               pRow->MailboxSpan};
     });
 }
 
@@ -91,8 +92,9 @@ bool CMainFrame::OnFolderSelected(CFolderTreeItem* pItem)
         m_strScanFolder = tree.GetItemFolderPath(pItem);
     m_runGuard.BeginJob();
     const std::stop_token stop = m_runGuard.GetStopToken();
-    auto pJob = std::make_unique<CFolderScanJob>(CFolderScanParams{
-        bFolder ? m_strScanFolder : std::string(), strItemText, &m_pMessageGrid->GetModel().GetTextStore()});
+    auto pJob = std::make_unique<CFolderScanJob>(
+        CFolderScanParams{bFolder ? m_strScanFolder : std::string(), strItemText,
+                          &m_pMessageGrid->GetModel().GetTextStore(), tree.GetMessageFileRule(), m_state.GetReadOptions()});
     ConnectScanJob(*pJob, stop);
     CFolderScanJob* pRun = pJob.get();
     if (!m_runGuard.GetWorkers().Start([pRun, stop] { pRun->Run(stop); })) {

@@ -66,7 +66,7 @@ void CFolderScanJob::List(std::stop_token stop)
     // One listing gives the count and the order: names by their bytes, the order of
     // the command line's list and of the conversion.
     CMessageScan scan;
-    if (!scan.List(m_params.FolderPath)) {
+    if (!scan.List(m_params.FolderPath, nullptr, m_params.Rule)) {
         // Gone or closed to us since Open: the empty list says why.
         emit logEntry(CLogEntry::Make(ELogEntryKind::FolderNotRead, DecodeNativePath(m_params.FolderPath)));
         return;
@@ -83,7 +83,7 @@ void CFolderScanJob::List(std::stop_token stop)
     QElapsedTimer sinceBatch;
     sinceBatch.start();
     const CMessageScanOptions options{
-        .Needs = GetMessageRowNeeds(), .Read = MakeMailReadOptionsFromEnvironment(), .Work = kScanWork};
+        .Needs = GetMessageRowNeeds(), .Read = m_params.Read, .Work = kScanWork};
     (void)scan.Run(options, stop, [&](CScannedMessage&& message, bool bNextReady) {
         if (stop.stop_requested())
             return false;
@@ -97,6 +97,8 @@ void CFolderScanJob::List(std::stop_token stop)
             return true;
         }
         CMessageRow row = MakeMessageRow(*m_params.TextStore, texts, message.Record, scan.GetNames()[message.Index]);
+        if (const CMailboxSpan* pSpan = scan.GetMailboxSpan(message.Index))
+            row.MailboxSpan = *pSpan;
         row.RowId = n;
         row.SerialNo = n + 1;
         m_vRows.push_back(row);

@@ -8,6 +8,9 @@
 #include "log_entry.h"
 #include "message_list_model.h"
 
+#include "foldertree/folder_listing.h"
+#include "mail/mail_read_options.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,6 +26,8 @@ struct CFolderScanParams {
     // Where the rows' texts are kept: the list's store, which lets no text go while
     // the listing runs (the window refuses every action meanwhile). Never null.
     CMessageTextStore* TextStore = nullptr;
+    EMessageFileRule Rule = EMessageFileRule::EmlName;  // the tree's: which files are listed
+    CMailReadOptions Read;                              // how the rows' texts are read
 };
 
 class CFolderScanJob : public QObject {

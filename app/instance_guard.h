@@ -25,9 +25,14 @@ public:
     [[nodiscard]] bool AnotherInstanceRuns() const { return m_nError == kErrorAlreadyExists; }
     // errno of the failure (0 when the lock was taken).
     [[nodiscard]] int GetError() const { return m_nError; }
+    // Where the running instance listens for folders from a second start: a local
+    // socket beside the lock file, so as private to the user as it is. Empty when no
+    // private folder could be had.
+    [[nodiscard]] const std::string& GetHandoverPath() const { return m_strHandoverPath; }
 
 private:
     static constexpr int kErrorAlreadyExists = -1;
     CFileDescriptor m_lockFile;
+    std::string m_strHandoverPath;
     int m_nError = 0;
 };

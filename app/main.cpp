@@ -1,4 +1,5 @@
-// The desktop program. "--screenshot FILE [MAILFOLDER]" shows the main window at a
+// The desktop program. "orvane-eml2nsf [MAILFOLDER]" opens MAILFOLDER once the
+// window is up, or hands it to the window already running. "--screenshot FILE [MAILFOLDER]" shows the main window at a
 // fixed size (having opened MAILFOLDER, listed a folder of it and previewed a
 // message, when given), saves a picture of it as FILE (PNG) and ends; with
 // "--conversion-screenshot FILE2" it then converts every folder of MAILFOLDER and
@@ -37,6 +38,7 @@ struct CProgramOptions {
     QString Screenshot;
     QString TourFolder;  // with a screenshot: the mail folder to open, list and preview first
     QString ConversionScreenshot;  // with a tour: the picture of a finished conversion
+    QString StartFolder;  // without a screenshot: the folder to open at start
     int ExitNow = -1;  // 0 or more: end with this status without starting
 };
 
@@ -62,7 +64,8 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
         QStringLiteral("FILE.png"));
     parser.addOption(conversionScreenshot);
     parser.addPositionalArgument(QStringLiteral("MAILFOLDER"),
-                                 QStringLiteral("With --screenshot: a folder of mail to open, list and preview first."),
+                                 QStringLiteral("A folder of mail to open at start (with --screenshot: to open, list "
+                                                "and preview first)."),
                                  QStringLiteral("[MAILFOLDER]"));
 
     CProgramOptions options;
@@ -82,6 +85,8 @@ CProgramOptions ParseProgramOptions(int argc, char** argv)
         if (!options.Screenshot.isEmpty() && !parser.positionalArguments().isEmpty()) {
             options.TourFolder = parser.positionalArguments().front();
             options.ConversionScreenshot = parser.value(conversionScreenshot);
+        } else if (!parser.positionalArguments().isEmpty()) {
+            options.StartFolder = parser.positionalArguments().front();
         }
     }
     return options;
@@ -104,8 +109,9 @@ int main(int argc, char** argv)
     if (!strScreenshot.isEmpty())
         app.SetMessageBoxService(std::make_unique<CStderrMessageBox>());
 
+    app.SetStartFolder(options.StartFolder);
     if (!app.InitInstance(guard))
-        return 1;
+        return app.HandedFolderOver() ? 0 : 1;
 
     if (!strScreenshot.isEmpty()) {
         CMainFrame* pFrame = app.GetMainFrame();

@@ -8,6 +8,7 @@
 #include "orvane_tarnwick_view.h"
 #include "app_style.h"
 #include "caption_bar.h"
+#include "folder_drop.h"
 #include "folder_scan_job.h"
 #include "preview_job.h"
 #include "log_file.h"
@@ -129,6 +130,7 @@ bool CMainFrame::Create()
 
     CreateDockingWindows();
     CreateCaptionBar();
+    InstallFolderDrop(*this, [this](const QString& strFolder) { OpenOutsideFolder(strFolder); });
 
     m_pFileViewer = m_pOutputWnd->GetFileViewer();
     m_pLogList = m_pOutputWnd->GetLogList();

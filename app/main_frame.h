@@ -131,6 +131,11 @@ public:
     void OnOpen();
     // What Open does once the dialog has chosen strFolder: a fresh start on it.
     void OpenSourceFolder(const QString& strFolder);
+    // A folder given from outside the dialogs (the command line, a drop, a second
+    // start): opened as Open with it would be, with the state's read choices. Refused
+    // with the busy box while anything runs, and with a box when it is not an existing
+    // folder. True when opened.
+    bool OpenOutsideFolder(const QString& strFolder);
     // Save: converts the checked folders of the tree, after the output options
     // dialog, as a CConversionJob on a worker. The running flag is set before the
     // worker starts and cleared by the run at its end.

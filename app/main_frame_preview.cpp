@@ -46,7 +46,7 @@ bool CMainFrame::OnMessageRowClicked(int nRowId)
     std::optional<CPreviewRequest> request;
     if (m_fnPreviewRequest)
         request = m_fnPreviewRequest(m_nPreviewRowId);
-    auto pJob = std::make_unique<CPreviewJob>(CPreviewParams{std::move(request), m_state.GetWorkspacePath()});
+    auto pJob = std::make_unique<CPreviewJob>(CPreviewParams{std::move(request), m_state.GetWorkspacePath(), m_state.GetReadOptions()});
     ConnectPreviewJob(*pJob);
     CPreviewJob* pRun = pJob.get();
     if (!m_runGuard.GetWorkers().Start([pRun] { pRun->Run(); })) {

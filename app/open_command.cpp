@@ -4,12 +4,14 @@
 
 #include "main_frame.h"
 
+#include "app_settings.h"
 #include "file_setting_dlg.h"
 #include "file_view.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
 #include "orvane_web_browser.h"
 #include "output_wnd.h"
+#include "skipped_files_log.h"
 
 #include <QFile>
 
@@ -24,6 +26,7 @@ void CMainFrame::OnOpen()
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
+    SaveWindowSettings(m_state);
     OpenSourceFolder(m_state.GetSourceFolderPath());
 }
 
@@ -46,6 +49,7 @@ void CMainFrame::OpenSourceFolder(const QString& strFolder)
     SetProgressPos(0);
     SetProgressRange(0, 1000);
     StartActivityTimer();
+    m_pFileView->GetFolderTree().SetMessageFileRule(m_state.GetMessageFileRule());
     std::vector<std::string> vFoldersNotRead;
     m_pFileView->FillFolderTree(QFile::encodeName(strFolder).toStdString(), &vFoldersNotRead);
     KillActivityTimer();
@@ -54,5 +58,7 @@ void CMainFrame::OpenSourceFolder(const QString& strFolder)
     // a folder that could not be listed loses its messages: the user must know
     for (const std::string& strPath : vFoldersNotRead)
         SendLogEntry(CLogEntry::Make(ELogEntryKind::FolderNotRead, QFile::decodeName(QByteArray::fromStdString(strPath))));
+    for (CLogEntry& entry : ListSkippedFiles(m_pFileView->GetFolderTree()))
+        SendLogEntry(entry);
     SendLogLine(QStringLiteral("Select folder to see list of eml items."));
 }

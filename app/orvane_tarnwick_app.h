@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CFolderHandoverServer;
 class CInstanceGuard;
 class CMainFrame;
 
@@ -37,7 +38,19 @@ public:
     // Null before InitInstance has made it.
     [[nodiscard]] CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
 
+    // A folder to open once the window is up (the program's argument); set before
+    // InitInstance. When another instance runs, InitInstance hands it to that one
+    // instead of telling the user, and HandedFolderOver says so.
+    void SetStartFolder(const QString& strFolder);
+    [[nodiscard]] bool HandedFolderOver() const { return m_bHandedOver; }
+
 private:
+    // Opens what a second start hands over, from now on.
+    void ListenForFolders(const CInstanceGuard& guard);
+
     std::unique_ptr<CMessageBoxService> m_pStartupMessageBox;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CFolderHandoverServer> m_pHandoverServer;
+    QString m_strStartFolder;  // absolute; empty: none
+    bool m_bHandedOver = false;
 };

@@ -4,6 +4,7 @@
 
 #include "main_frame.h"
 
+#include "app_settings.h"
 #include "database_failure_text.h"
 #include "file_view.h"
 #include "output_wnd.h"
@@ -36,13 +37,14 @@ void CMainFrame::OnSave()
         if (dialog.DoModal() != QDialog::Accepted)
             return;
     }
+    SaveWindowSettings(m_state);
     CConversionSettings settings;
     const COutputOptions& options = m_state.GetOutputOptions();
     settings.DestinationPath = NativeDestinationPath(options);
     settings.UseExistingDatabase = options.UseExistingDatabase;
     settings.SaveAsHtml = options.SaveAsHtml;
     settings.SkipExisting = options.SkipExisting;
-    settings.Read = MakeMailReadOptionsFromEnvironment();
+    settings.Read = m_state.GetReadOptions();
     m_pMailConverter->PrepareSession();
     // The run speaks through the log: it is the tab to see while it runs.
     ShowOutputTab(EOutputTab::Log);

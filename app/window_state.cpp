@@ -10,6 +10,16 @@ CWindowState::~CWindowState()
     RemoveOpenedCopies();
 }
 
+CMailReadOptions CWindowState::GetReadOptions() const
+{
+    CMailReadOptions options = MakeMailReadOptionsFromEnvironment();
+    if (!m_strAnsiCodePage.isEmpty()) {
+        if (std::optional<CAnsiCodePage> codePage = CAnsiCodePage::FromLabel(m_strAnsiCodePage.toStdString()))
+            options.AnsiCodePage = *codePage;
+    }
+    return options;
+}
+
 std::string CWindowState::GetWorkspaceBase() const
 {
     const QString strBase = m_strTempFolderPath.isEmpty() ? QDir::tempPath() : m_strTempFolderPath;

@@ -7,6 +7,9 @@
 #include "output_options.h"
 #include "temp_workspace.h"
 
+#include "foldertree/folder_listing.h"
+#include "mail/mail_read_options.h"
+
 #include <QString>
 
 class CWindowState {
@@ -32,6 +35,19 @@ public:
     [[nodiscard]] COutputOptions& GetOutputOptions() { return m_optionsOutput; }
     [[nodiscard]] const COutputOptions& GetOutputOptions() const { return m_optionsOutput; }
 
+    // Which files the next Open takes as messages; EmlName until chosen.
+    [[nodiscard]] EMessageFileRule GetMessageFileRule() const { return m_ruleMessageFiles; }
+    void SetMessageFileRule(EMessageFileRule rule) { m_ruleMessageFiles = rule; }
+
+    // The charset label that header and body bytes without a declared charset are
+    // read in ("windows-1251", "cp949"...). Empty: the environment's code page
+    // (CAnsiCodePage::FromEnvironment), as when nothing was chosen.
+    [[nodiscard]] const QString& GetAnsiCodePage() const { return m_strAnsiCodePage; }
+    void SetAnsiCodePage(QString strLabel) { m_strAnsiCodePage = std::move(strLabel); }
+    // How the listing, the preview and the conversion read messages: the chosen code
+    // page, or the environment's when none is chosen or the chosen one is unusable.
+    [[nodiscard]] CMailReadOptions GetReadOptions() const;
+
     // The workspace under the temp folder, ending with "/", created when missing;
     // empty when no folder could be made. Any thread, while the temp folder does
     // not change.
@@ -54,5 +70,7 @@ private:
     QString m_strSourceFolderPath;
     QString m_strTempFolderPath;
     COutputOptions m_optionsOutput;
+    EMessageFileRule m_ruleMessageFiles = EMessageFileRule::EmlName;
+    QString m_strAnsiCodePage;
     CTempWorkspace m_workspace;
 };

@@ -35,17 +35,16 @@ std::string CMessageScan::GetPath(std::size_t nIndex) const
     return JoinFolderPath(m_strFolder, m_vecNames[nIndex]);
 }
 
-EReadFileStatus CMessageScan::ReadMailboxEntry(std::size_t nIndex, int64_t nMaxSize, CEmlBuffer& buffer,
-                                               std::string& strError) const
+EReadFileStatus ReadMailboxEntry(const std::string& strMailboxPath, const CMailboxSpan& span, int64_t nMaxSize,
+                                 CEmlBuffer& buffer, std::string& strError)
 {
-    const CMailboxSpan& span = m_vecSpans[nIndex];
     if (static_cast<int64_t>(span.Length) > nMaxSize) {
         strError = DescribeReadFileStatus(EReadFileStatus::TooLarge);
         return EReadFileStatus::TooLarge;
     }
     std::string strBytes;
     int nError = 0;
-    if (!ReadMailboxMessage(m_strFolder, span, strBytes, &nError)) {
+    if (!ReadMailboxMessage(strMailboxPath, span, strBytes, &nError)) {
         strError = std::strerror(nError);
         return EReadFileStatus::Unreadable;
     }
@@ -60,7 +59,8 @@ CScannedMessage CMessageScan::ReadMessage(std::size_t nIndex, const CMessageScan
 {
     CScannedMessage message;
     message.Index = nIndex;
-    message.Status = IsMailbox() ? ReadMailboxEntry(nIndex, options.Read.MaxFileSize, buffer, message.Error)
+    message.Status = IsMailbox() ? ReadMailboxEntry(m_strFolder, m_vecSpans[nIndex], options.Read.MaxFileSize,
+                                                    buffer, message.Error)
                                  : ReadEmlFile(GetPath(nIndex), buffer, &message.Error, options.Read.MaxFileSize);
     if (message.Status != EReadFileStatus::Ok)
         return message;

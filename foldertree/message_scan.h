@@ -46,6 +46,12 @@ struct CScannedMessage {
     [[nodiscard]] bool IsRead() const { return Status == EReadFileStatus::Ok && !Failure; }
 };
 
+// Reads the message span of the mailbox file strMailboxPath into buffer (unquoted,
+// as the scan hands it over). TooLarge when the span is above nMaxSize; Unreadable
+// when the file cannot be read; strError then holds a short reason.
+[[nodiscard]] EReadFileStatus ReadMailboxEntry(const std::string& strMailboxPath, const CMailboxSpan& span,
+                                               int64_t nMaxSize, CEmlBuffer& buffer, std::string& strError);
+
 class CMessageScan {
 public:
     // Lists the message files directly inside strFolder. Returns false, with no
@@ -64,6 +70,12 @@ public:
     [[nodiscard]] std::string GetPath(std::size_t nIndex) const;
     // Whether the last List found a mailbox file.
     [[nodiscard]] bool IsMailbox() const { return !m_vecSpans.empty(); }
+    // Where the listed message nIndex lies in the mailbox file; null when the listing
+    // is of a folder's files.
+    [[nodiscard]] const CMailboxSpan* GetMailboxSpan(std::size_t nIndex) const
+    {
+        return IsMailbox() ? &m_vecSpans[nIndex] : nullptr;
+    }
 
     // fnTake(message, bNextReady) takes one message; bNextReady tells whether the
     // next one is read already (a taker that hands messages on can tell its receiver
@@ -102,10 +114,6 @@ private:
     // Reads the listed file nIndex through buffer, which is reused from one file to the next.
     [[nodiscard]] CScannedMessage ReadMessage(std::size_t nIndex, const CMessageScanOptions& options,
                                               CEmlBuffer& buffer) const;
-
-    // Reads the message nIndex of the mailbox file into buffer.
-    [[nodiscard]] EReadFileStatus ReadMailboxEntry(std::size_t nIndex, int64_t nMaxSize, CEmlBuffer& buffer,
-                                                   std::string& strError) const;
 
     std::string m_strFolder;
     std::vector<std::string> m_vecNames;

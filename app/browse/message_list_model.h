@@ -4,6 +4,7 @@
 // record) whatever the sorting or filtering; the filter hides rows without
 // renumbering them.
 
+#include "foldertree/mailbox_file.h"
 #include "mail/mail_read_options.h"
 #include "mail/mail_record.h"
 #include "mail/mail_summary.h"
@@ -40,6 +41,9 @@ struct CMessageRow {
     // are all in the listed folder.
     std::string_view FolderPath;
     std::u16string_view FolderText;
+    // When the message lies in a mailbox file: where it lies in it (FileName is then
+    // "#1", "#2"...).
+    std::optional<CMailboxSpan> MailboxSpan;
     // The Date header's instant (seconds since 1970, UTC), when it parses.
     std::optional<std::int64_t> DateInstant;
 };

@@ -10,7 +10,7 @@ void CPreviewJob::Run()
     // its preview, never the program: one log line, and the panel stays reset.
     try {
         if (m_params.Request) {
-            CPreparedPreview preview = PreparePreview(*m_params.Request, m_params.WorkspacePath);
+            CPreparedPreview preview = PreparePreview(*m_params.Request, m_params.WorkspacePath, m_params.Read);
             // A message that cannot be read shows nothing: the panel stays reset.
             if (preview.Read)
                 emit prepared(*m_params.Request, preview);

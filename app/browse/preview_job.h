@@ -16,6 +16,7 @@
 struct CPreviewParams {
     std::optional<CPreviewRequest> Request;  // empty: no such row, nothing is shown
     QString WorkspacePath;                   // where the message's page is written
+    CMailReadOptions Read;                   // how its texts are read
 };
 
 class CPreviewJob : public QObject {

@@ -2,6 +2,7 @@
 
 #include "preview_files.h"
 
+#include "foldertree/message_scan.h"
 #include "mail/eml_file.h"
 #include "mail/mail_record.h"
 #include "mail/mail_summary.h"
@@ -26,21 +27,24 @@ QStringList ListStoredAttachmentNames(const std::vector<CStoredAttachment>& vecA
     return names;
 }
 
-CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& strWorkspace)
+CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& strWorkspace,
+                               const CMailReadOptions& options)
 {
     CPreparedPreview prepared;
     if (!IsPlainFileName(request.FileName))
         return prepared;
-    std::string strPath = request.FolderPath;
-    if (strPath.empty() || strPath.back() != '/')
-        strPath += '/';
-    strPath += request.FileName;
     CEmlBuffer buffer;
-    if (ReadEmlFile(strPath, buffer) != EReadFileStatus::Ok)
+    if (request.MailboxSpan) {
+        std::string strError;
+        if (ReadMailboxEntry(request.FolderPath, *request.MailboxSpan, options.MaxFileSize, buffer, strError)
+            != EReadFileStatus::Ok)
+            return prepared;
+    } else if (ReadEmlFile(JoinFolderPath(request.FolderPath, request.FileName), buffer, nullptr, options.MaxFileSize)
+               != EReadFileStatus::Ok) {
         return prepared;
+    }
     prepared.Read = true;
 
-    const CMailReadOptions options = MakeMailReadOptionsFromEnvironment();
     // One parse gives the attachments, the body texts and the parts "cid:" names.
     CMailRecord record =
         BuildMailRecord({buffer.Data.get(), static_cast<std::size_t>(buffer.Length)}, GetPreviewNeeds(), options);

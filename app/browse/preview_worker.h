@@ -9,7 +9,11 @@
 #include "preview_attachments.h"
 #include "preview_document.h"
 
+#include "foldertree/mailbox_file.h"
+#include "mail/mail_read_options.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 
 // What a preview needs of the clicked row, taken on the window's thread when the
@@ -24,6 +28,8 @@ struct CPreviewRequest {
     QString FromText;
     QString SubjectText;
     QString DateText;
+    // Set when FolderPath is a mailbox file: the message's place in it.
+    std::optional<CMailboxSpan> MailboxSpan;
 };
 
 struct CPreparedPreview {
@@ -39,10 +45,12 @@ struct CPreparedPreview {
 
 struct CMailRecord;
 
-// Reads FolderPath/FileName by the line-end rule of .eml files and writes the bytes
-// read and one zero byte after them to a new "Tmp" + hex + ".mht" file in
-// strWorkspace. A FileName holding "/" or naming "." or ".." is not read.
-[[nodiscard]] CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& strWorkspace);
+// Reads FolderPath/FileName by the line-end rule of .eml files (or, with MailboxSpan,
+// that message of the mailbox file FolderPath, as the listing read it), with options,
+// and writes the bytes read and one zero byte after them to a new "Tmp" + hex + ".mht"
+// file in strWorkspace. A FileName holding "/" or naming "." or ".." is not read.
+[[nodiscard]] CPreparedPreview PreparePreview(const CPreviewRequest& request, const QString& strWorkspace,
+                                              const CMailReadOptions& options);
 
 // The names of attachments, in order (ListStoredAttachments names them as Save does:
 // a part without a usable name as "attachment-N" with its type's extension).

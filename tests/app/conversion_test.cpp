@@ -122,6 +122,7 @@ private slots:
     void saveIsRefusedWithoutFoldersOrChecks();
     void cancelledDialogStartsNothing();
     void saveIntoNewThenExistingDatabase();
+    void openChoicesReachTheConversion();
     void databaseNotCreatedSaysWhy();
     void databaseFailureInPlainWords_data();
     void databaseFailureInPlainWords();
@@ -358,6 +359,33 @@ void TestConversion::saveIntoNewThenExistingDatabase()
     QCOMPARE(second.Folders.size(), std::size_t(3));
 }
 
+// Files taken by their contents and the code page chosen at Open are what Save
+// converts: the tree's .msg file, and a Subject without a charset read as Cyrillic.
+void TestConversion::openChoicesReachTheConversion()
+{
+    QVERIFY(WriteTestFile(m_strSource + "/Inbox/a.eml",
+                          "From: a@example.org\r\nSubject: \xcf\xf0\xe8\xe2\xe5\xf2\r\n\r\nbody\r\n"));
+    QVERIFY(WriteTestFile(m_strSource + "/Other/b.msg", MakeTestMessage("b", "b@example.org", "")));
+    m_pFrame->GetState().SetMessageFileRule(EMessageFileRule::AnyMessage);
+    m_pFrame->GetState().SetAnsiCodePage(QStringLiteral("windows-1251"));
+    Open(m_strSource);
+    Check(QStringLiteral("Inbox"));
+    Check(QStringLiteral("Other"));
+
+    m_Dialogs.m_FolderAnswers = {m_strOut};
+    Save([&](COrvaneSaveRecDataDlg& dialog) {
+        dialog.GetBrowseDestinationButton()->click();
+        dialog.GetOkButton()->click();
+    });
+    QCOMPARE(m_Boxes.Count(kStrSaveCompleted), 1);
+
+    CReadBack back = ReadBack(FindRunFolder(m_strOut) + QStringLiteral("output.nsf"));
+    QVERIFY2(back.bRead, qPrintable(back.strProblem));
+    using Subjects = std::vector<std::string>;
+    QCOMPARE(back.Folders["mail\\Inbox"], Subjects{"\u041f\u0440\u0438\u0432\u0435\u0442"});
+    QCOMPARE(back.Folders["mail\\Other"], Subjects{"b"});
+}
+
 void TestConversion::databaseNotCreatedSaysWhy()
 {
     MakeTree();
@@ -544,7 +572,7 @@ void TestConversion::stopEndsTheRunWithEverythingLoggedSaved()
     std::set<std::string> logged;
     for (const QString& strLine : lines.filter(QStringLiteral(" is saving....")))
         logged.insert(strLine.left(strLine.indexOf(QLatin1Char('['))).toStdString());
-    const CReadBack back = ReadBack(FindRunFolder(m_strOut) + QStringLiteral("output.nsf"));
+    CReadBack back = ReadBack(FindRunFolder(m_strOut) + QStringLiteral("output.nsf"));
     QVERIFY2(back.bRead, qPrintable(back.strProblem));
     std::set<std::string> stored;
     for (const auto& [strFolder, subjects] : back.Folders)

@@ -11,6 +11,7 @@
 #include "orvane_tarnwick_view.h"
 #include "orvane_grid_ctrl.h"
 #include "orvane_static_viewer.h"
+#include "orvane_web_browser.h"
 
 #include "mail/eml_file.h"
 #include "mail/mail_date.h"
@@ -73,6 +74,7 @@ private slots:
     void aSecondListingHoldsOnlyItsOwnRows();
     void folderWithoutMessagesListsNothing();
     void folderGoneSinceOpenSaysSo();
+    void mailboxMessagePreviewsFromItsRow();
     void sortOrders_data();
     void sortOrders();
     void rowTakesItsInstantFromTheRecord();
@@ -250,7 +252,7 @@ void TestMessageList::scanJobReportsInOrderAndEndsLast()
     QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxEmlFileSize + 1));
     big.close();
     CMessageTextStore store;
-    CFolderScanJob job({QFile::encodeName(m_strMail).toStdString(), QStringLiteral("Mail"), &store});
+    CFolderScanJob job({QFile::encodeName(m_strMail).toStdString(), QStringLiteral("Mail"), &store, {}, {}});
     QStringList seen;
     connect(&job, &CFolderScanJob::counted, &job, [&](qint64 n) { seen << QStringLiteral("counted %1").arg(n); },
             Qt::DirectConnection);
@@ -340,6 +342,24 @@ void TestMessageList::folderGoneSinceOpenSaysSo()
                                              "Could not read folder: " + m_strMail + "/Gone",
                                              "Total number of email items: 0"}));
     QCOMPARE(m_pFrame->GetRunGuard().GetProcessRunning(), 0);
+}
+
+// A mailbox file is listed as a folder of its messages; a row of it previews its own
+// message, read from its place in the file.
+void TestMessageList::mailboxMessagePreviewsFromItsRow()
+{
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/box.mbox"),
+                          "From a@example.org Mon Jan  1 00:00:00 2024\n" + MakeTestMessage("one", "a@example.org", "")
+                              + "\nFrom b@example.org Mon Jan  1 00:00:00 2024\n"
+                              + MakeTestMessage("two", "b@example.org", "")));
+    Scan(FillTree(QStringLiteral("box.mbox")));
+    QCOMPARE(ShownColumn(m_pGrid->GetModel(), CMessageListModel::kSubject), (QStringList{"one", "two"}));
+
+    QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 1, 0), LRESULT{1});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->IsBusy(), 60000);
+    QFile page(m_pFrame->m_pFileViewer->GetBrowser()->GetLocation());
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+    QCOMPARE(page.readAll(), MakeTestMessage("two", "b@example.org", "") + '\0');
 }
 
 void TestMessageList::sortOrders_data()

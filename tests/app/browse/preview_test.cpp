@@ -20,6 +20,8 @@
 #include "preview_worker.h"
 
 #include <QAction>
+#include "foldertree/message_scan.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -93,6 +95,8 @@ private slots:
     void messagePageIsItsBodyNeverItsSource();
     void messagePartsByContentId();
     void preparedPreviewHoldsTheWholeView();
+    void preparedPreviewReadsTheRowsLocation_data();
+    void preparedPreviewReadsTheRowsLocation();
     void previewJobReportsTheViewThenItsEnd_data();
     void previewJobReportsTheViewThenItsEnd();
     void activatedAttachmentOpensAPrivateCopy_data();
@@ -134,7 +138,7 @@ void TestPreview::init()
     m_pFrame->SetUrlOpener([this](const QUrl& url) { m_Opened.push_back(url); });
     m_pFrame->resize(1000, 800);
     m_Row = {QFile::encodeName(m_MailFolder->path()).toStdString(), {}, QStringLiteral("To cell"), QStringLiteral("From cell"),
-             QStringLiteral("Subject cell"), QStringLiteral("Date cell")};
+             QStringLiteral("Subject cell"), QStringLiteral("Date cell"), {}};
 }
 
 void TestPreview::cleanup()
@@ -481,7 +485,7 @@ void TestPreview::preparedPreviewHoldsTheWholeView()
     const QString strWorkspace = folder.filePath("ws");
     QVERIFY(QDir().mkpath(strWorkspace));
     const CPreparedPreview prepared =
-        PreparePreview({QFile::encodeName(folder.path()).toStdString(), "m.eml", {}, {}, {}, {}}, strWorkspace);
+        PreparePreview({QFile::encodeName(folder.path()).toStdString(), "m.eml", {}, {}, {}, {}, {}}, strWorkspace, {});
     QVERIFY(prepared.Read);
     QVERIFY(prepared.PagePath.startsWith(strWorkspace));
     QVERIFY(prepared.Document != nullptr);
@@ -490,6 +494,61 @@ void TestPreview::preparedPreviewHoldsTheWholeView()
     QVERIFY(pLogo != nullptr);
     QCOMPARE(pLogo->Content, QByteArray("ABC"));
     QCOMPARE(prepared.AttachmentNames, QStringList{"attachment-1.png"});
+}
+
+// The row names a file of its folder, or a message of a mailbox file by its place
+// in it; either is read with the window's code page for text without a charset.
+void TestPreview::preparedPreviewReadsTheRowsLocation_data()
+{
+    QTest::addColumn<QString>("fileName");  // "#N": message N of the mailbox file box.mbox
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("notShown");
+    const QString strCyrillic = QString::fromUtf8("\u041f\u0440\u0438");
+    QTest::newRow("file, the environment's code page")
+        << "m.eml" << QString() << QString::fromUtf8("\u00cf\u00f0\u00e8") << strCyrillic;
+    QTest::newRow("file, windows-1251") << "m.eml" << "windows-1251" << strCyrillic << "first";
+    QTest::newRow("first of a mailbox") << "#1" << "windows-1251" << "first" << strCyrillic;
+    QTest::newRow("second of a mailbox, quoted line unquoted")
+        << "#2" << "windows-1251" << strCyrillic + "\r\nFrom here" << "&gt;From";
+}
+
+void TestPreview::preparedPreviewReadsTheRowsLocation()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, codePage);
+    QFETCH(QString, shown);
+    QFETCH(QString, notShown);
+    const QTemporaryDir folder;
+    const QByteArray second = "From: b@example.org\nSubject: two\n\n\xcf\xf0\xe8\n>From here\n";
+    WriteFile(folder.filePath("m.eml"), second);
+    WriteFile(folder.filePath("box.mbox"), "From a@example.org Mon Jan  1 00:00:00 2024\n"
+                                           "From: a@example.org\nSubject: one\n\nfirst\n\n"
+                                           "From b@example.org Mon Jan  1 00:00:00 2024\n" + second);
+    CPreviewRequest request{QFile::encodeName(folder.path()).toStdString(), fileName.toStdString(), {}, {}, {}, {}, {}};
+    if (fileName.startsWith(QLatin1Char('#'))) {
+        // the span as the listing found it
+        CMessageScan scan;
+        request.FolderPath = QFile::encodeName(folder.filePath("box.mbox")).toStdString();
+        QVERIFY(scan.List(request.FolderPath));
+        QCOMPARE(scan.GetCount(), std::size_t{2});
+        const std::size_t nIndex = fileName.mid(1).toUInt() - 1;
+        QCOMPARE(scan.GetNames()[nIndex], request.FileName);
+        request.MailboxSpan = *scan.GetMailboxSpan(nIndex);
+    }
+    CMailReadOptions options;
+    if (!codePage.isEmpty())
+        options.AnsiCodePage = *CAnsiCodePage::FromLabel(codePage.toStdString());
+    const QString strWorkspace = folder.filePath("ws");
+    QVERIFY(QDir().mkpath(strWorkspace));
+
+    const CPreparedPreview prepared = PreparePreview(request, strWorkspace, options);
+
+    QVERIFY(prepared.Read);
+    QVERIFY(prepared.Document != nullptr);
+    const QString strHtml = QString::fromUtf8(prepared.Document->Html);
+    QVERIFY2(strHtml.contains(shown), qPrintable(strHtml));
+    QVERIFY2(!strHtml.contains(notShown), qPrintable(strHtml));
 }
 
 void TestPreview::previewJobReportsTheViewThenItsEnd_data()
@@ -512,10 +571,10 @@ void TestPreview::previewJobReportsTheViewThenItsEnd()
     QVERIFY(WriteTestFile(folder.filePath("m.eml"), "Subject: s\r\n\r\nbody\r\n"));
     const QString strWorkspace = folder.filePath("ws");
     QVERIFY(QDir().mkpath(strWorkspace));
-    CPreviewParams params{std::nullopt, strWorkspace};
+    CPreviewParams params{std::nullopt, strWorkspace, {}};
     if (request)
         params.Request = CPreviewRequest{QFile::encodeName(folder.path()).toStdString(), fileName.toStdString(),
-                                         {}, {}, QStringLiteral("s"), {}};
+                                         {}, {}, QStringLiteral("s"), {}, {}};
     CPreviewJob job(std::move(params));
     QStringList seen;
     connect(&job, &CPreviewJob::prepared, &job, [&](const CPreviewRequest& shown, const CPreparedPreview& preview) {
