@@ -220,10 +220,9 @@ void TestOpenCommand::readChoicesReachTheTreeAndTheList()
     while (pInbox != nullptr && tree.GetItemText(pInbox) != "Inbox")
         pInbox = tree.GetNextSiblingItem(pInbox);
     QVERIFY(pInbox != nullptr);
-    QCOMPARE(m_pFrame->SendMessage(WM_FOLDER_SELECTED, HitParam(EFolderTreeHit::OnLabel), reinterpret_cast<LPARAM>(pInbox)),
-             LRESULT{1});
+    emit m_pFrame->GetFileView()->GetTreeCtrl()->folderActivated(pInbox, EFolderTreeHit::OnLabel);
     QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->IsBusy(), 60000);
-    const CMessageRow* pRow = m_pFrame->m_pMessageGrid->GetModel().FindRow(0);
+    const CMessageRow* pRow = m_pFrame->GetView()->GetGrid()->GetModel().FindRow(0);
     QVERIFY(pRow != nullptr);
     QCOMPARE(QStringView(pRow->SubjectText).toString(), subject);
 }

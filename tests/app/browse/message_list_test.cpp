@@ -355,9 +355,9 @@ void TestMessageList::mailboxMessagePreviewsFromItsRow()
     Scan(FillTree(QStringLiteral("box.mbox")));
     QCOMPARE(ShownColumn(m_pGrid->GetModel(), CMessageListModel::kSubject), (QStringList{"one", "two"}));
 
-    QCOMPARE(m_pFrame->SendMessage(WM_MESSAGE_ROW_CLICKED, 1, 0), LRESULT{1});
+    emit m_pGrid->rowActivated(1);
     QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->IsBusy(), 60000);
-    QFile page(m_pFrame->m_pFileViewer->GetBrowser()->GetLocation());
+    QFile page(m_pFrame->GetOutputWnd()->GetFileViewer()->GetBrowser()->GetLocation());
     QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
     QCOMPARE(page.readAll(), MakeTestMessage("two", "b@example.org", "") + '\0');
 }
