@@ -63,6 +63,7 @@ public:
         CMessageTextStore& store = *m_job.m_params.TextStore;
         CMessageRow row = MakeMessageRow(store, m_job.m_texts, hit.Summary, hit.Name);
         row.DateInstant = hit.DateInstant;
+        row.MailboxSpan = hit.MailboxSpan;
         // Every hit of the folder shares the same kept path and name.
         if (m_folderPath.empty()) {
             m_folderPath = store.Keep(m_job.m_texts, m_folder.Path);

@@ -120,7 +120,9 @@ CSearchCounts SearchFolders(const std::vector<std::string>& vecFolders, const CM
                     if (searched.Field) {
                         ++counts.Hits;
                         CSearchHit hit{strFolder, scan.GetNames()[searched.Index], searched.Index, *searched.Field,
-                                       std::move(searched.Summary), searched.DateInstant};
+                                       std::move(searched.Summary), searched.DateInstant, std::nullopt};
+                        if (const CMailboxSpan* pSpan = scan.GetMailboxSpan(searched.Index))
+                            hit.MailboxSpan = *pSpan;
                         if (!listener.OnHit(std::move(hit)))
                             return false;
                     }

@@ -52,6 +52,8 @@ struct CSearchHit {
     ESearchField Field = ESearchField::Body;
     CMailSummary Summary;    // its row in the message list (FileName left empty)
     std::optional<int64_t> DateInstant;  // the Date header's instant (UTC seconds), when it parses
+    // When FolderPath is a mailbox file: where the message lies in it.
+    std::optional<CMailboxSpan> MailboxSpan;
 };
 
 // Receives a search's findings on the calling thread. Every call has a default.

@@ -11,6 +11,7 @@
 #include "orvane_tarnwick_view.h"
 #include "output_wnd.h"
 #include "orvane_static_viewer.h"
+#include "orvane_web_browser.h"
 #include "search_dlg.h"
 
 #include <QAbstractItemModelTester>
@@ -63,6 +64,7 @@ private slots:
     void stopEndsTheSearchBeforeTheNextHit();
     void searchIsRefusedWhileASearchRuns();
     void noCheckedFolderIsSaidAndSearchesNothing();
+    void aHitInAMailboxFilePreviewsItsOwnMessage();
 
 private:
     void Write(const QString& strRelative, const QString& strSubject, const QString& strBody = QStringLiteral("x"));
@@ -190,6 +192,25 @@ void TestSearch::findsHitsWithTheirFolders()
     emit m_pFrame->GetFileView()->GetTreeCtrl()->folderActivated(tree.GetChildItem(pRoot), EFolderTreeHit::OnLabel);
     QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->IsBusy(), 60000);
     QVERIFY(m_pGrid->horizontalHeader()->isSectionHidden(CMessageListModel::kFolder));
+}
+
+// A hit inside a mailbox file previews that message, not the file's first one.
+void TestSearch::aHitInAMailboxFilePreviewsItsOwnMessage()
+{
+    const QByteArray box = "From a@example.org Mon Jan  1 00:00:00 2024\n"
+                           "From: a@example.org\nSubject: first\n\nnothing here\n\n"
+                           "From b@example.org Mon Jan  1 00:00:00 2024\n"
+                           "From: b@example.org\nSubject: second\n\nthe needle is here\n";
+    QVERIFY(WriteTestFile(m_strMail + QStringLiteral("/Inbox/box.mbox"), box));
+    QVERIFY(FillTree() != nullptr);
+    Search(QStringLiteral("needle"));
+    QCOMPARE(ShownColumn(m_pGrid->GetModel(), CMessageListModel::kSubject), QStringList{QStringLiteral("second")});
+    emit m_pGrid->rowActivated(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pFrame->IsBusy(), 60000);
+    QFile page(m_pFrame->GetOutputWnd()->GetFileViewer()->GetBrowser()->GetLocation());
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+    const QByteArray shown = page.readAll();
+    QVERIFY2(shown.contains("the needle is here") && !shown.contains("nothing here"), shown.constData());
 }
 
 void TestSearch::ignoresCaseAndAccents_data()
