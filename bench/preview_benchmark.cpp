@@ -163,7 +163,7 @@ int main(int argc, char** argv)
         return std::optional<CPreviewRequest>(CPreviewRequest{QFile::encodeName(strFolder).toStdString(), "large.eml",
                                                               QStringLiteral("r@example.org"),
                                                               QStringLiteral("Sender <s@example.org>"),
-                                                              QStringLiteral("Large"), QString()});
+                                                              QStringLiteral("Large"), QString(), std::nullopt});
     });
     QWebEnginePage* pPage = frame.GetOutputWnd()->GetFileViewer()->GetBrowser()->page();
     // Images are in when every one has decoded to its size.

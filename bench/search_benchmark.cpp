@@ -16,6 +16,8 @@
 #include "log_list.h"
 #include "main_frame.h"
 #include "orvane_grid_ctrl.h"
+#include "orvane_tarnwick_view.h"
+#include "output_wnd.h"
 #include "search_dlg.h"
 #include "window_bench_support.h"
 
@@ -62,8 +64,8 @@ CWindowRun RunWindowSearch(CMainFrame& frame, const QString& strText)
     run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     probe.Stop();
     run.Block = probe.GetLongestBlock();
-    run.Rows = frame.m_pMessageGrid->GetRowCount();
-    const std::vector<QString> lines = frame.m_pLogList->GetLog().GetLines();
+    run.Rows = frame.GetView()->GetGrid()->GetRowCount();
+    const std::vector<QString> lines = frame.GetOutputWnd()->GetLogList()->GetLog().GetLines();
     run.Total = lines.empty() ? QString() : lines.back();
     return run;
 }
