@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -23,6 +24,15 @@ QString FormatScanCaption(const QString& strItemText, std::int64_t nListed, std:
 {
     return QStringLiteral("%1 [%2 / %3]").arg(strItemText).arg(nListed).arg(nTotal);
 }
+
+// What a reading thread keeps of a message for its row: the record is let go there.
+struct CListedMessage {
+    std::size_t Index = 0;
+    bool Read = false;
+    std::string Error;  // when not read: a short reason, or nothing
+    CMailSummary Summary;
+    std::optional<std::int64_t> DateInstant;
+};
 
 QString DecodeNativePath(const std::string& strPath)
 {
@@ -84,36 +94,53 @@ void CFolderScanJob::List(std::stop_token stop)
     sinceBatch.start();
     const CMessageScanOptions options{
         .Needs = GetMessageRowNeeds(), .Read = m_params.Read, .Work = kScanWork};
-    (void)scan.Run(options, stop, [&](CScannedMessage&& message, bool bNextReady) {
-        if (stop.stop_requested())
-            return false;
-        if (!message.IsRead()) {
-            // No row; the log names the file and the caption shows the gap.
-            QString strLine = DecodeNativePath(scan.GetPath(message.Index));
-            if (!message.Error.empty())
-                strLine += QStringLiteral(" (") + QString::fromStdString(message.Error) + QLatin1Char(')');
-            FlushRows();
-            emit logEntry(CLogEntry::Make(ELogEntryKind::FileNotRead, strLine));
+    // Each reading thread makes its messages' summaries (the texts of a row) and lets
+    // the records go; this thread only keeps the texts and hands rows over.
+    (void)scan.RunMaking(
+        options, stop,
+        [](CScannedMessage&& message) {
+            CListedMessage listed;
+            listed.Index = message.Index;
+            listed.Read = message.IsRead();
+            listed.Error = std::move(message.Error);
+            if (listed.Read) {
+                listed.Summary = BuildMailSummary(message.Record);
+                if (message.Record.PostedDate)
+                    listed.DateInstant = message.Record.PostedDate->UtcSeconds;
+            }
+            return listed;
+        },
+        [&](CListedMessage&& listed, bool bNextReady) {
+            if (stop.stop_requested())
+                return false;
+            if (!listed.Read) {
+                // No row; the log names the file and the caption shows the gap.
+                QString strLine = DecodeNativePath(scan.GetPath(listed.Index));
+                if (!listed.Error.empty())
+                    strLine += QStringLiteral(" (") + QString::fromStdString(listed.Error) + QLatin1Char(')');
+                FlushRows();
+                emit logEntry(CLogEntry::Make(ELogEntryKind::FileNotRead, strLine));
+                return true;
+            }
+            CMessageRow row = MakeMessageRow(*m_params.TextStore, texts, listed.Summary, scan.GetNames()[listed.Index]);
+            row.DateInstant = listed.DateInstant;
+            if (const CMailboxSpan* pSpan = scan.GetMailboxSpan(listed.Index))
+                row.MailboxSpan = *pSpan;
+            row.RowId = n;
+            row.SerialNo = n + 1;
+            m_vRows.push_back(row);
+            ++n;
+            if (m_vRows.size() >= kScanBatchRows || !bNextReady || sinceBatch.hasExpired(kScanBatchPeriodMs)) {
+                FlushRows();
+                sinceBatch.restart();
+            }
+            if (sinceShown.hasExpired(kScanProgressPeriodMs)) {
+                FlushRows();
+                emit progress(FormatScanCaption(m_params.ItemText, n, nTotal), ClampToInt(n));
+                sinceShown.restart();
+            }
             return true;
-        }
-        CMessageRow row = MakeMessageRow(*m_params.TextStore, texts, message.Record, scan.GetNames()[message.Index]);
-        if (const CMailboxSpan* pSpan = scan.GetMailboxSpan(message.Index))
-            row.MailboxSpan = *pSpan;
-        row.RowId = n;
-        row.SerialNo = n + 1;
-        m_vRows.push_back(row);
-        ++n;
-        if (m_vRows.size() >= kScanBatchRows || !bNextReady || sinceBatch.hasExpired(kScanBatchPeriodMs)) {
-            FlushRows();
-            sinceBatch.restart();
-        }
-        if (sinceShown.hasExpired(kScanProgressPeriodMs)) {
-            FlushRows();
-            emit progress(FormatScanCaption(m_params.ItemText, n, nTotal), ClampToInt(n));
-            sinceShown.restart();
-        }
-        return true;
-    });
+        });
     FlushRows();
     emit progress(n > 0 ? FormatScanCaption(m_params.ItemText, n, nTotal) : QString(), ClampToInt(nTotal));
 }
