@@ -49,7 +49,7 @@ struct CConversionLogEntry {
     std::u16string Subject;     // MessageSaved, MessageNotSaved: the summary's SubjectText
     std::u16string Sender;      // MessageSaved, MessageNotSaved: the summary's FromText
     std::u16string ErrorText;   // MessageNotSaved: why the document could not be written;
-                                // FileNotRead: why, when it is worth saying (too large for memory)
+                                // FileNotRead: why, when it is worth saying (too large to read)
     std::u16string Path;        // FileNotRead, FolderNotRead: what was not read; RunCompleted: the destination;
                                 // DatabaseIncomplete: the database file; FilesSkippedByName: the folder
     int64_t FileCount = 0;      // FilesSkippedByName, FilesNotMessages

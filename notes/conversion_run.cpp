@@ -11,6 +11,7 @@
 #include "notes/mail_converter.h"
 #include "notes/notes_folder_name.h"
 #include "platform/in_order_work.h"
+#include "platform/read_file.h"
 #include "platform/utf_convert.h"
 
 CConversionRun::CConversionRun(CConversionHost& host, CMailConverter& converter, const CFolderTree& tree,
@@ -27,8 +28,6 @@ CConversionLogEntry MakeEntry(EConversionLogKind kind)
     entry.Kind = kind;
     return entry;
 }
-
-constexpr const char16_t* kTooLargeForMemoryText = u"too large for memory";
 
 // Why the messages of a folder that could not be found or made are not saved.
 std::u16string FolderErrorText(LNSTATUS nStatus)
@@ -293,8 +292,9 @@ void CConversionRun::ConvertReadMessage(const std::string& strPath, const CPrepa
     if (message.Status != EReadFileStatus::Ok) {
         CConversionLogEntry entry = MakeEntry(EConversionLogKind::FileNotRead);
         entry.Path = Utf8ToUtf16(strPath);
+        // worded as the listing words it
         if (message.Status == EReadFileStatus::TooLarge)
-            entry.ErrorText = kTooLargeForMemoryText;
+            entry.ErrorText = Utf8ToUtf16(DescribeReadFileStatus(message.Status));
         Log(entry);
         return;
     }

@@ -379,7 +379,7 @@ TEST_F(ConversionRun, FileThatCannotBeReadIsLoggedAndCounted)
     const CConversionResult result = Run(strSource, settings);
 
     std::vector<std::string> expected = TreeLog(strSource);
-    expected.insert(expected.begin() + 8, "Could not read file: " + strHuge + " (too large for memory)");
+    expected.insert(expected.begin() + 8, "Could not read file: " + strHuge + " (too large to read)");
     EXPECT_EQ(std::vector<std::string>(m_host.m_vecLines.begin() + 1, m_host.m_vecLines.end() - 1),
               Concat(expected, {"Converted 7 messages, 0 failed, 1 could not be read, 1 file skipped by name."}));
     EXPECT_EQ(result.Counts.nUnreadable, 1);

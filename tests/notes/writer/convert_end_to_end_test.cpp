@@ -295,7 +295,7 @@ TEST(ConvertCommand, UnreadableMessageMakesTheExitStatusOne)
     fs::create_directories(dir.Join("out"));
     const CCliRun run = RunConvert({strSource, "--new", dir.Join("out")});
     EXPECT_EQ(run.nExit, 1);
-    EXPECT_NE(run.strOut.find("Could not read file: " + strSource + "/huge.eml (too large for memory)\n"), std::string::npos)
+    EXPECT_NE(run.strOut.find("Could not read file: " + strSource + "/huge.eml (too large to read)\n"), std::string::npos)
         << run.strOut;
     EXPECT_NE(run.strOut.find("Converted 1 messages, 0 failed, 1 could not be read.\n"), std::string::npos);
 }
