@@ -8,8 +8,11 @@ scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 # Line tables are all a failing test's backtrace needs; full debug info only slows the build.
+# Each test program runs once, all its cases in one process (a failing case is named in
+# its output): starting a process per case took longer than most cases. A developer's
+# build registers every case as a ctest test of its own, to run one alone with -R.
 test_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DORVANE_TEST_EACH_CASE=OFF)
 
 cmake -S . -B build -G Ninja -DORVANE_WERROR=ON "${test_flags[@]}"
 cmake --build build -j "$jobs"
