@@ -33,5 +33,5 @@ void CMainFrame::OnExport()
     }
     m_runGuard.SetProcessRunning(0);
     ShowMessageBox(kStrHtmlReportSaved);
-    m_fnOpenUrl(QUrl::fromLocalFile(strPath));
+    (void)m_fnOpenUrl(QUrl::fromLocalFile(strPath));
 }

@@ -73,7 +73,7 @@ const CRibbonButtonInfo kAboutPanelButtons[] = {
 CMainFrame::CMainFrame(std::unique_ptr<CMessageBoxService> pMessageBox, QString strTempFolder)
     : m_pMessageBox(pMessageBox ? std::move(pMessageBox) : std::make_unique<CMessageBoxService>()),
       m_pFileDialog(std::make_unique<CFileDialogService>()),
-      m_fnOpenUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+      m_fnOpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       m_pMailConverter(std::make_unique<CMailConverter>()),
       m_productConfig(CProductConfig::LoadInstalled()),
       m_fnProcessEnd([](int nExitCode) { ::_exit(nExitCode); }),

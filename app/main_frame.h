@@ -173,7 +173,8 @@ public:
     [[nodiscard]] CFileDialogService& GetFileDialogService() { return *m_pFileDialog; }
     [[nodiscard]] CMessageBoxService& GetMessageBoxService() { return *m_pMessageBox; }
     // How Export opens the saved report; by default QDesktopServices::openUrl.
-    using UrlOpener = std::function<void(const QUrl&)>;
+    // false when no application opened it.
+    using UrlOpener = std::function<bool(const QUrl&)>;
     void SetUrlOpener(UrlOpener fnOpen) { m_fnOpenUrl = std::move(fnOpen); }
     [[nodiscard]] const CProductConfig& GetProductConfig() const { return m_productConfig; }
     void SetProductConfig(CProductConfig config) { m_productConfig = std::move(config); }

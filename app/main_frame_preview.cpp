@@ -17,7 +17,7 @@ void CMainFrame::InstallPreviewHandlers()
     new CAttachmentCommands(m_pFileViewer, CAttachmentCommandHooks{
         [this]() -> CFileDialogService& { return *m_pFileDialog; },
         [this](const QString& strText, EMessageIcon eIcon) { ShowMessageBox(strText, eIcon); },
-        [this](const QUrl& url) { m_fnOpenUrl(url); },
+        [this](const QUrl& url) { return m_fnOpenUrl(url); },
         [this] { return m_state.GetOpenedCopiesPath(); },
         [this](const QString& strLine) { SendLogLine(strLine); }});
 }

@@ -84,7 +84,10 @@ void CAttachmentCommands::OpenAttachment(int nIndex)
                    .arg(strName, QString::fromStdString(strError)));
         return;
     }
-    m_hooks.OpenUrl(QUrl::fromLocalFile(ShownPath(strPath)));
+    // Without an application for its type the copy is still there: say where.
+    if (!m_hooks.OpenUrl(QUrl::fromLocalFile(ShownPath(strPath))))
+        Report(QStringLiteral("No application of this desktop opened the attachment \"%1\"; a copy is at %2.")
+                   .arg(strName, ShownPath(strPath)));
 }
 
 void CAttachmentCommands::SaveAttachment(int nIndex)

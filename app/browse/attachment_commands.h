@@ -22,7 +22,7 @@ struct CStoredAttachment;
 struct CAttachmentCommandHooks {
     std::function<CFileDialogService&()> FileDialogs;  // the window's dialogs, asked for each use
     std::function<void(const QString& strText, EMessageIcon eIcon)> ShowBox;
-    std::function<void(const QUrl& url)> OpenUrl;      // the desktop's default application
+    std::function<bool(const QUrl& url)> OpenUrl;      // the desktop's default application; false: none opened it
     std::function<QString()> OpenedCopiesPath;         // ends with "/"; empty when there is none
     std::function<void(const QString& strLine)> Log;
 };

@@ -153,6 +153,7 @@ private:
     CAnsweringFileDialogs m_Dialogs;
     std::unique_ptr<CMainFrame> m_pFrame;
     QList<QUrl> m_Opened;
+    bool m_bOpens = true;  // what the desktop answers the opener
 };
 
 void TestConversion::init()
@@ -166,7 +167,10 @@ void TestConversion::init()
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
-    m_pFrame->SetUrlOpener([this](const QUrl& url) { m_Opened.push_back(url); });
+    m_pFrame->SetUrlOpener([this](const QUrl& url) {
+        m_Opened.push_back(url);
+        return m_bOpens;
+    });
     m_strSource = m_Folder->filePath(QStringLiteral("mail"));
     // Blanks and letters beyond ASCII in the destination reach the run as they are.
     m_strOut = m_Folder->filePath(QStringLiteral(" out für Öl, 2024 "));

@@ -121,6 +121,7 @@ private:
     CRecordingMessageBoxes m_Boxes;
     CAnsweringFileDialogs m_Dialogs;
     QList<QUrl> m_Opened;
+    bool m_bOpens = true;  // what the desktop answers the opener
     std::unique_ptr<CMainFrame> m_pFrame;
     CPreviewRequest m_Row;
 };
@@ -130,12 +131,16 @@ void TestPreview::init()
     m_Folder.emplace();
     m_MailFolder.emplace();
     m_Boxes = {};
+    m_bOpens = true;
     m_Dialogs = {};
     m_Opened.clear();
     m_pFrame = std::make_unique<CMainFrame>(m_Boxes.MakeService(), m_Folder->path());
     QVERIFY(m_pFrame->Create());
     m_pFrame->SetFileDialogService(m_Dialogs.MakeService());
-    m_pFrame->SetUrlOpener([this](const QUrl& url) { m_Opened.push_back(url); });
+    m_pFrame->SetUrlOpener([this](const QUrl& url) {
+        m_Opened.push_back(url);
+        return m_bOpens;
+    });
     m_pFrame->resize(1000, 800);
     m_Row = {QFile::encodeName(m_MailFolder->path()).toStdString(), {}, QStringLiteral("To cell"), QStringLiteral("From cell"),
              QStringLiteral("Subject cell"), QStringLiteral("Date cell"), {}};
@@ -636,6 +641,15 @@ void TestPreview::activatedAttachmentOpensAPrivateCopy()
     QCOMPARE(::stat(QFile::encodeName(strFolder).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t{0700});
     QVERIFY(m_Boxes.m_Shown.empty());
+
+    // A desktop with no application for the type: the user is told where the copy is.
+    m_bOpens = false;
+    emit m_pFrame->GetOutputWnd()->GetFileViewer()->attachmentOpenRequested(1);
+    QCOMPARE(m_Opened.size(), qsizetype{2});
+    QCOMPARE(m_Boxes.m_Shown.size(), size_t{1});
+    QVERIFY2(m_Boxes.m_Shown[0].request.Text.endsWith(m_Opened.back().toLocalFile() + QLatin1Char('.')),
+             qPrintable(m_Boxes.m_Shown[0].request.Text));
+    QCOMPARE(LogLines(*m_pFrame).back(), m_Boxes.m_Shown[0].request.Text);
 }
 
 void TestPreview::openedCopyOutlivesThePreviewNotTheWindow_data()
